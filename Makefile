@@ -1,0 +1,41 @@
+# Set-up, build, run and test Tonaro on Debian 12.
+#   make run FILE=song.flac   installs what is missing, builds, opens FILE
+#   make test                 installs what is missing, builds, runs every test (also under ASan/UBSan)
+
+BUILD_DIR ?= build
+ASAN_DIR ?= build-asan
+JOBS ?= $(shell nproc)
+XVFB = xvfb-run -a -s "-screen 0 1600x1000x24"
+
+.PHONY: all deps configure build run test test-release test-sanitized clean
+
+all: build
+
+deps:
+	@bash deps/install.sh
+
+configure: deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@if [ -z "$(FILE)" ]; then echo "Uso: make run FILE=archivo"; exit 2; fi
+	@if [ -x $(BUILD_DIR)/tonaro ]; then $(BUILD_DIR)/tonaro "$(FILE)"; \
+	else $(BUILD_DIR)/tonaro-cli analyze "$(FILE)"; fi
+
+test: test-release test-sanitized
+
+test-release: build
+	cd $(BUILD_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)
+
+# The analysis side (no Qt) once more with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitized: deps
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONARO_BUILD_APP=OFF -DTONARO_SANITIZE=ON
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+		ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD_DIR) $(ASAN_DIR)

@@ -1,0 +1,12 @@
+#include "cli/Commands.h"
+
+#include <QTextStream>
+
+namespace tonaro::cli {
+
+int runPng(const QStringList&) {
+    QTextStream(stderr) << "Esta orden todavía no está disponible.\n";
+    return exitUsage;
+}
+
+} // namespace tonaro::cli
