@@ -1,0 +1,54 @@
+#pragma once
+
+#include "TonaroDomain/Spectrogram.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+// Measures where a finished spectrogram's content ends and how: the cutoff, whether it is a codec's wall, its
+// steepness and knee, the level left above it, the share of dead cells in the upper band and whether only
+// some stretches of the file show a wall. All averaging is done on dB levels.
+namespace tonaro::CutoffDetector {
+
+struct Result {
+    double frequency = 0.0;        // Hz, the cutoff
+    double kneeFrequency = 0.0;    // Hz, where the roll-off below the cutoff starts
+    double steepness = 0.0;        // dB, drop from 500 Hz below to 500 Hz above the cutoff
+    double levelAboveCutoff = 0.0; // dB, mean level from 500 Hz above the cutoff to Nyquist
+    bool isWall = false;           // found by the wall test, not by the fallback
+    double spectralHoleRatio = 0.0;
+    double lossySegmentFraction = 0.0;
+    std::optional<double> lossySegmentCutoff; // Hz
+    std::vector<float> averageSpectrum;       // smoothed average spectrum, dB per bin
+
+    friend bool operator==(const Result&, const Result&) = default;
+};
+
+// Nothing when the spectrogram has fewer than 9 bins, no columns, a sample rate ≤ 0, or is too quiet.
+std::optional<Result> detect(const Spectrogram& spectrogram);
+
+// The building blocks, exposed for testing.
+
+// Mean dB spectrum of the loud columns (peak above −75 dB) in [firstColumn, endColumn); nothing when no
+// column is loud or fewer than minimumShare × the range's columns are.
+std::optional<std::vector<float>> averageSpectrum(const Spectrogram& spectrogram, int64_t firstColumn,
+                                                  int64_t endColumn, double minimumShare);
+// Centred moving average of half-width halfWidth bins, shrinking at both ends.
+std::vector<float> smoothed(std::span<const float> spectrum, int64_t halfWidth);
+// The wall bin, searched from the top: a drop of at least minimumDrop dB across ±halfWidth bins with
+// everything above staying more than margin dB below; nothing when there is none at or above lowestBin.
+std::optional<int64_t> findWall(std::span<const float> spectrum, int64_t halfWidth, int64_t lowestBin,
+                                float minimumDrop, float margin);
+// Share of dead cells between 14 kHz and min(limitHz, 19.5 kHz, Nyquist), over the columns with a live
+// reference band.
+double spectralHoleRatio(const Spectrogram& spectrogram, double limitHz);
+
+struct SegmentAnalysis {
+    std::optional<double> cutoff; // Hz, median wall of the segments
+    double fraction = 0.0;        // share of analysed segments whose wall agrees with the median
+};
+SegmentAnalysis segmentAnalysis(const Spectrogram& spectrogram);
+
+} // namespace tonaro::CutoffDetector
