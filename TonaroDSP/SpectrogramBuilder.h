@@ -63,6 +63,7 @@ class SpectrogramBuilder {
     int64_t finishedColumns_ = 0;
     std::vector<float> chunkValues_;
     int64_t chunkStart_ = 0;
+    bool finished_ = false; // append and finish do nothing after the first finish
 };
 
 } // namespace tonaro
