@@ -1,0 +1,31 @@
+#pragma once
+
+#include "TonaroDomain/DecibelRange.h"
+#include "TonaroDomain/FFTSize.h"
+#include "TonaroDomain/SpectrogramPalette.h"
+#include "TonaroDomain/WindowFunction.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace tonaro {
+
+// The display preferences kept between launches. The default value is the factory record.
+struct UserPreferences {
+    SpectrogramPalette palette = SpectrogramPalette::spectrum;
+    WindowFunction window = WindowFunction::hann;
+    FFTSize fftSize;
+    DecibelRange decibelRange;
+    bool usesLogarithmicFrequency = false;
+    bool showsQualityPanel = true;
+
+    friend bool operator==(const UserPreferences&, const UserPreferences&) = default;
+};
+
+// A JSON object with exactly the six keys "palette", "window", "fftSize", "decibelRange",
+// "usesLogarithmicFrequency", "showsQualityPanel". Decoding requires all six, ignores other keys and throws
+// nlohmann::json::exception for a missing key, a wrong type or an unknown name; numbers that no field can
+// hold (a fractional or out-of-range transform size, a level beyond float) count as a wrong type.
+void to_json(nlohmann::json& json, const UserPreferences& preferences);
+void from_json(const nlohmann::json& json, UserPreferences& preferences);
+
+} // namespace tonaro
