@@ -1,0 +1,259 @@
+#include "TonaroDecoding/UlvicAudioDecoder.h"
+
+#include "TonaroDomain/TonaroError.h"
+
+#include "UlvicAudio/AudioBuffer.h"
+#include "UlvicAudio/AudioConverter.h"
+#include "UlvicAudio/DSDToPCMDecoder.h"
+#include "UlvicAudio/DecoderFactory.h"
+#include "UlvicAudio/MetadataReader.h"
+#include "UlvicAudio/UlvicError.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace tonaro {
+
+namespace {
+
+std::string upperCased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+std::string withoutOggPrefix(std::string name) {
+    const std::string prefix = "Ogg ";
+    for (auto at = name.find(prefix); at != std::string::npos; at = name.find(prefix))
+        name.erase(at, prefix.size());
+    return name;
+}
+
+std::string codecName(const std::string& extension, bool isDSD,
+                      const std::optional<std::string>& formatName) {
+    if (isDSD)
+        return "DSD";
+    if (extension == "ape")
+        return "APE";
+    if (extension == "wv")
+        return "WavPack";
+    if (extension == "opus")
+        return "Opus";
+    if (extension == "mpc" || extension == "mpp" || extension == "mp+")
+        return "Musepack";
+    if (extension == "tta")
+        return "TTA";
+    if (extension == "shn")
+        return "Shorten";
+    if (extension == "spx")
+        return "Speex";
+    if (extension == "ogg" || extension == "oga")
+        return formatName ? withoutOggPrefix(*formatName) : "Vorbis";
+    return formatName ? *formatName : upperCased(extension);
+}
+
+} // namespace
+
+struct UlvicAudioDecoder::Native {
+    std::unique_ptr<ulvic::PCMDecoder> decoder;
+    ulvic::ProcessingFormat nativeFormat;
+    ulvic::ProcessingFormat floatFormat;
+    std::optional<ulvic::AudioConverter> converter;
+    std::optional<ulvic::AudioBuffer> nativeBuffer;
+    std::optional<ulvic::AudioBuffer> floatBuffer;
+
+    ~Native() {
+        if (decoder) {
+            try {
+                decoder->close();
+            } catch (...) {
+                // Closing errors change nothing for the caller.
+            }
+        }
+    }
+};
+
+UlvicAudioDecoder::UlvicAudioDecoder(const std::filesystem::path& url, int64_t streamIndex) {
+    open(url, streamIndex, nullptr);
+}
+
+UlvicAudioDecoder::UlvicAudioDecoder(const std::filesystem::path& url, int64_t streamIndex,
+                                     std::unique_ptr<ulvic::PCMDecoder> decoder) {
+    if (!decoder)
+        throw TonaroError::unsupportedFormat("?");
+    open(url, streamIndex, std::move(decoder));
+}
+
+UlvicAudioDecoder::~UlvicAudioDecoder() = default;
+
+bool UlvicAudioDecoder::usesConverter() const {
+    return native_->converter.has_value();
+}
+
+void UlvicAudioDecoder::open(const std::filesystem::path& url, int64_t streamIndex,
+                             std::unique_ptr<ulvic::PCMDecoder> decoder) {
+    std::error_code error;
+    if (!std::filesystem::exists(url, error))
+        throw TonaroError::fileNotFound(url);
+    if (streamIndex != 0)
+        throw TonaroError::invalidStream(streamIndex, 1);
+
+    const auto extension = ulvic::lowercaseExtension(url);
+    bool isDSD = false;
+    for (const auto& dsdExtension : ulvic::dsdDecoderExtensions())
+        isDSD = isDSD || ulvic::lowercaseExtension("x." + dsdExtension) == extension;
+    try {
+        if (!decoder) {
+            if (isDSD)
+                decoder = std::make_unique<ulvic::DSDToPCMDecoder>(ulvic::makeDSDDecoder(url));
+            else
+                decoder = ulvic::makePCMDecoder(url);
+        }
+        decoder->open();
+    } catch (const ulvic::Error&) {
+        throw TonaroError::unsupportedFormat(extension.empty() ? "?" : upperCased(extension));
+    }
+    native_ = std::make_unique<Native>();
+    native_->decoder = std::move(decoder);
+
+    try {
+        native_->nativeFormat = native_->decoder->processingFormat();
+    } catch (const ulvic::Error& failure) {
+        throw TonaroError::decodingFailed(failure.description());
+    }
+    if (native_->nativeFormat.channelCount <= 0 || !(native_->nativeFormat.sampleRate > 0))
+        throw TonaroError::noAudioStreams();
+    native_->floatFormat = {ulvic::SampleFormat::float32, false, native_->nativeFormat.sampleRate,
+                            native_->nativeFormat.channelCount};
+    if (!native_->floatFormat.isValid())
+        throw TonaroError::decodingFailed("Formato de salida inválido");
+    if (native_->nativeFormat.sampleFormat != ulvic::SampleFormat::float32 ||
+        native_->nativeFormat.interleaved) {
+        try {
+            native_->converter.emplace(native_->nativeFormat, native_->floatFormat);
+        } catch (const ulvic::Error&) {
+            throw TonaroError::decodingFailed("No se puede convertir " + native_->nativeFormat.description() +
+                                              " a Float32");
+        }
+    }
+
+    std::optional<ulvic::AudioProperties> properties;
+    try {
+        properties = ulvic::MetadataReader::read(url);
+    } catch (const ulvic::Error&) {
+        // Without metadata the fields it would fill stay absent.
+    }
+
+    int64_t frameLength = 0;
+    bool lossless = false;
+    try {
+        frameLength = native_->decoder->frameLength();
+        lossless = native_->decoder->isLossless();
+    } catch (const ulvic::Error& failure) {
+        throw TonaroError::decodingFailed(failure.description());
+    }
+
+    info_.url = url;
+    info_.codecName = codecName(extension, isDSD, properties ? properties->formatName : std::nullopt);
+    info_.sampleRate = native_->nativeFormat.sampleRate;
+    if (!isDSD && lossless && properties)
+        info_.bitsPerSample = properties->bitDepth;
+    info_.channelCount = native_->nativeFormat.channelCount;
+    if (frameLength >= 1)
+        info_.frameCount = frameLength;
+    else if (properties && properties->frameLength)
+        info_.frameCount = *properties->frameLength;
+    else
+        info_.frameCount = 0;
+    info_.streamIndex = 0;
+    info_.streamCount = 1;
+    info_.isLossless = lossless;
+
+    const double seconds =
+        info_.sampleRate > 0 ? static_cast<double>(info_.frameCount) / info_.sampleRate : 0.0;
+    if (properties && properties->bitrateKilobitsPerSecond && *properties->bitrateKilobitsPerSecond > 0) {
+        info_.bitrate = std::llround(*properties->bitrateKilobitsPerSecond * 1000.0);
+    } else if (seconds > 0) {
+        const auto size = std::filesystem::file_size(url, error);
+        if (!error)
+            info_.bitrate = std::llround(static_cast<double>(size) * 8.0 / seconds);
+    }
+}
+
+int64_t UlvicAudioDecoder::read(PCMBuffer& buffer, int64_t maxFrames) {
+    const int64_t count = std::min(buffer.capacity, maxFrames);
+    if (count < 1) {
+        buffer.frameLength = 0;
+        return 0;
+    }
+    try {
+        if (!native_->floatBuffer || native_->floatBuffer->capacity() < count)
+            native_->floatBuffer.emplace(native_->floatFormat, count);
+    } catch (const ulvic::Error&) {
+        throw TonaroError::decodingFailed("No se pudo reservar el buffer de lectura");
+    }
+    if (native_->converter) {
+        try {
+            if (!native_->nativeBuffer || native_->nativeBuffer->capacity() < count)
+                native_->nativeBuffer.emplace(native_->nativeFormat, count);
+        } catch (const ulvic::Error&) {
+            throw TonaroError::decodingFailed("No se pudo reservar el buffer nativo");
+        }
+        try {
+            native_->decoder->decode(*native_->nativeBuffer, count);
+        } catch (const ulvic::Error& failure) {
+            throw TonaroError::decodingFailed(failure.description());
+        }
+        if (native_->nativeBuffer->frameLength() == 0) {
+            buffer.frameLength = 0;
+            return 0;
+        }
+        try {
+            native_->converter->convert(*native_->nativeBuffer, *native_->floatBuffer);
+        } catch (const ulvic::Error& failure) {
+            throw TonaroError::decodingFailed(failure.description());
+        }
+    } else {
+        try {
+            native_->decoder->decode(*native_->floatBuffer, count);
+        } catch (const ulvic::Error& failure) {
+            throw TonaroError::decodingFailed(failure.description());
+        }
+    }
+
+    const int64_t delivered = std::min(native_->floatBuffer->frameLength(), count);
+    if (delivered <= 0 || !native_->floatBuffer->floatPlane(0)) {
+        buffer.frameLength = 0;
+        return 0;
+    }
+    const auto channels = std::min<int64_t>(buffer.channelCount, native_->floatFormat.channelCount);
+    for (int64_t c = 0; c < channels; ++c)
+        std::memcpy(buffer.channels[static_cast<std::size_t>(c)].data(),
+                    native_->floatBuffer->floatPlane(static_cast<int>(c)),
+                    static_cast<std::size_t>(delivered) * sizeof(float));
+    buffer.frameLength = delivered;
+    return delivered;
+}
+
+void UlvicAudioDecoder::seek(int64_t frame) {
+    bool canSeek = false;
+    try {
+        canSeek = native_->decoder->supportsSeeking();
+    } catch (const ulvic::Error& failure) {
+        throw TonaroError::decodingFailed(failure.description());
+    }
+    if (!canSeek)
+        throw TonaroError::decodingFailed("El formato no permite saltar dentro del archivo");
+    try {
+        native_->decoder->seekToFrame(std::max<int64_t>(frame, 0));
+    } catch (const ulvic::Error& failure) {
+        throw TonaroError::decodingFailed(failure.description());
+    }
+}
+
+} // namespace tonaro
