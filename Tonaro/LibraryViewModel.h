@@ -1,0 +1,188 @@
+#pragma once
+
+#include "Tonaro/CSVReport.h"
+#include "Tonaro/FilePicking.h"
+#include "Tonaro/LibraryRow.h"
+#include "Tonaro/QualityVerdictPresenter.h"
+#include "Tonaro/TextCollator.h"
+#include "TonaroDomain/LibraryAnalyzing.h"
+#include "TonaroDomain/Logger.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariantList>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tonaro {
+
+// The state behind the library window: runs a batch analysis, turns each finished file into a row, keeps the
+// counters, applies filter, search and sort order, stops a run on request and exports the visible rows as the
+// CSV report. Lives on the main thread; engine events are posted there and drained without ever blocking.
+class LibraryViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(qint64 totalCount READ totalCount NOTIFY totalCountChanged)
+    Q_PROPERTY(int rowCount READ rowCount NOTIFY rowsChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(int failedCount READ failedCount NOTIFY rowsChanged)
+    Q_PROPERTY(int suspiciousCount READ suspiciousCount NOTIFY rowsChanged)
+    Q_PROPERTY(QVariantList categoryCounts READ categoryCountList NOTIFY rowsChanged)
+    Q_PROPERTY(bool hasNotice READ hasNotice NOTIFY noticeChanged)
+    Q_PROPERTY(QString notice READ noticeText NOTIFY noticeChanged)
+    Q_PROPERTY(QString filter READ filterKey WRITE setFilterKey NOTIFY filterChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(int visibleRowCount READ visibleRowCount NOTIFY visibleRowsChanged)
+
+  public:
+    enum class Phase { idle, scanning, finished };
+    Q_ENUM(Phase)
+
+    using Category = QualityVerdictPresenter::Category;
+
+    // all, suspicious, or one category (rows without category never pass that one).
+    struct Filter {
+        enum class Kind { all, suspicious, category };
+        Kind kind = Kind::all;
+        Category category = Category::lossless; // meaningful for Kind::category only
+
+        static Filter all() { return {}; }
+        static Filter suspicious() { return {Kind::suspicious, Category::lossless}; }
+        static Filter ofCategory(Category category) { return {Kind::category, category}; }
+        bool passes(const LibraryRow& row) const;
+        // "all", "suspicious" or the category's raw value; back again, nothing for an unknown key.
+        QString key() const;
+        static std::optional<Filter> fromKey(QStringView key);
+        friend bool operator==(const Filter& a, const Filter& b) {
+            return a.kind == b.kind && (a.kind != Kind::category || a.category == b.category);
+        }
+    };
+
+    // One key of the table's sort order. Text fields sort naturally and case-insensitively in the locale.
+    struct SortDescriptor {
+        enum class Field {
+            categoryOrder,
+            fileName,
+            folder,
+            codec,
+            bitrateKbps,
+            sampleRate,
+            cutoffHertz,
+            holeRatio,
+            verdictTitle,
+            isSuspicious,
+            path
+        };
+        Field field = Field::categoryOrder;
+        bool ascending = true;
+        friend bool operator==(const SortDescriptor&, const SortDescriptor&) = default;
+    };
+    using SortOrder = std::vector<SortDescriptor>;
+    // By category, lossless first and rows without category last.
+    static SortOrder defaultSortOrder() { return {SortDescriptor{}}; }
+    // A stable sort: the first descriptor decides, later ones break ties, equal rows keep their order.
+    static void sortRows(std::vector<LibraryRow>& rows, const SortOrder& order, const TextCollator& collator);
+
+    // Rows reach `rows` in blocks of this many.
+    static constexpr size_t rowBlockSize = 24;
+
+    LibraryViewModel(std::shared_ptr<LibraryAnalyzing> analyzer, std::shared_ptr<FilePicking> filePicker,
+                     QObject* parent = nullptr, std::shared_ptr<LogSink> logSink = LogSink::standard());
+    ~LibraryViewModel() override;
+
+    Phase phase() const { return phase_; }
+    const std::vector<std::filesystem::path>& roots() const { return roots_; }
+    // Every row received so far, in arrival order.
+    const std::vector<LibraryRow>& rows() const { return rows_; }
+    int rowCount() const { return static_cast<int>(rows_.size()); }
+    qint64 totalCount() const { return totalCount_; }
+    const std::optional<QString>& notice() const { return notice_; }
+    bool hasNotice() const { return notice_.has_value(); }
+    QString noticeText() const { return notice_.value_or(QString()); }
+    const Filter& filter() const { return filter_; }
+    QString filterKey() const { return filter_.key(); }
+    const QString& searchText() const { return searchText_; }
+    const SortOrder& sortOrder() const { return sortOrder_; }
+
+    // Rows received over files discovered; 0 until something was discovered.
+    double progress() const;
+    int failedCount() const;
+    int suspiciousCount() const;
+    // Every category that at least one row has, with its count, in category order.
+    std::vector<std::pair<Category, int>> categoryCounts() const;
+    // The same as a list of {category, title, tone, count} maps for the screens.
+    QVariantList categoryCountList() const;
+    // The rows that pass the filter and the search, sorted by the sort order.
+    const std::vector<LibraryRow>& visibleRows() const;
+    int visibleRowCount() const { return static_cast<int>(visibleRows().size()); }
+
+    void setFilter(const Filter& filter);
+    void setFilterKey(const QString& key);
+    void setSearchText(const QString& text);
+    void setSortOrder(SortOrder order);
+
+    // Starts a run over files and folders, superseding any run in progress; an empty list does nothing.
+    void analyze(const std::vector<std::filesystem::path>& locations);
+    Q_INVOKABLE void analyzeUrls(const QList<QUrl>& locations);
+    // Stops the running run; the rows received so far stay and the notice tells how many and how long.
+    Q_INVOKABLE void cancel();
+    // Asks the file picker where to save and writes the CSV report of the visible rows there.
+    Q_INVOKABLE void exportReport();
+    // The part of exportReport() after the save panel: refusal rule, atomic write, notice.
+    CSVReport::Outcome saveReport(const std::filesystem::path& destination);
+    Q_INVOKABLE void dismissNotice();
+
+  signals:
+    void phaseChanged();
+    void rowsChanged();
+    void totalCountChanged();
+    void progressChanged();
+    void noticeChanged();
+    void filterChanged();
+    void searchTextChanged();
+    void sortOrderChanged();
+    void visibleRowsChanged();
+
+  private:
+    struct Run;
+
+    void connectRun(Run& run);
+    void drain(quint64 generation);
+    void reapRetiredRuns();
+    void retireCurrentRun();
+    void appendRows(std::vector<LibraryRow> block);
+    void finishScan();
+    void setPhase(Phase phase);
+    void setNotice(std::optional<QString> notice);
+    void invalidateVisibleRows();
+
+    std::shared_ptr<LibraryAnalyzing> analyzer_;
+    std::shared_ptr<FilePicking> filePicker_;
+    Logger logger_;
+    TextCollator collator_;
+
+    Phase phase_ = Phase::idle;
+    std::vector<std::filesystem::path> roots_;
+    std::vector<LibraryRow> rows_;
+    qint64 totalCount_ = 0;
+    std::optional<QString> notice_;
+    Filter filter_;
+    QString searchText_;
+    SortOrder sortOrder_ = defaultSortOrder();
+    QElapsedTimer scanStart_;
+
+    quint64 generation_ = 0;
+    std::unique_ptr<Run> run_;                  // the current run's stream, absent when none is running
+    std::vector<std::unique_ptr<Run>> retired_; // stopped runs whose workers are still winding down
+
+    mutable std::optional<std::vector<LibraryRow>> visibleRows_;
+};
+
+} // namespace tonaro

@@ -1,0 +1,250 @@
+#include "Tonaro/QualityVerdictPresenter.h"
+
+#include "Tonaro/ValueFormatting.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+
+namespace tonaro {
+
+namespace {
+
+using Category = QualityVerdictPresenter::Category;
+using Tone = QualityVerdictPresenter::Tone;
+using Case = QualityReport::Verdict::Case;
+
+QString translated(const char* sourceText) {
+    return QCoreApplication::translate("QualityVerdictPresenter", sourceText);
+}
+
+QString label(LossyEstimate estimate) {
+    return QString::fromStdString(bitrateLabel(estimate));
+}
+
+} // namespace
+
+QString QualityVerdictPresenter::rawValue(Category category) {
+    switch (category) {
+    case Category::lossless:
+        return QStringLiteral("lossless");
+    case Category::losslessPadded:
+        return QStringLiteral("losslessPadded");
+    case Category::fakeLossless:
+        return QStringLiteral("fakeLossless");
+    case Category::possibleFakeLossless:
+        return QStringLiteral("possibleFakeLossless");
+    case Category::partiallyLossy:
+        return QStringLiteral("partiallyLossy");
+    case Category::upsampled:
+        return QStringLiteral("upsampled");
+    case Category::lossyHonest:
+        return QStringLiteral("lossyHonest");
+    case Category::recoded:
+        return QStringLiteral("recoded");
+    case Category::possiblyRecoded:
+        return QStringLiteral("possiblyRecoded");
+    case Category::lowSampleRate:
+        return QStringLiteral("lowSampleRate");
+    case Category::inconclusive:
+        return QStringLiteral("inconclusive");
+    }
+    return {};
+}
+
+std::optional<Category> QualityVerdictPresenter::categoryFromRawValue(QStringView rawValue) {
+    for (Category category : allCategories) {
+        if (QualityVerdictPresenter::rawValue(category) == rawValue)
+            return category;
+    }
+    return std::nullopt;
+}
+
+QString QualityVerdictPresenter::title(Category category) {
+    switch (category) {
+    case Category::lossless:
+        return translated("Lossless genuino");
+    case Category::losslessPadded:
+        return translated("Lossless con relleno");
+    case Category::fakeLossless:
+        return translated("Lossless falso");
+    case Category::possibleFakeLossless:
+        return translated("Posible lossless falso");
+    case Category::partiallyLossy:
+        return translated("Lossless mezclado");
+    case Category::upsampled:
+        return translated("Hi-res falso");
+    case Category::lossyHonest:
+        return translated("Con pérdida auténtico");
+    case Category::recoded:
+        return translated("Re-codificado");
+    case Category::possiblyRecoded:
+        return translated("Posible re-codificado");
+    case Category::lowSampleRate:
+        return translated("Muestreo bajo");
+    case Category::inconclusive:
+        return translated("No concluyente");
+    }
+    return {};
+}
+
+Tone QualityVerdictPresenter::tone(Category category) {
+    switch (category) {
+    case Category::lossless:
+    case Category::lossyHonest:
+        return Tone::positive;
+    case Category::losslessPadded:
+    case Category::possibleFakeLossless:
+    case Category::upsampled:
+    case Category::possiblyRecoded:
+        return Tone::warning;
+    case Category::fakeLossless:
+    case Category::partiallyLossy:
+    case Category::recoded:
+    case Category::lowSampleRate:
+        return Tone::negative;
+    case Category::inconclusive:
+        return Tone::neutral;
+    }
+    return Tone::neutral;
+}
+
+QString QualityVerdictPresenter::rawValue(Tone tone) {
+    switch (tone) {
+    case Tone::positive:
+        return QStringLiteral("positive");
+    case Tone::warning:
+        return QStringLiteral("warning");
+    case Tone::negative:
+        return QStringLiteral("negative");
+    case Tone::neutral:
+        return QStringLiteral("neutral");
+    }
+    return {};
+}
+
+Category QualityVerdictPresenter::category() const {
+    const auto& verdict = report.verdict;
+    const bool lowConfidence = report.confidence == QualityReport::Confidence::low;
+    switch (verdict.verdictCase()) {
+    case Case::lossless:
+        return report.hasPaddedBits() ? Category::losslessPadded : Category::lossless;
+    case Case::fakeLossless:
+        return lowConfidence ? Category::possibleFakeLossless : Category::fakeLossless;
+    case Case::partiallyLossy:
+        return Category::partiallyLossy;
+    case Case::upsampled:
+        return Category::upsampled;
+    case Case::lossy:
+        if (verdict.honest())
+            return Category::lossyHonest;
+        return lowConfidence ? Category::possiblyRecoded : Category::recoded;
+    case Case::lowSampleRate:
+        return Category::lowSampleRate;
+    case Case::inconclusive:
+        return Category::inconclusive;
+    }
+    return Category::inconclusive;
+}
+
+QString QualityVerdictPresenter::headline(const QLocale& locale) const {
+    const QString codec = QString::fromStdString(report.codecName);
+    const auto& verdict = report.verdict;
+    // Multi-argument arg() substitutes in one pass, so a codec name containing "%2" stays as it is.
+    switch (category()) {
+    case Category::lossless:
+        return translated("%1 lossless genuino").arg(codec);
+    case Category::losslessPadded:
+        return translated("Lossless, pero con bits de relleno");
+    case Category::fakeLossless:
+        return translated("%1 falso: viene de %2").arg(codec, label(verdict.source()));
+    case Category::possibleFakeLossless:
+        return translated("Posible %1 falso (origen %2)").arg(codec, label(verdict.source()));
+    case Category::partiallyLossy: {
+        // Truncated toward zero (0.377 reads 37 %); the small allowance keeps fractions such as 0.29, whose
+        // product with 100 falls just short of the whole number, from reading one percent low.
+        const double percent = verdict.fraction() * 100.0;
+        const qint64 whole = std::isfinite(percent) ? static_cast<qint64>(std::trunc(percent + 1e-9)) : 0;
+        return translated("%1 mezclado: %2 % viene de %3")
+            .arg(codec, QString::number(whole), label(verdict.source()));
+    }
+    case Category::upsampled:
+        return translated("Reescalado desde %1")
+            .arg(ValueFormatting::hertzLabel(verdict.fromSampleRate(), locale));
+    case Category::lossyHonest:
+        return translated("%1 auténtico (%2)").arg(codec, label(verdict.estimate()));
+    case Category::recoded:
+        return translated("Re-codificado: calidad real %1").arg(label(verdict.estimate()));
+    case Category::possiblyRecoded:
+        return translated("Posible re-codificación: suena a %1").arg(label(verdict.estimate()));
+    case Category::lowSampleRate:
+        return translated("Calidad baja: muestreo de %1")
+            .arg(ValueFormatting::hertzLabel(verdict.sampleRate(), locale));
+    case Category::inconclusive:
+        return translated("No concluyente");
+    }
+    return {};
+}
+
+QString QualityVerdictPresenter::explanation() const {
+    const auto& verdict = report.verdict;
+    switch (verdict.verdictCase()) {
+    case Case::lossless:
+        return translated("El contenido llega hasta la frecuencia de Nyquist sin cortes ni bandas apagadas.");
+    case Case::fakeLossless:
+        if (report.confidence == QualityReport::Confidence::low)
+            return translated(
+                "Llega a los agudos, pero con bandas apagadas típicas de un AAC/MP3 de alto bitrate.");
+        return translated(
+            "Hay una pared abrupta típica de un códec con pérdida: el archivo fue transcodificado.");
+    case Case::partiallyLossy:
+        return translated("Algunos tramos tienen la pared de un códec con pérdida: el archivo se armó con "
+                          "fuentes mezcladas.");
+    case Case::upsampled:
+        return translated("No hay contenido por encima de la frecuencia de un muestreo menor: la alta "
+                          "resolución es ficticia.");
+    case Case::lossy:
+        if (verdict.honest())
+            return translated("El ancho de banda corresponde al bitrate declarado: no hay engaño.");
+        return translated(
+            "El bitrate declarado es mayor que la calidad real: se recodificó desde un archivo peor.");
+    case Case::lowSampleRate:
+        return translated("Con este muestreo el audio solo puede llegar hasta %1.")
+            .arg(ValueFormatting::frequencyLabel(verdict.sampleRate() * 0.5, false));
+    case Case::inconclusive:
+        return translated("El corte es gradual: puede ser un master filtrado o una grabación antigua.");
+    }
+    return {};
+}
+
+QString QualityVerdictPresenter::confidenceLabel() const {
+    switch (report.confidence) {
+    case QualityReport::Confidence::low:
+        return translated("Confianza baja");
+    case QualityReport::Confidence::medium:
+        return translated("Confianza media");
+    case QualityReport::Confidence::high:
+        return translated("Confianza alta");
+    }
+    return {};
+}
+
+QString QualityVerdictPresenter::steepnessLabel() const {
+    const double steepness = report.cutoffSteepness;
+    const qint64 rounded = std::isfinite(steepness) ? static_cast<qint64>(std::round(steepness)) : 0;
+    return translated("%1 dB").arg(rounded);
+}
+
+std::optional<QString> QualityVerdictPresenter::bitDepthLabel() const {
+    if (!report.declaredBitDepth)
+        return std::nullopt;
+    const qint64 declared = *report.declaredBitDepth;
+    if (!report.effectiveBitDepth)
+        return translated("%1 bits").arg(declared);
+    const qint64 effective = *report.effectiveBitDepth;
+    if (effective < declared)
+        return translated("%1 de %2 bits").arg(effective).arg(declared);
+    return translated("%1 bits reales").arg(declared);
+}
+
+} // namespace tonaro
