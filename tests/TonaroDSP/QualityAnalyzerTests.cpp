@@ -1,0 +1,362 @@
+#include "TonaroDSP/QualityAnalyzer.h"
+
+#include "SyntheticSpectrogram.h"
+
+#include <gtest/gtest.h>
+
+using namespace tonaro;
+using tonaro::testing::brickWall;
+using tonaro::testing::syntheticSpectrogram;
+using Verdict = QualityReport::Verdict;
+using Confidence = QualityReport::Confidence;
+
+namespace {
+
+struct Evidence {
+    double frequency = 22050;
+    double steepness = 0;
+    bool isWall = false;
+    double knee = -1; // −1: same as the frequency
+    double holes = 0;
+    double segmentFraction = 0;
+    std::optional<double> segmentCutoff = std::nullopt;
+
+    CutoffDetector::Result result() const {
+        CutoffDetector::Result r;
+        r.frequency = frequency;
+        r.kneeFrequency = knee < 0 ? frequency : knee;
+        r.steepness = steepness;
+        r.isWall = isWall;
+        r.spectralHoleRatio = holes;
+        r.lossySegmentFraction = segmentFraction;
+        r.lossySegmentCutoff = segmentCutoff;
+        return r;
+    }
+};
+
+struct File {
+    double sampleRate = 44100;
+    bool lossless = true;
+    std::optional<int64_t> bitrate = std::nullopt;
+    int64_t channels = 2;
+
+    AudioFileInfo info() const {
+        AudioFileInfo info;
+        info.url = "/music/track.flac";
+        info.codecName = lossless ? "flac" : "mp3";
+        info.sampleRate = sampleRate;
+        info.isLossless = lossless;
+        info.bitrate = bitrate;
+        info.channelCount = channels;
+        info.bitsPerSample = lossless ? std::optional<int64_t>(24) : std::nullopt;
+        info.frameCount = static_cast<int64_t>(sampleRate * 60);
+        return info;
+    }
+};
+
+struct Case {
+    const char* name;
+    File file;
+    Evidence evidence;
+    Verdict verdict;
+    Confidence confidence;
+};
+
+void expectDecisions(const std::vector<Case>& cases) {
+    for (const auto& c : cases) {
+        auto decision = QualityAnalyzer::decide(c.evidence.result(), c.file.info());
+        EXPECT_EQ(decision.verdict, c.verdict) << c.name << ": got " << decision.verdict.caseName();
+        EXPECT_EQ(decision.confidence, c.confidence) << c.name << ": got " << caseName(decision.confidence);
+    }
+}
+
+const File lossless44{44100, true};
+const File lossless48{48000, true};
+const File lossless96{96000, true};
+
+} // namespace
+
+TEST(QualityAnalyzerTests, LowSampleRateComesFirst) {
+    expectDecisions({
+        {"32 kHz lossless",
+         {32000, true},
+         {.frequency = 16000},
+         Verdict::lowSampleRate(32000),
+         Confidence::high},
+        {"22.05 kHz lossy with a wall",
+         {22050, false, 64000},
+         {.frequency = 8000, .steepness = 80, .isWall = true},
+         Verdict::lowSampleRate(22050),
+         Confidence::high},
+        {"42999 Hz", {42999, true}, {.frequency = 21000}, Verdict::lowSampleRate(42999), Confidence::high},
+    });
+}
+
+TEST(QualityAnalyzerTests, LossyFilesAreClassedAndComparedWithTheirDeclaredBitRate) {
+    const Evidence wall20k{.frequency = 20000, .steepness = 60, .isWall = true};
+    const Evidence wall16k{.frequency = 16000, .steepness = 60, .isWall = true};
+    const Evidence wall17k5{.frequency = 17500, .steepness = 60, .isWall = true};
+    expectDecisions({
+        {"320k, wall at 20 kHz",
+         {44100, false, 320000},
+         wall20k,
+         Verdict::lossy(LossyEstimate::veryHigh, true),
+         Confidence::high},
+        {"320k, wall at 16 kHz: re-encode (d = 3)",
+         {44100, false, 320000},
+         wall16k,
+         Verdict::lossy(LossyEstimate::standard, false),
+         Confidence::high},
+        {"320k, wall at 17.5 kHz (d = 2)",
+         {44100, false, 320000},
+         wall17k5,
+         Verdict::lossy(LossyEstimate::good, false),
+         Confidence::low},
+        {"mono 96k counts as 192k (d = 1)",
+         {44100, false, 96000, 1},
+         wall16k,
+         Verdict::lossy(LossyEstimate::standard, true),
+         Confidence::high},
+        {"stereo 96k (d = −1)",
+         {44100, false, 96000, 2},
+         wall16k,
+         Verdict::lossy(LossyEstimate::standard, true),
+         Confidence::high},
+        {"no declared bit rate",
+         {44100, false},
+         wall16k,
+         Verdict::lossy(LossyEstimate::standard, true),
+         Confidence::medium},
+        {"near full band is veryHigh",
+         {44100, false, 128000},
+         {.frequency = 21000},
+         Verdict::lossy(LossyEstimate::veryHigh, true),
+         Confidence::high},
+        {"steep but no wall: high base",
+         {44100, false, 128000},
+         {.frequency = 16000, .steepness = 30},
+         Verdict::lossy(LossyEstimate::standard, true),
+         Confidence::high},
+        {"gentle: medium base",
+         {44100, false, 128000},
+         {.frequency = 16000, .steepness = 10},
+         Verdict::lossy(LossyEstimate::standard, true),
+         Confidence::medium},
+        {"lossy at 96 kHz, wall at 20 kHz",
+         {96000, false, 320000},
+         wall20k,
+         Verdict::lossy(LossyEstimate::veryHigh, true),
+         Confidence::high},
+    });
+}
+
+TEST(QualityAnalyzerTests, NearFullBandLosslessFiles) {
+    expectDecisions({
+        {"clean full band", lossless44, {.frequency = 22050}, Verdict::lossless(), Confidence::high},
+        {"full band edge at 44.1 kHz",
+         lossless44,
+         {.frequency = 21388.5},
+         Verdict::lossless(),
+         Confidence::high},
+        {"48 kHz at 21 kHz counts as near full band",
+         lossless48,
+         {.frequency = 21000},
+         Verdict::lossless(),
+         Confidence::high},
+        {"96 kHz full band edge", lossless96, {.frequency = 46560}, Verdict::lossless(), Confidence::high},
+        {"30 % of segments with a wall",
+         lossless44,
+         {.frequency = 22050, .segmentFraction = 0.3, .segmentCutoff = 16000},
+         Verdict::partiallyLossy(LossyEstimate::standard, 0.3),
+         Confidence::medium},
+        {"50 % of segments with a wall",
+         lossless44,
+         {.frequency = 22050, .segmentFraction = 0.5, .segmentCutoff = 16000},
+         Verdict::partiallyLossy(LossyEstimate::standard, 0.5),
+         Confidence::high},
+        {"segments outrank holes",
+         lossless44,
+         {.frequency = 22050, .holes = 0.05, .segmentFraction = 0.4, .segmentCutoff = 19000},
+         Verdict::partiallyLossy(LossyEstimate::good, 0.4),
+         Confidence::high},
+        {"too few segments",
+         lossless44,
+         {.frequency = 22050, .segmentFraction = 0.19, .segmentCutoff = 16000},
+         Verdict::lossless(),
+         Confidence::high},
+        {"a fraction without a cutoff is not partial",
+         lossless44,
+         {.frequency = 22050, .segmentFraction = 0.5},
+         Verdict::lossless(),
+         Confidence::high},
+        {"holes",
+         lossless44,
+         {.frequency = 22050, .holes = 0.05},
+         Verdict::fakeLossless(LossyEstimate::veryHigh),
+         Confidence::low},
+        {"holes just under the limit",
+         lossless44,
+         {.frequency = 22050, .holes = 0.0199},
+         Verdict::lossless(),
+         Confidence::high},
+    });
+}
+
+TEST(QualityAnalyzerTests, HighResolutionFilesEndingEarly) {
+    expectDecisions({
+        {"96 kHz, wall at 22 kHz, knee 21 kHz",
+         lossless96,
+         {.frequency = 22000, .steepness = 80, .isWall = true, .knee = 21000},
+         Verdict::upsampled(44100),
+         Confidence::high},
+        {"96 kHz, wall at 24 kHz, knee 23.5 kHz",
+         lossless96,
+         {.frequency = 24000, .steepness = 80, .isWall = true, .knee = 23500},
+         Verdict::upsampled(48000),
+         Confidence::high},
+        {"knee at exactly 23.2 kHz",
+         lossless96,
+         {.frequency = 24000, .steepness = 80, .isWall = true, .knee = 23200},
+         Verdict::upsampled(44100),
+         Confidence::high},
+        {"gentle end at 22 kHz",
+         lossless96,
+         {.frequency = 22000, .steepness = 10},
+         Verdict::upsampled(44100),
+         Confidence::medium},
+        {"96 kHz, wall at 16 kHz",
+         lossless96,
+         {.frequency = 16000, .steepness = 80, .isWall = true},
+         Verdict::fakeLossless(LossyEstimate::standard),
+         Confidence::high},
+        {"segments and holes are not consulted",
+         lossless96,
+         {.frequency = 22000, .steepness = 10, .holes = 0.5, .segmentFraction = 0.9, .segmentCutoff = 16000},
+         Verdict::upsampled(44100),
+         Confidence::medium},
+    });
+}
+
+TEST(QualityAnalyzerTests, OtherLosslessFiles) {
+    expectDecisions({
+        {"wall at 16 kHz, steepness 60",
+         lossless44,
+         {.frequency = 16000, .steepness = 60, .isWall = true},
+         Verdict::fakeLossless(LossyEstimate::standard),
+         Confidence::high},
+        {"wall at 16 kHz, steepness 30",
+         lossless44,
+         {.frequency = 16000, .steepness = 30, .isWall = true},
+         Verdict::fakeLossless(LossyEstimate::standard),
+         Confidence::medium},
+        {"steep without the wall test",
+         lossless44,
+         {.frequency = 16000, .steepness = 40},
+         Verdict::fakeLossless(LossyEstimate::standard),
+         Confidence::high},
+        {"wall at 20.5 kHz",
+         lossless44,
+         {.frequency = 20500, .steepness = 60, .isWall = true},
+         Verdict::fakeLossless(LossyEstimate::veryHigh),
+         Confidence::low},
+        {"96 kHz with a wall at 30 kHz",
+         lossless96,
+         {.frequency = 30000, .steepness = 60, .isWall = true},
+         Verdict::fakeLossless(LossyEstimate::veryHigh),
+         Confidence::low},
+        {"whole-file wall outranks segments",
+         lossless44,
+         {.frequency = 16000,
+          .steepness = 30,
+          .isWall = true,
+          .segmentFraction = 0.5,
+          .segmentCutoff = 16000},
+         Verdict::fakeLossless(LossyEstimate::standard),
+         Confidence::medium},
+        {"gentle roll-off with segment walls",
+         lossless44,
+         {.frequency = 19000, .steepness = 10, .segmentFraction = 0.3, .segmentCutoff = 16000},
+         Verdict::partiallyLossy(LossyEstimate::standard, 0.3),
+         Confidence::medium},
+        {"gentle roll-off with holes",
+         lossless44,
+         {.frequency = 19000, .steepness = 10, .holes = 0.05},
+         Verdict::fakeLossless(LossyEstimate::good),
+         Confidence::medium},
+        {"96 kHz clean to 40 kHz",
+         lossless96,
+         {.frequency = 40000, .steepness = 10},
+         Verdict::lossless(),
+         Confidence::medium},
+        {"gentle roll-off ending at 19 kHz",
+         lossless44,
+         {.frequency = 19000, .steepness = 10},
+         Verdict::inconclusive(),
+         Confidence::low},
+        {"48 kHz just under near full band",
+         lossless48,
+         {.frequency = 20800, .steepness = 5},
+         Verdict::inconclusive(),
+         Confidence::low},
+    });
+}
+
+TEST(QualityAnalyzerTests, ReportFromASpectrogram) {
+    File file = lossless44;
+    auto info = file.info();
+    info.codecName = "flac";
+
+    auto wall = QualityAnalyzer::analyze(brickWall(16000), info, 16);
+    ASSERT_TRUE(wall);
+    EXPECT_EQ(wall->verdict, Verdict::fakeLossless(LossyEstimate::standard));
+    EXPECT_EQ(wall->confidence, Confidence::high);
+    EXPECT_NEAR(wall->cutoffFrequency, 16000, 70);
+    EXPECT_NEAR(wall->cutoffSteepness, 100, 2);
+    EXPECT_EQ(wall->effectiveBitDepth, 16);
+    EXPECT_EQ(wall->declaredBitDepth, 24);
+    EXPECT_TRUE(wall->hasPaddedBits());
+    EXPECT_EQ(wall->declaredBitrate, std::nullopt);
+    EXPECT_EQ(wall->codecName, "flac");
+    EXPECT_EQ(wall->sampleRate, 44100);
+
+    auto clean = QualityAnalyzer::analyze(
+        syntheticSpectrogram(64, 1025, 44100, [](int64_t, double) { return -40; }), info, std::nullopt);
+    ASSERT_TRUE(clean);
+    EXPECT_EQ(clean->verdict, Verdict::lossless());
+    EXPECT_EQ(clean->confidence, Confidence::high);
+    EXPECT_EQ(clean->effectiveBitDepth, std::nullopt);
+
+    EXPECT_EQ(QualityAnalyzer::analyze(brickWall(16000, 44100, 64, -200, -200), info, 16), std::nullopt);
+
+    auto low = QualityAnalyzer::analyze(brickWall(10000, 32000), File{32000, true}.info(), 16);
+    ASSERT_TRUE(low);
+    EXPECT_EQ(low->verdict, Verdict::lowSampleRate(32000));
+}
+
+TEST(QualityAnalyzerTests, ReportCarriesHolesAndKneeForUpsampledFiles) {
+    // 96 kHz content that rolls off from 20 kHz to 22 kHz and stops: the report gives the knee, not the wall.
+    auto spectrogram = syntheticSpectrogram(64, 1025, 96000, [](int64_t, double f) {
+        if (f < 20000)
+            return -40.0f;
+        if (f < 22000)
+            return static_cast<float>(-40 - 20 * (f - 20000) / 2000);
+        return -140.0f;
+    });
+    auto evidence = CutoffDetector::detect(spectrogram);
+    ASSERT_TRUE(evidence);
+    auto report = QualityAnalyzer::analyze(spectrogram, File{96000, true}.info(), 24);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->verdict, Verdict::upsampled(44100));
+    EXPECT_EQ(report->confidence, Confidence::high);
+    EXPECT_EQ(report->cutoffFrequency, evidence->kneeFrequency);
+    EXPECT_LT(report->cutoffFrequency, evidence->frequency);
+    EXPECT_EQ(report->spectralHoleRatio, evidence->spectralHoleRatio);
+}
+
+TEST(QualityAnalyzerTests, LossyReportsHaveNoEffectiveBitDepth) {
+    auto report = QualityAnalyzer::analyze(brickWall(16000), File{44100, false, 128000}.info(), 16);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->verdict, Verdict::lossy(LossyEstimate::standard, true));
+    EXPECT_EQ(report->effectiveBitDepth, std::nullopt);
+    EXPECT_EQ(report->declaredBitrate, 128000);
+}
