@@ -1,0 +1,285 @@
+#include "TonaroEngine/AnalysisEngine.h"
+
+#include "TonaroDSP/BitDepthAnalyzer.h"
+#include "TonaroDSP/ChannelMixer.h"
+#include "TonaroDSP/QualityAnalyzer.h"
+#include "TonaroDSP/SpectrogramBuilder.h"
+#include "TonaroDecoding/DefaultProviders.h"
+#include "TonaroEngine/AudioFileCollector.h"
+#include "TonaroEngine/PathOrder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <sched.h>
+#include <span>
+#include <thread>
+
+namespace tonaro {
+
+namespace {
+
+constexpr int64_t unknownEnd = std::numeric_limits<int64_t>::max();
+
+TonaroError invalidTransform() {
+    return TonaroError::analysisFailed("Parámetros de FFT inválidos");
+}
+
+TonaroError invalidTimeRange() {
+    return TonaroError::analysisFailed(
+        "Intervalo de tiempo no válido: los límites deben ser números finitos, "
+        "dentro de la duración representable y en orden ascendente");
+}
+
+// seconds × sampleRate truncated toward zero; refuses products that are not finite or do not fit 64 bits.
+int64_t framesAt(double seconds, double sampleRate) {
+    const double frames = seconds * sampleRate;
+    // 2^63 is exactly representable; every double strictly inside ±2^63 converts without overflow.
+    constexpr double limit = 9223372036854775808.0;
+    if (!std::isfinite(frames) || frames >= limit || frames <= -limit)
+        throw invalidTimeRange();
+    return static_cast<int64_t>(frames);
+}
+
+std::string elapsedText(std::chrono::steady_clock::duration elapsed) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f s", std::chrono::duration<double>(elapsed).count());
+    return text;
+}
+
+int64_t activeProcessorCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        int count = CPU_COUNT(&set);
+        if (count > 0)
+            return count;
+    }
+    return std::max<int64_t>(1, std::thread::hardware_concurrency());
+}
+
+} // namespace
+
+SpectrogramSettings AnalysisEngine::batchSettings() {
+    SpectrogramSettings settings;
+    settings.fftSize = FFTSize(11);
+    settings.window = WindowFunction::hann;
+    settings.channel = ChannelSelection::mix();
+    settings.streamIndex = 0;
+    settings.maximumColumnCount = 1024;
+    settings.timeRange = std::nullopt;
+    return settings;
+}
+
+int64_t AnalysisEngine::defaultBatchWidth() {
+    return std::max<int64_t>(2, activeProcessorCount() - 2);
+}
+
+AnalysisEngine::AnalysisEngine(DecoderRegistry registry, std::optional<int64_t> batchWidth,
+                               std::shared_ptr<LogSink> logSink)
+    : registry(std::move(registry)),
+      batchWidth_(batchWidth ? std::max<int64_t>(1, *batchWidth) : defaultBatchWidth()),
+      logSink_(std::move(logSink)) {}
+
+AnalysisEngine::AnalysisEngine() : AnalysisEngine(DecoderRegistry(defaultProviders())) {}
+
+std::set<std::string> AnalysisEngine::supportedFileExtensions() const {
+    return registry.supportedFileExtensions();
+}
+
+AnalysisResult AnalysisEngine::run(const std::filesystem::path& file, const SpectrogramSettings& settings,
+                                   const std::function<void(AnalysisEvent)>& emit,
+                                   const std::function<bool()>& isCancelled) const {
+    auto send = [&](AnalysisEvent event) {
+        if (emit)
+            emit(std::move(event));
+    };
+    auto checkCancellation = [&] {
+        if (isCancelled && isCancelled())
+            throw AnalysisCancelled();
+    };
+
+    if (settings.timeRange && !(settings.timeRange->lower <= settings.timeRange->upper))
+        throw invalidTimeRange(); // also catches NaN bounds
+
+    std::shared_ptr<AudioDecoding> decoder = registry.makeDecoder(file, settings.streamIndex);
+    const AudioFileInfo info = decoder->info();
+    send(info);
+
+    const int64_t fileEnd = info.frameCount >= 1 ? info.frameCount : unknownEnd;
+    int64_t firstFrame = 0;
+    int64_t lastFrame = fileEnd; // exclusive
+    int64_t framesToAnalyse = info.frameCount;
+    if (settings.timeRange) {
+        const int64_t lowerFrames = framesAt(settings.timeRange->lower, info.sampleRate);
+        const int64_t upperFrames = framesAt(settings.timeRange->upper, info.sampleRate);
+        // With an unknown length there is no end to clamp the start to.
+        firstFrame = std::max<int64_t>(lowerFrames, 0);
+        if (info.frameCount >= 1)
+            firstFrame = std::min(info.frameCount, firstFrame);
+        decoder->seek(firstFrame);
+        lastFrame = std::min(fileEnd, upperFrames);
+        framesToAnalyse = lastFrame == unknownEnd ? info.frameCount : lastFrame - firstFrame;
+    }
+
+    // Refused before the builder allocates anything for an absurd size.
+    if (settings.fftSize.log2 < 1 || settings.fftSize.log2 > maximumTransformLog2)
+        throw invalidTransform();
+    std::unique_ptr<SpectrogramBuilder> builder =
+        SpectrogramBuilder::make(settings, framesToAnalyse, chunkColumnCount, info.sampleRate);
+    if (!builder)
+        throw invalidTransform();
+    if (info.channelCount < 1)
+        throw TonaroError::noAudioStreams();
+
+    send(builder->layout());
+    Spectrogram spectrogram(builder->layout(), Spectrogram::emptyValue);
+
+    std::optional<BitDepthAnalyzer> bitDepthAnalyzer;
+    if (info.isLossless && info.bitsPerSample)
+        bitDepthAnalyzer.emplace();
+
+    PCMBuffer buffer(info.channelCount, readBlockFrames);
+    std::vector<float> mono(static_cast<size_t>(readBlockFrames), 0.0f);
+
+    auto deliver = [&](std::vector<SpectrogramChunk> chunks) {
+        for (SpectrogramChunk& chunk : chunks) {
+            spectrogram.apply(chunk);
+            send(std::move(chunk));
+        }
+    };
+
+    checkCancellation();
+    const ChannelSelection channel = settings.channel.resolved(info.channelCount);
+
+    int64_t framesRead = 0;
+    while (true) {
+        const int64_t remaining = lastFrame - (firstFrame + framesRead);
+        if (remaining < 1)
+            break;
+        const int64_t wanted = std::min(remaining, readBlockFrames);
+        // A decoder that claims more than it was asked for is held to the request.
+        const int64_t n = std::min(decoder->read(buffer, wanted), wanted);
+        if (n < 1)
+            break;
+        buffer.frameLength = n;
+        framesRead += n;
+        if (bitDepthAnalyzer)
+            bitDepthAnalyzer->process(buffer);
+        ChannelMixer::mix(buffer, channel, mono);
+        deliver(builder->append(std::span<const float>(mono.data(), static_cast<size_t>(n))));
+        if (framesToAnalyse > 0)
+            send(AnalysisProgress{
+                std::min(1.0, static_cast<double>(framesRead) / static_cast<double>(framesToAnalyse))});
+        checkCancellation();
+    }
+
+    deliver(builder->finish());
+    send(AnalysisProgress{1.0});
+
+    std::optional<QualityReport> quality;
+    if (!settings.timeRange) {
+        std::optional<int64_t> bitDepth =
+            bitDepthAnalyzer ? bitDepthAnalyzer->effectiveBitDepth() : std::nullopt;
+        quality = QualityAnalyzer::analyze(spectrogram, info, bitDepth);
+    }
+
+    return AnalysisResult{info, std::move(spectrogram), std::move(quality)};
+}
+
+EventStream<AnalysisEvent> AnalysisEngine::analyze(const std::filesystem::path& file,
+                                                   const SpectrogramSettings& settings) const {
+    return EventStream<AnalysisEvent>::launch(
+        [engine = *this, file, settings](EventChannel<AnalysisEvent>& channel) {
+            const auto started = std::chrono::steady_clock::now();
+            AnalysisResult result = engine.run(
+                file, settings, [&channel](AnalysisEvent event) { channel.push(std::move(event)); },
+                [&channel] { return channel.isCancelled(); });
+            const std::string fileName = result.info.fileName();
+            channel.push(std::move(result));
+            Logger("Engine", engine.logSink_)
+                .info("Análisis de %{public}s en %{public}s",
+                      {fileName, elapsedText(std::chrono::steady_clock::now() - started)});
+        });
+}
+
+std::vector<std::filesystem::path>
+AnalysisEngine::collectFiles(const std::vector<std::filesystem::path>& locations) const {
+    std::vector<std::filesystem::path> files =
+        AudioFileCollector::collect(locations, supportedFileExtensions());
+    PathOrder().sort(files);
+    return files;
+}
+
+BatchAnalysisItem AnalysisEngine::analyzeOne(const std::filesystem::path& file,
+                                             const std::function<bool()>& isCancelled) const {
+    try {
+        AnalysisResult result = run(file, batchSettings(), {}, isCancelled);
+        return {file, BatchAnalysisItem::Analyzed{std::move(result.info), std::move(result.quality)}};
+    } catch (const TonaroError& error) {
+        return {file, error};
+    } catch (const std::exception& error) {
+        return {file, TonaroError::analysisFailed(error.what())};
+    } catch (...) {
+        return {file, TonaroError::analysisFailed("Error desconocido")};
+    }
+}
+
+EventStream<BatchAnalysisEvent>
+AnalysisEngine::analyzeLibrary(const std::vector<std::filesystem::path>& locations) const {
+    return EventStream<BatchAnalysisEvent>::launch(
+        [engine = *this, locations](EventChannel<BatchAnalysisEvent>& channel) {
+            const std::vector<std::filesystem::path> files = engine.collectFiles(locations);
+            channel.push(BatchDiscovered{static_cast<int64_t>(files.size())});
+
+            std::mutex mutex;
+            std::condition_variable changed;
+            std::deque<std::pair<size_t, BatchAnalysisItem>> finished;
+            // Declared after what the children touch, so that leaving early (cancellation) joins them first.
+            const std::function<bool()> isCancelled = [&channel] { return channel.isCancelled(); };
+            std::vector<std::jthread> children(files.size());
+
+            size_t nextFile = 0;
+            size_t running = 0;
+            auto startNext = [&] {
+                const size_t index = nextFile++;
+                children[index] = std::jthread([&, index] {
+                    BatchAnalysisItem item = engine.analyzeOne(files[index], isCancelled);
+                    {
+                        std::lock_guard lock(mutex);
+                        finished.emplace_back(index, std::move(item));
+                    }
+                    changed.notify_one();
+                });
+                ++running;
+            };
+
+            const size_t width = static_cast<size_t>(engine.batchWidth());
+            while (nextFile < files.size() && running < width)
+                startNext();
+            while (running > 0) {
+                std::pair<size_t, BatchAnalysisItem> done;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return !finished.empty(); });
+                    done = std::move(finished.front());
+                    finished.pop_front();
+                }
+                children[done.first].join();
+                --running;
+                // A cancelled run emits nothing more; the children still running stop at their next check.
+                channel.checkCancellation();
+                channel.push(std::move(done.second));
+                channel.checkCancellation();
+                if (nextFile < files.size())
+                    startNext();
+            }
+        });
+}
+
+} // namespace tonaro

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "TonaroDecoding/DecoderRegistry.h"
+#include "TonaroDomain/AudioAnalyzing.h"
+#include "TonaroDomain/LibraryAnalyzing.h"
+#include "TonaroDomain/Logger.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tonaro {
+
+// Runs analyses: one file with streamed events (AudioAnalyzing), or whole folders in parallel
+// (LibraryAnalyzing). Holds nothing but the decoder registry and its fixed settings, so one engine may serve
+// any number of concurrent analyses.
+class AnalysisEngine : public AudioAnalyzing, public LibraryAnalyzing {
+  public:
+    // Most frames asked from the decoder per read; the size of the reused sample and mono buffers.
+    static constexpr int64_t readBlockFrames = 16384;
+    // Columns per streamed chunk.
+    static constexpr int64_t chunkColumnCount = 24;
+    // Largest transform the engine accepts (2^20 points); anything larger is refused before it is allocated.
+    static constexpr int64_t maximumTransformLog2 = 20;
+
+    // 2048 points, Hann, mix, stream 0, 1024 columns, whole file: the settings of every file of a batch run.
+    static SpectrogramSettings batchSettings();
+    // max(2, active processor cores − 2).
+    static int64_t defaultBatchWidth();
+
+    // batchWidth: files analysed at once by analyzeLibrary (default and minimum as in defaultBatchWidth when
+    // absent; at least 1 when given).
+    explicit AnalysisEngine(DecoderRegistry registry, std::optional<int64_t> batchWidth = std::nullopt,
+                            std::shared_ptr<LogSink> logSink = LogSink::standard());
+    // The standard decoder registry.
+    AnalysisEngine();
+
+    DecoderRegistry registry;
+
+    int64_t batchWidth() const { return batchWidth_; }
+
+    std::set<std::string> supportedFileExtensions() const override;
+    EventStream<AnalysisEvent> analyze(const std::filesystem::path& file,
+                                       const SpectrogramSettings& settings) const override;
+    EventStream<BatchAnalysisEvent>
+    analyzeLibrary(const std::vector<std::filesystem::path>& locations) const override;
+
+    // The sorted audio files a batch run over `locations` would analyse.
+    std::vector<std::filesystem::path>
+    collectFiles(const std::vector<std::filesystem::path>& locations) const;
+
+    // One whole analysis on the calling thread, returning its result. `emit` (may be empty) receives every
+    // event in order except `completed`, which is the caller's to send; `isCancelled` is consulted once
+    // before the read loop and once per block, and a true answer raises AnalysisCancelled. Throws
+    // TonaroError.
+    AnalysisResult run(const std::filesystem::path& file, const SpectrogramSettings& settings,
+                       const std::function<void(AnalysisEvent)>& emit,
+                       const std::function<bool()>& isCancelled) const;
+
+  private:
+    BatchAnalysisItem analyzeOne(const std::filesystem::path& file,
+                                 const std::function<bool()>& isCancelled) const;
+
+    int64_t batchWidth_;
+    std::shared_ptr<LogSink> logSink_;
+};
+
+} // namespace tonaro

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tonaro {
+
+// Gathers the audio files of a batch run from a list of files and folders.
+namespace AudioFileCollector {
+
+// Visits the locations in order: a missing location is skipped; a folder is walked recursively, skipping
+// hidden names (starting with "."), unreadable folders and symbolic links to folders (so a link loop is never
+// followed); a file, or a link to one, is taken when its lower-cased extension is in `extensions`. Duplicates
+// are kept. The result is unsorted.
+std::vector<std::filesystem::path> collect(const std::vector<std::filesystem::path>& locations,
+                                           const std::set<std::string>& extensions);
+
+// The lower-cased extension without the dot ("" when the name has none).
+std::string lowerCasedExtension(const std::filesystem::path& path);
+
+} // namespace AudioFileCollector
+
+} // namespace tonaro
