@@ -1,5 +1,10 @@
 #include "TonaroDSP/BitDepthAnalyzer.h"
 
+#include "support/AudioFixtures.h"
+#include "support/TemporaryDirectory.h"
+
+#include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
@@ -102,4 +107,48 @@ TEST(BitDepthAnalyzerTests, ShorterBlocksAfterLongerOnesReadOnlyTheirValidFrames
     block.frameLength = 8;
     analyzer.process(block);
     EXPECT_EQ(analyzer.effectiveBitDepth(), 16);
+}
+
+namespace {
+
+// Decodes a file with the ffmpeg tool to interleaved float and feeds it to an analyzer in blocks of 4096
+// frames.
+std::optional<int64_t> effectiveBitDepthOf(const std::filesystem::path& file,
+                                           const std::filesystem::path& raw, int64_t channels) {
+    tonaro::testing::generateWithFFmpeg({"-i", file.string(), "-f", "f32le"}, raw);
+    std::ifstream stream(raw, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    std::vector<float> interleaved(bytes.size() / sizeof(float));
+    std::memcpy(interleaved.data(), bytes.data(), interleaved.size() * sizeof(float));
+    BitDepthAnalyzer analyzer;
+    PCMBuffer buffer(channels, 4096);
+    const auto frames = static_cast<int64_t>(interleaved.size()) / channels;
+    for (int64_t start = 0; start < frames; start += 4096) {
+        buffer.frameLength = std::min<int64_t>(4096, frames - start);
+        for (int64_t i = 0; i < buffer.frameLength; ++i) {
+            for (int64_t c = 0; c < channels; ++c)
+                buffer.channels[c][i] = interleaved[(start + i) * channels + c];
+        }
+        analyzer.process(buffer);
+    }
+    return analyzer.effectiveBitDepth();
+}
+
+} // namespace
+
+TEST(BitDepthAnalyzerTests, DecodedFilesInTwentyFourBitContainers) {
+    tonaro::testing::TemporaryDirectory folder;
+    const std::string noise = "anoisesrc=color=white:amplitude=0.5:duration=2:sample_rate=44100";
+    const auto sixteen = folder / "2ch-44100Hz-16bps.wav";
+    const auto padded = folder / "2ch-44100Hz-16bps-in-24bps.flac";
+    const auto full = folder / "2ch-44100Hz-24bps.flac";
+    tonaro::testing::generateWithFFmpeg({"-f", "lavfi", "-i", noise, "-ac", "2", "-c:a", "pcm_s16le"},
+                                        sixteen);
+    tonaro::testing::generateWithFFmpeg(
+        {"-i", sixteen.string(), "-c:a", "flac", "-sample_fmt", "s32", "-bits_per_raw_sample", "24"}, padded);
+    tonaro::testing::generateWithFFmpeg({"-f", "lavfi", "-i", noise, "-ac", "2", "-c:a", "flac",
+                                         "-sample_fmt", "s32", "-bits_per_raw_sample", "24"},
+                                        full);
+    EXPECT_EQ(effectiveBitDepthOf(padded, folder / "padded.f32", 2), 16);
+    EXPECT_EQ(effectiveBitDepthOf(full, folder / "full.f32", 2), 24);
 }
