@@ -1,0 +1,378 @@
+#include "TonaroDecoding/FFmpegDecoder.h"
+
+#include "TonaroDomain/TonaroError.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+#include <libavutil/mathematics.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <system_error>
+
+namespace tonaro {
+
+namespace {
+
+std::string upperCased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+// The path's extension without the dot, upper-cased, as error messages show it.
+std::string upperCasedExtension(const std::filesystem::path& url) {
+    std::string extension = url.extension().string();
+    if (!extension.empty() && extension.front() == '.')
+        extension.erase(0, 1);
+    return upperCased(extension);
+}
+
+std::string displayName(AVCodecID codecId) {
+    switch (codecId) {
+    case AV_CODEC_ID_MP3:
+        return "MP3";
+    case AV_CODEC_ID_AAC:
+        return "AAC";
+    case AV_CODEC_ID_AC3:
+        return "AC-3";
+    case AV_CODEC_ID_DTS:
+        return "DTS";
+    case AV_CODEC_ID_VORBIS:
+        return "Vorbis";
+    case AV_CODEC_ID_WMAV1:
+    case AV_CODEC_ID_WMAV2:
+        return "WMA";
+    case AV_CODEC_ID_FLAC:
+        return "FLAC";
+    case AV_CODEC_ID_ALAC:
+        return "ALAC";
+    case AV_CODEC_ID_MLP:
+        return "MLP";
+    case AV_CODEC_ID_WMAVOICE:
+        return "WMA Voice";
+    case AV_CODEC_ID_WMAPRO:
+        return "WMA Pro";
+    case AV_CODEC_ID_WMALOSSLESS:
+        return "WMA Lossless";
+    case AV_CODEC_ID_EAC3:
+        return "E-AC-3";
+    case AV_CODEC_ID_TRUEHD:
+        return "TrueHD";
+    case AV_CODEC_ID_OPUS:
+        return "Opus";
+    case AV_CODEC_ID_TAK:
+        return "TAK";
+    default:
+        return upperCased(avcodec_get_name(codecId));
+    }
+}
+
+// Frames of a duration given in seconds; 0 (unknown) when the value does not fit a 64-bit frame index.
+int64_t framesOf(double sampleRate, double seconds) {
+    double frames = sampleRate * seconds;
+    if (!std::isfinite(frames) || frames < 0 || frames >= 9.2e18)
+        return 0;
+    return static_cast<int64_t>(frames);
+}
+
+int64_t frameCountOf(const AVFormatContext& format, const AVStream& stream, double sampleRate) {
+    if (stream.duration >= 1 && stream.time_base.den >= 1)
+        return framesOf(sampleRate, static_cast<double>(stream.time_base.num) *
+                                        static_cast<double>(stream.duration) /
+                                        static_cast<double>(stream.time_base.den));
+    if (format.duration >= 1)
+        return framesOf(sampleRate, static_cast<double>(format.duration) / 1000000.0);
+    return 0;
+}
+
+// Timestamps from a file can be anything; sums saturate instead of overflowing.
+int64_t saturatingSum(int64_t a, int64_t b) {
+    int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? INT64_MAX : INT64_MIN;
+    return sum;
+}
+
+// Owns an options dictionary for the duration of one call.
+struct DictionaryOwner {
+    AVDictionary* dictionary = nullptr;
+    ~DictionaryOwner() { av_dict_free(&dictionary); }
+};
+
+} // namespace
+
+void FFmpegDecoder::FormatContextDeleter::operator()(AVFormatContext* context) const noexcept {
+    avformat_close_input(&context);
+}
+void FFmpegDecoder::CodecContextDeleter::operator()(AVCodecContext* context) const noexcept {
+    avcodec_free_context(&context);
+}
+void FFmpegDecoder::ResamplerDeleter::operator()(SwrContext* context) const noexcept {
+    swr_free(&context);
+}
+void FFmpegDecoder::PacketDeleter::operator()(AVPacket* packet) const noexcept {
+    av_packet_free(&packet);
+}
+void FFmpegDecoder::FrameDeleter::operator()(AVFrame* frame) const noexcept {
+    av_frame_free(&frame);
+}
+
+FFmpegDecoder::FFmpegDecoder(const std::filesystem::path& url, int64_t streamIndex) {
+    // Every failure below throws; the owners already set release what was created, in reverse order.
+    std::error_code existenceError;
+    if (!std::filesystem::exists(url, existenceError))
+        throw TonaroError::fileNotFound(url);
+    const std::string extension = upperCasedExtension(url);
+
+    // The "file:" prefix keeps a name such as "concat:x|y.mp3" or "http:x.mp3" from selecting another
+    // protocol, and the whitelist keeps playlists and references inside the file from reaching anything but
+    // local files. The path's bytes go through unchanged, so names that are not valid UTF-8 open too.
+    const std::string location = "file:" + url.native();
+    DictionaryOwner options;
+    av_dict_set(&options.dictionary, "protocol_whitelist", "file", 0);
+    AVFormatContext* openedFormat = nullptr;
+    if (avformat_open_input(&openedFormat, location.c_str(), nullptr, &options.dictionary) < 0 ||
+        !openedFormat)
+        throw TonaroError::unsupportedFormat(extension.empty() ? "?" : extension);
+    formatContext_.reset(openedFormat);
+
+    if (avformat_find_stream_info(formatContext_.get(), nullptr) < 0)
+        throw TonaroError::unsupportedFormat(extension);
+
+    std::vector<AVStream*> audioStreams;
+    for (unsigned i = 0; i < formatContext_->nb_streams; ++i) {
+        AVStream* candidate = formatContext_->streams[i];
+        if (candidate && candidate->codecpar && candidate->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            audioStreams.push_back(candidate);
+    }
+    const auto streamCount = static_cast<int64_t>(audioStreams.size());
+    if (streamCount == 0)
+        throw TonaroError::noAudioStreams();
+    if (streamIndex < 0 || streamIndex >= streamCount)
+        throw TonaroError::invalidStream(streamIndex, streamCount);
+
+    stream_ = audioStreams[static_cast<size_t>(streamIndex)];
+    for (unsigned i = 0; i < formatContext_->nb_streams; ++i)
+        if (formatContext_->streams[i] && formatContext_->streams[i] != stream_)
+            formatContext_->streams[i]->discard = AVDISCARD_ALL;
+    const AVCodecParameters& parameters = *stream_->codecpar;
+
+    const AVCodec* codec = avcodec_find_decoder(parameters.codec_id);
+    if (codec)
+        codecContext_.reset(avcodec_alloc_context3(codec));
+    if (!codec || !codecContext_)
+        throw TonaroError::unsupportedFormat(upperCased(avcodec_get_name(parameters.codec_id)));
+    const std::string openFailure = std::string("No se pudo abrir el decodificador ") + codec->name;
+    if (avcodec_parameters_to_context(codecContext_.get(), &parameters) < 0)
+        throw TonaroError::decodingFailed(openFailure);
+    // With the packet time base known, the decoder moves frame timestamps past the samples it trims (encoder
+    // delay), so a frame's timestamp always names its first delivered sample.
+    codecContext_->pkt_timebase = stream_->time_base;
+    if (avcodec_open2(codecContext_.get(), codec, nullptr) < 0)
+        throw TonaroError::decodingFailed(openFailure);
+
+    const int channelCount = codecContext_->ch_layout.nb_channels;
+    const int sampleRate = codecContext_->sample_rate;
+    if (channelCount < 1 || sampleRate < 1)
+        throw TonaroError::noAudioStreams();
+    channelCount_ = channelCount;
+    sampleRate_ = sampleRate;
+
+    ConverterInput input;
+    input.channelCount = channelCount;
+    input.channelOrder = codecContext_->ch_layout.order;
+    input.channelMask =
+        codecContext_->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? codecContext_->ch_layout.u.mask : 0;
+    input.sampleFormat = codecContext_->sample_fmt;
+    input.sampleRate = sampleRate;
+    try {
+        configureResampler(input, &codecContext_->ch_layout);
+    } catch (const TonaroError&) {
+        throw TonaroError::decodingFailed("No se pudo configurar la conversión de muestras");
+    }
+
+    packet_.reset(av_packet_alloc());
+    frame_.reset(av_frame_alloc());
+    if (!packet_ || !frame_)
+        throw TonaroError::decodingFailed(openFailure);
+
+    startTimestamp_ = stream_->start_time != AV_NOPTS_VALUE ? stream_->start_time : 0;
+
+    info_.url = url;
+    info_.codecName = displayName(parameters.codec_id);
+    if (parameters.bit_rate >= 1)
+        info_.bitrate = parameters.bit_rate;
+    else if (formatContext_->bit_rate >= 1)
+        info_.bitrate = formatContext_->bit_rate;
+    info_.sampleRate = static_cast<double>(sampleRate);
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(parameters.codec_id);
+    info_.isLossless = descriptor && (descriptor->props & AV_CODEC_PROP_LOSSLESS);
+    if (info_.isLossless) {
+        if (parameters.bits_per_raw_sample >= 1)
+            info_.bitsPerSample = parameters.bits_per_raw_sample;
+        else if (parameters.bits_per_coded_sample >= 1)
+            info_.bitsPerSample = parameters.bits_per_coded_sample;
+    }
+    info_.channelCount = channelCount;
+    info_.frameCount = frameCountOf(*formatContext_, *stream_, info_.sampleRate);
+    info_.streamIndex = streamIndex;
+    info_.streamCount = streamCount;
+}
+
+FFmpegDecoder::~FFmpegDecoder() = default;
+
+void FFmpegDecoder::configureResampler(const ConverterInput& input, const void* inputLayout) {
+    AVChannelLayout outputLayout;
+    av_channel_layout_default(&outputLayout, channelCount_);
+    SwrContext* created = nullptr;
+    int status =
+        swr_alloc_set_opts2(&created, &outputLayout, AV_SAMPLE_FMT_FLTP, sampleRate_,
+                            const_cast<AVChannelLayout*>(static_cast<const AVChannelLayout*>(inputLayout)),
+                            static_cast<AVSampleFormat>(input.sampleFormat), input.sampleRate, 0, nullptr);
+    av_channel_layout_uninit(&outputLayout);
+    std::unique_ptr<SwrContext, ResamplerDeleter> resampler(created);
+    if (status < 0 || !resampler || swr_init(resampler.get()) < 0)
+        throw TonaroError::decodingFailed("Error al convertir muestras");
+    resampler_ = std::move(resampler);
+    converterInput_ = input;
+}
+
+void FFmpegDecoder::ensurePlaneCapacity(int64_t frames) {
+    if (frames <= planeCapacity_ && static_cast<int>(planes_.size()) == channelCount_)
+        return;
+    // Only called once everything pending has been handed out, so the old planes hold nothing of value.
+    planes_.clear();
+    planePointers_.clear();
+    planeCapacity_ = 0;
+    for (int c = 0; c < channelCount_; ++c) {
+        planes_.push_back(std::make_unique_for_overwrite<float[]>(static_cast<size_t>(frames)));
+        planePointers_.push_back(reinterpret_cast<uint8_t*>(planes_.back().get()));
+    }
+    planeCapacity_ = frames;
+}
+
+void FFmpegDecoder::convertFrame() {
+    const AVFrame& decoded = *frame_;
+    ConverterInput input;
+    input.channelCount = decoded.ch_layout.nb_channels;
+    input.channelOrder = decoded.ch_layout.order;
+    input.channelMask = decoded.ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? decoded.ch_layout.u.mask : 0;
+    input.sampleFormat = decoded.format;
+    input.sampleRate = decoded.sample_rate;
+    // A stream may change its layout, format or rate mid-way (concatenated MP3s, broadcast streams). Feeding
+    // such a frame to a converter set up for other input would read past the frame's planes, so the converter
+    // is rebuilt for it; output stays at the opened channel count and sample rate.
+    if (!(input == converterInput_)) {
+        if (input.channelCount < 1 || input.sampleRate < 1 || input.sampleFormat < 0)
+            throw TonaroError::decodingFailed("Error al convertir muestras");
+        configureResampler(input, &decoded.ch_layout);
+    }
+
+    const int inputFrames = decoded.nb_samples;
+    const int outputBound = swr_get_out_samples(resampler_.get(), inputFrames);
+    if (outputBound < 0)
+        throw TonaroError::decodingFailed("Error al convertir muestras");
+    ensurePlaneCapacity(std::max<int64_t>({outputBound, inputFrames, 1}));
+
+    const int converted =
+        swr_convert(resampler_.get(), planePointers_.data(), static_cast<int>(planeCapacity_),
+                    const_cast<const uint8_t**>(decoded.extended_data), inputFrames);
+    if (converted < 0)
+        throw TonaroError::decodingFailed("Error al convertir muestras");
+    pendingCount_ = converted;
+    pendingOffset_ = 0;
+
+    if (skipUntilFrame_ && decoded.pts != AV_NOPTS_VALUE) {
+        const int64_t start = av_rescale_q(saturatingSum(decoded.pts, -startTimestamp_), stream_->time_base,
+                                           AVRational{1, sampleRate_});
+        const int64_t distance = *skipUntilFrame_ - start;
+        if (distance < pendingCount_) {
+            pendingOffset_ = std::max<int64_t>(distance, 0);
+            skipUntilFrame_.reset();
+        } else {
+            pendingOffset_ = pendingCount_;
+        }
+    }
+}
+
+FFmpegDecoder::BlockResult FFmpegDecoder::decodeNextBlock() {
+    if (!formatContext_ || !codecContext_ || !packet_ || !frame_ || isFinished_)
+        return BlockResult::end;
+    while (true) {
+        const int received = avcodec_receive_frame(codecContext_.get(), frame_.get());
+        if (received == AVERROR(EAGAIN)) {
+            if (isDraining_)
+                return BlockResult::end;
+            if (av_read_frame(formatContext_.get(), packet_.get()) < 0) {
+                isDraining_ = true;
+                avcodec_send_packet(codecContext_.get(), nullptr);
+            } else {
+                if (packet_->stream_index == stream_->index)
+                    avcodec_send_packet(codecContext_.get(), packet_.get());
+                av_packet_unref(packet_.get());
+            }
+            continue;
+        }
+        if (received == AVERROR_EOF) {
+            isFinished_ = true;
+            return BlockResult::end;
+        }
+        if (received < 0)
+            throw TonaroError::decodingFailed("Error de decodificación (" + std::to_string(received) + ")");
+        try {
+            convertFrame();
+        } catch (...) {
+            av_frame_unref(frame_.get());
+            throw;
+        }
+        av_frame_unref(frame_.get());
+        if (pendingOffset_ < pendingCount_)
+            return BlockResult::gotFrames;
+    }
+}
+
+int64_t FFmpegDecoder::read(PCMBuffer& buffer, int64_t maxFrames) {
+    const int64_t limit = std::max<int64_t>(0, std::min(buffer.capacity, maxFrames));
+    const int64_t copiedChannels = std::min<int64_t>(channelCount_, buffer.channelCount);
+    int64_t written = 0;
+    while (written < limit) {
+        if (pendingOffset_ < pendingCount_) {
+            const int64_t count = std::min(pendingCount_ - pendingOffset_, limit - written);
+            for (int64_t c = 0; c < copiedChannels; ++c) {
+                const float* source = planes_[static_cast<size_t>(c)].get() + pendingOffset_;
+                std::copy(source, source + count, buffer.channels[static_cast<size_t>(c)].begin() + written);
+            }
+            pendingOffset_ += count;
+            written += count;
+        } else if (decodeNextBlock() == BlockResult::end) {
+            break;
+        }
+    }
+    buffer.frameLength = written;
+    return written;
+}
+
+void FFmpegDecoder::seek(int64_t frame) {
+    if (!formatContext_ || !codecContext_)
+        return;
+    const int64_t offset = av_rescale_q(frame, AVRational{1, sampleRate_}, stream_->time_base);
+    if (av_seek_frame(formatContext_.get(), stream_->index, saturatingSum(startTimestamp_, offset),
+                      AVSEEK_FLAG_BACKWARD) < 0)
+        throw TonaroError::decodingFailed("No se pudo saltar dentro del archivo");
+    avcodec_flush_buffers(codecContext_.get());
+    pendingCount_ = 0;
+    pendingOffset_ = 0;
+    isDraining_ = false;
+    isFinished_ = false;
+    skipUntilFrame_ = frame;
+}
+
+} // namespace tonaro

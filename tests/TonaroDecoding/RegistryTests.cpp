@@ -1,0 +1,267 @@
+#include "TonaroDecoding/DecoderRegistry.h"
+#include "TonaroDecoding/DefaultProviders.h"
+#include "TonaroDecoding/FFmpegDecoderProvider.h"
+#include "TonaroDomain/TonaroError.h"
+
+#include "support/AudioFixtures.h"
+#include "support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace tonaro;
+namespace support = tonaro::testing;
+
+namespace {
+
+class FakeDecoder : public AudioDecoding {
+  public:
+    const AudioFileInfo& info() const override { return info_; }
+    int64_t read(PCMBuffer&, int64_t) override { return 0; }
+    void seek(int64_t) override {}
+
+  private:
+    AudioFileInfo info_;
+};
+
+// A provider that either opens every file or fails with a fixed error, and records each call in `calls`.
+class FakeProvider : public AudioDecoderProviding {
+  public:
+    FakeProvider(std::string name, std::set<std::string> supported, std::set<std::string> preferred,
+                 std::optional<TonaroError> failure, std::shared_ptr<std::vector<std::string>> calls)
+        : name_(std::move(name)), supported_(std::move(supported)), preferred_(std::move(preferred)),
+          failure_(std::move(failure)), calls_(std::move(calls)) {}
+
+    std::string name() const override { return name_; }
+    std::set<std::string> supportedFileExtensions() const override { return supported_; }
+    std::set<std::string> preferredFileExtensions() const override { return preferred_; }
+    std::shared_ptr<AudioDecoding> makeDecoder(const std::filesystem::path&, int64_t) const override {
+        calls_->push_back(name_);
+        if (failure_)
+            throw *failure_;
+        return std::make_shared<FakeDecoder>();
+    }
+
+  private:
+    std::string name_;
+    std::set<std::string> supported_;
+    std::set<std::string> preferred_;
+    std::optional<TonaroError> failure_;
+    std::shared_ptr<std::vector<std::string>> calls_;
+};
+
+class RecordingSink : public LogSink {
+  public:
+    struct Line {
+        LogLevel level;
+        std::string category;
+        std::string message;
+    };
+    void write(LogLevel level, std::string_view, std::string_view category,
+               std::string_view message) override {
+        lines.push_back({level, std::string(category), std::string(message)});
+    }
+    std::vector<Line> lines;
+};
+
+const std::set<std::string> listA{"wav", "wave", "aif", "aiff", "aifc", "caf", "flac", "m4a",
+                                  "m4b", "m4r",  "mp4", "aac",  "adts", "mp3", "mp2",  "mp1",
+                                  "mpa", "ac3",  "ec3", "eac3", "amr",  "au",  "snd"};
+
+struct RegistryTest : ::testing::Test {
+    support::TemporaryDirectory folder;
+    std::shared_ptr<std::vector<std::string>> calls = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
+
+    DecoderRegistry::Provider provider(std::string name, std::optional<TonaroError> failure,
+                                       std::set<std::string> supported = {},
+                                       std::set<std::string> preferred = {}) {
+        return std::make_shared<FakeProvider>(std::move(name), std::move(supported), std::move(preferred),
+                                              std::move(failure), calls);
+    }
+
+    // The three standard providers as fakes that all fail, the library listing `libraryExtensions`.
+    DecoderRegistry standardShape(std::set<std::string> libraryExtensions) {
+        const auto failure = TonaroError::decodingFailed("x");
+        return DecoderRegistry(
+            {provider("CoreAudio", failure, listA),
+             provider("UlvicAudioEngine", failure, std::move(libraryExtensions)),
+             provider("FFmpeg", failure, FFmpegDecoderProvider::defaultSupportedFileExtensions(),
+                      FFmpegDecoderProvider::defaultPreferredFileExtensions())},
+            sink);
+    }
+
+    std::filesystem::path existing(const std::string& name) {
+        auto path = folder / name;
+        support::writeBytes(path, "not audio");
+        return path;
+    }
+};
+
+struct OrderCase {
+    std::string fileName;
+    std::set<std::string> libraryExtensions;
+    std::vector<std::string> expectedOrder;
+};
+
+class CandidateOrderTest : public RegistryTest, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(CandidateOrderTest, OffersEveryProviderOnceInExtensionOrder) {
+    const auto& param = GetParam();
+    auto registry = standardShape(param.libraryExtensions);
+    EXPECT_THROW(registry.makeDecoder(existing(param.fileName), 0), TonaroError);
+    EXPECT_EQ(*calls, param.expectedOrder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StandardRegistry, CandidateOrderTest,
+    ::testing::Values(OrderCase{"a.mkv", {"mkv", "wv"}, {"FFmpeg", "UlvicAudioEngine", "CoreAudio"}},
+                      OrderCase{"a.mkv", {"wv"}, {"FFmpeg", "CoreAudio", "UlvicAudioEngine"}},
+                      OrderCase{"a.flac", {"flac"}, {"CoreAudio", "UlvicAudioEngine", "FFmpeg"}},
+                      OrderCase{"a.flac", {"wv"}, {"CoreAudio", "FFmpeg", "UlvicAudioEngine"}},
+                      OrderCase{"a.mp4", {"wv"}, {"FFmpeg", "CoreAudio", "UlvicAudioEngine"}},
+                      OrderCase{"a.webm", {"webm"}, {"FFmpeg", "UlvicAudioEngine", "CoreAudio"}},
+                      OrderCase{"noextension", {"wv"}, {"CoreAudio", "UlvicAudioEngine", "FFmpeg"}},
+                      OrderCase{"a.xyz", {"wv"}, {"CoreAudio", "UlvicAudioEngine", "FFmpeg"}},
+                      OrderCase{"A.FLAC", {"wv"}, {"CoreAudio", "FFmpeg", "UlvicAudioEngine"}},
+                      OrderCase{"a.WV", {"wv"}, {"UlvicAudioEngine", "FFmpeg", "CoreAudio"}}));
+
+TEST_F(RegistryTest, MissingPathFailsWithFileNotFoundWithoutAskingAnyProvider) {
+    const auto missing = folder / "missing.flac";
+    DecoderRegistry registry({provider("A", std::nullopt, {"flac"})}, sink);
+    try {
+        registry.makeDecoder(missing, 0);
+        FAIL() << "expected fileNotFound";
+    } catch (const TonaroError& error) {
+        EXPECT_EQ(error, TonaroError::fileNotFound(missing));
+    }
+    EXPECT_TRUE(calls->empty());
+}
+
+TEST_F(RegistryTest, FirstProviderThatOpensWinsAndLaterOnesAreNotAsked) {
+    DecoderRegistry registry({provider("A", TonaroError::noAudioStreams()), provider("B", std::nullopt),
+                              provider("C", std::nullopt)},
+                             sink);
+    auto opened = registry.openDecoder(existing("a.ogg"), 0);
+    ASSERT_NE(opened.decoder, nullptr);
+    EXPECT_EQ(opened.providerName, "B");
+    EXPECT_EQ(*calls, (std::vector<std::string>{"A", "B"}));
+    EXPECT_NE(registry.makeDecoder(existing("b.ogg"), 0), nullptr);
+}
+
+TEST_F(RegistryTest, FileNotFoundFromAProviderEndsTheSearch) {
+    const auto path = existing("a.ogg");
+    DecoderRegistry registry({provider("A", TonaroError::fileNotFound(path)), provider("B", std::nullopt)},
+                             sink);
+    try {
+        registry.makeDecoder(path, 0);
+        FAIL() << "expected fileNotFound";
+    } catch (const TonaroError& error) {
+        EXPECT_EQ(error, TonaroError::fileNotFound(path));
+    }
+    EXPECT_EQ(*calls, std::vector<std::string>{"A"});
+}
+
+struct PendingCase {
+    std::string description;
+    std::string fileName;
+    std::vector<TonaroError> failures; // one failing provider per entry, in registry order
+    TonaroError expected;
+};
+
+class PendingErrorTest : public RegistryTest, public ::testing::WithParamInterface<PendingCase> {};
+
+TEST_P(PendingErrorTest, FinalErrorFollowsThePendingRule) {
+    const auto& param = GetParam();
+    std::vector<DecoderRegistry::Provider> providers;
+    for (size_t i = 0; i < param.failures.size(); ++i)
+        providers.push_back(provider("P" + std::to_string(i), param.failures[i]));
+    DecoderRegistry registry(providers, sink);
+    try {
+        registry.makeDecoder(existing(param.fileName), 3);
+        FAIL() << "expected a failure";
+    } catch (const TonaroError& error) {
+        EXPECT_EQ(error, param.expected) << error.message();
+    }
+    EXPECT_EQ(calls->size(), param.failures.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, PendingErrorTest,
+    ::testing::Values(
+        PendingCase{"InvalidStreamBeatsLaterFailures",
+                    "a.mkv",
+                    {TonaroError::unsupportedFormat("MKV"), TonaroError::invalidStream(3, 2),
+                     TonaroError::decodingFailed("x"), TonaroError::noAudioStreams()},
+                    TonaroError::invalidStream(3, 2)},
+        PendingCase{"LaterInvalidStreamReplacesEarlier",
+                    "a.mkv",
+                    {TonaroError::invalidStream(3, 2), TonaroError::invalidStream(3, 1)},
+                    TonaroError::invalidStream(3, 1)},
+        PendingCase{"OtherFailuresGiveUnsupportedExtension",
+                    "a.Flac",
+                    {TonaroError::decodingFailed("x"), TonaroError::noAudioStreams(),
+                     TonaroError::unsupportedFormat("OTHER")},
+                    TonaroError::unsupportedFormat("FLAC")},
+        PendingCase{"NoExtensionGivesQuestionMark",
+                    "noextension",
+                    {TonaroError::decodingFailed("x")},
+                    TonaroError::unsupportedFormat("?")},
+        PendingCase{"EmptyRegistryGivesUnsupported", "a.wav", {}, TonaroError::unsupportedFormat("WAV")}),
+    [](const auto& info) { return info.param.description; });
+
+TEST_F(RegistryTest, LogsEachFailureAndTheOpeningProviderAtDebugLevel) {
+    DecoderRegistry registry(
+        {provider("CoreAudio", TonaroError::noAudioStreams()), provider("FFmpeg", std::nullopt)}, sink);
+    registry.makeDecoder(existing("a.flac"), 0);
+    ASSERT_EQ(sink->lines.size(), 2u);
+    EXPECT_EQ(sink->lines[0].message,
+              "CoreAudio no pudo abrir el archivo: El archivo no contiene pistas de audio.");
+    EXPECT_EQ(sink->lines[1].message, "Archivo abierto con FFmpeg");
+    for (const auto& line : sink->lines) {
+        EXPECT_EQ(line.level, LogLevel::debug);
+        EXPECT_EQ(line.category, "Decoding");
+    }
+}
+
+TEST_F(RegistryTest, SupportedExtensionsAreTheUnionOfSupportedSetsOnly) {
+    DecoderRegistry registry(
+        {provider("A", std::nullopt, {"flac", "wav"}, {"mkv"}), provider("B", std::nullopt, {"wav", "wv"})},
+        sink);
+    EXPECT_EQ(registry.supportedFileExtensions(), (std::set<std::string>{"flac", "wav", "wv"}));
+}
+
+TEST_F(RegistryTest, FindsProviderByNameIgnoringCase) {
+    DecoderRegistry registry({provider("CoreAudio", std::nullopt), provider("FFmpeg", std::nullopt)}, sink);
+    ASSERT_NE(registry.provider("ffmpeg"), nullptr);
+    EXPECT_EQ(registry.provider("ffmpeg")->name(), "FFmpeg");
+    EXPECT_EQ(registry.provider("COREAUDIO")->name(), "CoreAudio");
+    EXPECT_EQ(registry.provider("sox"), nullptr);
+    EXPECT_EQ(registry.provider(""), nullptr);
+}
+
+TEST(DefaultProvidersTest, EndWithFFmpegAndItsPreferredListLiesInsideItsSupportedList) {
+    auto providers = defaultProviders();
+    ASSERT_FALSE(providers.empty());
+    const auto& ffmpeg = *providers.back();
+    EXPECT_EQ(ffmpeg.name(), "FFmpeg");
+    const auto supported = ffmpeg.supportedFileExtensions();
+    const auto preferred = ffmpeg.preferredFileExtensions();
+    EXPECT_EQ(supported.size(), 45u);
+    EXPECT_EQ(preferred.size(), 23u);
+    EXPECT_TRUE(std::includes(supported.begin(), supported.end(), preferred.begin(), preferred.end()));
+    for (const auto& extension : {"mkv", "webm", "wma", "ts", "tak"})
+        EXPECT_TRUE(preferred.contains(extension)) << extension;
+    for (const auto& extension : {"flac", "mp3", "wav", "m4a", "dsf"}) {
+        EXPECT_TRUE(supported.contains(extension)) << extension;
+        EXPECT_FALSE(preferred.contains(extension)) << extension;
+    }
+}
+
+} // namespace
