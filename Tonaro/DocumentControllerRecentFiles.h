@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Tonaro/RecentFilesStoring.h"
+
+#include <QString>
+
+namespace tonaro {
+
+// Recent files kept in the freedesktop recently-used list (an XBEL file shared with every desktop program).
+// Only bookmarks that name this application are read, moved or removed; everything else in the file is
+// written back as it was. The file is replaced atomically. A list that cannot be read or parsed counts as
+// empty and is never overwritten, so a damaged list is not made shorter by this application.
+class DocumentControllerRecentFiles final : public RecentFilesStoring {
+  public:
+    static constexpr const char* applicationName = "Tonaro";
+    // Entries of this application kept in the list; older ones are removed when a file is added.
+    static constexpr int maximumCount = 20;
+
+    // ~/.local/share/recently-used.xbel (XDG_DATA_HOME when set).
+    static QString standardListPath();
+
+    explicit DocumentControllerRecentFiles(QString listPath = standardListPath());
+
+    std::vector<std::filesystem::path> recentURLs() const override;
+    void noteOpened(const std::filesystem::path& file) override;
+    void clear() override;
+
+  private:
+    QString listPath_;
+};
+
+} // namespace tonaro
