@@ -1,0 +1,155 @@
+#include "TonaroDecoding/CoreAudioDecoder.h"
+
+#include "TonaroDecoding/CoreAudioDecoderDataSize.h"
+#include "TonaroDecoding/CoreAudioDecoderFormat.h"
+#include "TonaroDomain/TonaroError.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <system_error>
+
+namespace tonaro {
+
+namespace {
+
+std::string upperCasedExtension(const std::filesystem::path& url) {
+    std::string extension = url.extension().string();
+    if (!extension.empty() && extension.front() == '.')
+        extension.erase(0, 1);
+    for (auto& character : extension)
+        if (character >= 'a' && character <= 'z')
+            character = static_cast<char>(character - 'a' + 'A');
+    return extension;
+}
+
+} // namespace
+
+void CoreAudioDecoder::FileCloser::operator()(sf_private_tag* file) const {
+    sf_close(file);
+}
+
+CoreAudioDecoder::CoreAudioDecoder(const std::filesystem::path& url, int64_t streamIndex) {
+    std::error_code existenceError;
+    if (!std::filesystem::exists(url, existenceError))
+        throw TonaroError::fileNotFound(url);
+    if (streamIndex != 0)
+        throw TonaroError::invalidStream(streamIndex, 1);
+
+    // libsndfile takes the path as bytes, so names that are not valid UTF-8 open as they are.
+    SF_INFO sfInfo{};
+    file_.reset(sf_open(url.c_str(), SFM_READ, &sfInfo));
+    if (!file_)
+        throw TonaroError::unsupportedFormat(upperCasedExtension(url));
+    if (sfInfo.channels <= 0 || sfInfo.samplerate <= 0)
+        throw TonaroError::noAudioStreams();
+
+    // A length the library cannot tell is reported as SF_COUNT_MAX.
+    length_ = sfInfo.frames > 0 && sfInfo.frames < SF_COUNT_MAX ? static_cast<int64_t>(sfInfo.frames) : 0;
+
+    const auto format = CoreAudioDecoderFormat::fromSndfileFormat(sfInfo.format);
+    const double sampleRate = sfInfo.samplerate;
+    const auto bitsPerSample = format.bitsPerSample();
+
+    std::optional<int64_t> bitrate;
+    if (format.formatID == CoreAudioDecoderFormat::code("lpcm") && bitsPerSample)
+        bitrate = *bitsPerSample * static_cast<int64_t>(sampleRate) * sfInfo.channels;
+    else
+        bitrate = estimatedBitrate(url, static_cast<double>(length_) / sampleRate);
+
+    info_.url = url;
+    info_.codecName = format.codecName();
+    info_.bitrate = bitrate;
+    info_.sampleRate = sampleRate;
+    info_.bitsPerSample = bitsPerSample;
+    info_.channelCount = sfInfo.channels;
+    info_.frameCount = length_;
+    info_.streamIndex = 0;
+    info_.streamCount = 1;
+    info_.isLossless = format.isLossless();
+}
+
+CoreAudioDecoder::~CoreAudioDecoder() = default;
+
+std::optional<int64_t> CoreAudioDecoder::declaredBitrate(const std::filesystem::path&) {
+    return std::nullopt;
+}
+
+std::optional<int64_t> CoreAudioDecoder::bitrateFromByteCount(int64_t byteCount, double durationSeconds) {
+    if (byteCount <= 0 || !(durationSeconds > 0))
+        return std::nullopt;
+    const double bitsPerSecond = static_cast<double>(byteCount) * 8.0 / durationSeconds;
+    if (!(bitsPerSecond < static_cast<double>(std::numeric_limits<int64_t>::max())))
+        return std::nullopt;
+    return std::llround(bitsPerSecond);
+}
+
+std::optional<int64_t> CoreAudioDecoder::estimatedBitrate(const std::filesystem::path& url,
+                                                          double durationSeconds) {
+    if (const auto declared = declaredBitrate(url)) {
+        // Declared rates are kept to whole kilobits: 255 999 → 256 000.
+        return std::llround(static_cast<double>(*declared) / 1000.0) * 1000;
+    }
+    if (const auto byteCount = audioDataByteCount(url))
+        if (const auto bitrate = bitrateFromByteCount(*byteCount, durationSeconds))
+            return bitrate;
+    std::error_code sizeError;
+    const auto fileSize = std::filesystem::file_size(url, sizeError);
+    if (sizeError)
+        return std::nullopt;
+    return bitrateFromByteCount(static_cast<int64_t>(fileSize), durationSeconds);
+}
+
+int64_t CoreAudioDecoder::read(PCMBuffer& buffer, int64_t maxFrames) {
+    const int64_t frameCount = std::min(buffer.capacity, maxFrames);
+    if (frameCount < 1)
+        return 0;
+
+    const auto channelCount = static_cast<size_t>(info_.channelCount);
+    const size_t sampleCount = static_cast<size_t>(frameCount) * channelCount;
+    if (scratch_.size() < sampleCount) {
+        try {
+            scratch_.resize(sampleCount);
+        } catch (const std::bad_alloc&) {
+            throw TonaroError::decodingFailed("No se pudo reservar el buffer de lectura");
+        }
+    }
+
+    const sf_count_t delivered = sf_readf_float(file_.get(), scratch_.data(), frameCount);
+    if (sf_error(file_.get()) != SF_ERR_NO_ERROR && delivered <= 0) {
+        // Damage in the last block is taken as the end of the file; anywhere else it is a failure.
+        if (length_ > 0 && position_ >= length_ - frameCount)
+            return 0;
+        throw TonaroError::decodingFailed(sf_strerror(file_.get()));
+    }
+    if (delivered <= 0) {
+        buffer.frameLength = 0;
+        return 0;
+    }
+
+    const auto frames = static_cast<size_t>(delivered);
+    const size_t copiedChannels = std::min(static_cast<size_t>(buffer.channelCount), channelCount);
+    for (size_t channel = 0; channel < copiedChannels; ++channel) {
+        float* destination = buffer.channels[channel].data();
+        const float* source = scratch_.data() + channel;
+        for (size_t frame = 0; frame < frames; ++frame)
+            destination[frame] = source[frame * channelCount];
+    }
+    buffer.frameLength = delivered;
+    position_ += delivered;
+    return delivered;
+}
+
+void CoreAudioDecoder::seek(int64_t frame) {
+    int64_t target = std::max<int64_t>(frame, 0);
+    if (length_ > 0)
+        target = std::min(target, length_);
+    if (sf_seek(file_.get(), target, SEEK_SET) < 0)
+        throw TonaroError::decodingFailed(sf_strerror(file_.get()));
+    position_ = target;
+}
+
+} // namespace tonaro

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "TonaroDomain/AudioDecoding.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct sf_private_tag;
+
+namespace tonaro {
+
+// Decodes the formats of the system's audio-file service (WAV, AIFF, AU, CAF, FLAC, ALAC in CAF, MP3, …)
+// through libsndfile. Sees every file as exactly one audio stream. Samples come out as 32-bit float at the
+// file's own rate and channel count.
+class CoreAudioDecoder final : public AudioDecoding {
+  public:
+    // Throws TonaroError: fileNotFound, invalidStream(streamIndex, 1) for any index but 0, unsupportedFormat
+    // (with the upper-cased extension) when the file cannot be opened, noAudioStreams without channels or
+    // sample rate.
+    CoreAudioDecoder(const std::filesystem::path& url, int64_t streamIndex);
+    ~CoreAudioDecoder() override;
+    CoreAudioDecoder(const CoreAudioDecoder&) = delete;
+    CoreAudioDecoder& operator=(const CoreAudioDecoder&) = delete;
+
+    const AudioFileInfo& info() const override { return info_; }
+    int64_t read(PCMBuffer& buffer, int64_t maxFrames) override;
+    // Clamps the target into 0…frameCount. Throws decodingFailed when the library cannot position the file
+    // there, rather than letting the next read deliver the wrong frames.
+    void seek(int64_t frame) override;
+
+    // The bit rate the container itself declares (bits per second). libsndfile exposes none, so this is
+    // always absent; the decoder then falls back to the audio data size and the file size over the duration.
+    static std::optional<int64_t> declaredBitrate(const std::filesystem::path& url);
+    // Bits per second from a byte count over a duration, rounded half away from zero; absent when either is
+    // not positive.
+    static std::optional<int64_t> bitrateFromByteCount(int64_t byteCount, double durationSeconds);
+
+  private:
+    struct FileCloser {
+        void operator()(sf_private_tag* file) const;
+    };
+
+    static std::optional<int64_t> estimatedBitrate(const std::filesystem::path& url, double durationSeconds);
+
+    AudioFileInfo info_;
+    std::unique_ptr<sf_private_tag, FileCloser> file_;
+    std::vector<float> scratch_; // interleaved frames as libsndfile delivers them; reused between reads
+    int64_t position_ = 0;       // index of the next frame to be read
+    int64_t length_ = 0;         // total frames; 0 when the library does not know
+};
+
+} // namespace tonaro
