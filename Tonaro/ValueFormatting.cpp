@@ -50,6 +50,18 @@ QString fixedPoint(double value, int decimals) {
     return QString::fromLatin1(buffer, static_cast<qsizetype>(result.ptr - buffer));
 }
 
+QString groupedInteger(qint64 value, const QLocale& locale) {
+    QString text = locale.toString(value);
+    // Some locales (Spanish among them) leave four-digit numbers ungrouped; the labels group them like the
+    // rest.
+    const QString separator = locale.groupSeparator();
+    const bool grouping = !(locale.numberOptions() & QLocale::OmitGroupSeparator) && !separator.isEmpty();
+    const bool fourDigits = (value >= 1000 && value <= 9999) || (value <= -1000 && value >= -9999);
+    if (grouping && fourDigits && !text.contains(separator))
+        text.insert(text.size() - 3, separator);
+    return text;
+}
+
 QString frequencyLabel(double hertz, bool precise) {
     if (hertz >= 1000.0) {
         const double kilohertz = hertz / 1000.0;
@@ -60,7 +72,7 @@ QString frequencyLabel(double hertz, bool precise) {
 }
 
 QString hertzLabel(double hertz, const QLocale& locale) {
-    return locale.toString(truncatedInteger(hertz)) + QStringLiteral(" Hz");
+    return groupedInteger(truncatedInteger(hertz), locale) + QStringLiteral(" Hz");
 }
 
 QString decibelLabel(float decibels) {
@@ -91,7 +103,7 @@ QString elapsedLabel(double seconds) {
 std::optional<QString> kbpsLabel(std::optional<int64_t> bitsPerSecond, const QLocale& locale) {
     if (!bitsPerSecond || *bitsPerSecond < 1)
         return std::nullopt;
-    return locale.toString(roundedInteger(static_cast<double>(*bitsPerSecond) / 1000.0)) +
+    return groupedInteger(roundedInteger(static_cast<double>(*bitsPerSecond) / 1000.0), locale) +
            QStringLiteral(" kbps");
 }
 

@@ -50,6 +50,10 @@ std::vector<double> linearTicks(int count, double lower, double upper);
 // 10, 20, 50, 100, 200, 500, … within lower…upper (inclusive); nothing below 10.
 std::vector<double> logarithmicTicks(double lower, double upper);
 
+// An integer with the locale's digit grouping ("44.100" in Spanish), four-digit numbers included ("1.411"),
+// as the labels read in every locale that groups at all.
+QString groupedInteger(qint64 value, const QLocale& locale = QLocale());
+
 // printf-style "%.Nf" with a full stop whatever the process locale, exact decimal rounding as printf does.
 QString fixedPoint(double value, int decimals);
 
