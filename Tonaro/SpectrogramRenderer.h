@@ -1,0 +1,131 @@
+#pragma once
+
+#include "Tonaro/GLMagnitudeTextureUploader.h"
+#include "Tonaro/GLObject.h"
+#include "Tonaro/MagnitudeTexture.h"
+#include "Tonaro/SpectrogramRenderState.h"
+#include "TonaroDomain/Logger.h"
+
+#include <QOpenGLExtraFunctions>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tonaro {
+
+// Draws the spectrogram with OpenGL 3.3 core: keeps the overview and detail magnitude textures in step with
+// their stores, keeps two 256 × 1 palette textures for cross-fades, and draws the whole view with one
+// four-vertex strip. Every call needs the GL context the renderer was created in to be current.
+class SpectrogramRenderer {
+  public:
+    // Seconds on a monotonic clock.
+    using Clock = std::function<double()>;
+
+    static constexpr double crossFadeDuration = 0.45; // seconds
+    static constexpr float fixedParameter = 0.35f;
+
+    // The fragment stage's parameter block, laid out as the std140 block "SpectrogramParameters".
+    struct Parameters {
+        std::array<float, 2> timeWindow{0.0f, 1.0f};
+        std::array<float, 2> frequencyWindow{0.0f, 1.0f}; // scale positions
+        std::array<float, 2> levelRange{0.0f, 0.0f};      // (lower, upper) dB
+        float paletteMix = 0.0f;
+        float overviewFill = 0.0f;
+        float elapsed = 0.0f; // seconds since the renderer was made
+        float fixedParameter = 0.0f;
+        float isLogarithmic = 0.0f;
+        float logFloor = 0.001f;
+        float isAnalyzing = 0.0f;
+        std::array<float, 2> detailWindow{0.0f, 0.0f}; // fractions of the duration
+        float detailFill = 0.0f;
+
+        friend bool operator==(const Parameters&, const Parameters&) = default;
+    };
+
+    struct Options {
+        Clock clock;                      // steady_clock when empty
+        std::shared_ptr<LogSink> logSink; // the standard sink when empty
+        // Shader sources; the built-in stages when null.
+        const char* vertexSource = nullptr;
+        const char* fragmentSource = nullptr;
+    };
+
+    // Builds the program, sampler and buffers in the current context. Returns null, after one error line
+    // "No se pudo crear el pipeline: …" in the "Rendering" category, when there is no usable OpenGL 3.3
+    // context or a shader stage does not compile or link.
+    static std::unique_ptr<SpectrogramRenderer> create(Options options);
+    static std::unique_ptr<SpectrogramRenderer> create() { return create(Options{}); }
+    ~SpectrogramRenderer();
+    SpectrogramRenderer(const SpectrogramRenderer&) = delete;
+    SpectrogramRenderer& operator=(const SpectrogramRenderer&) = delete;
+
+    // Takes a new state: updates the textures and, when the palette changed, starts a cross-fade (restarting
+    // from the running fade's target). Reads the stores: call it while nothing writes them.
+    void apply(const SpectrogramRenderState& state);
+    // Uploads the columns that arrived since the last update. Reads the stores, like apply.
+    void updateTextures();
+    // Clears the bound framebuffer to transparent and draws one frame of `width` × `height` pixels. Ends a
+    // finished cross-fade. Does not read the stores.
+    void draw(int width, int height);
+
+    // True when nothing moves: not analysing and no cross-fade running. A running view must be redrawn every
+    // frame.
+    bool isPaused() const;
+    // The parameters the next frame would draw with.
+    Parameters parameters() const;
+
+    const std::optional<SpectrogramRenderState>& state() const { return state_; }
+    const MagnitudeTexture& overview() const { return overview_; }
+    const MagnitudeTexture& detailTexture() const { return detail_; }
+    GLuint overviewTextureName() const { return overviewUploader_.texture(); }
+    GLuint detailTextureName() const { return detailUploader_.texture(); }
+    GLuint paletteATextureName() const { return paletteA_ ? paletteA_->name() : 0; }
+    GLuint paletteBTextureName() const { return paletteB_ ? paletteB_->name() : 0; }
+    // The palettes held by the two palette textures: A is faded from, B (the current palette) to.
+    std::optional<SpectrogramPalette> paletteAPalette() const { return paletteAPalette_; }
+    std::optional<SpectrogramPalette> paletteBPalette() const { return paletteBPalette_; }
+    std::optional<SpectrogramPalette> currentPalette() const { return currentPalette_; }
+    std::optional<double> transitionStart() const { return transitionStart_; }
+
+    // The 256 × 1 RGBA8 texels of a palette: integer part of clamp(channel, 0, 1) × 255, alpha 255.
+    static std::vector<uint8_t> paletteTexels(SpectrogramPalette palette);
+
+  private:
+    SpectrogramRenderer(QOpenGLExtraFunctions& gl, Clock clock, Logger logger);
+    std::shared_ptr<GLObject> makePaletteTexture(SpectrogramPalette palette);
+    double now() const { return clock_(); }
+
+    QOpenGLExtraFunctions& gl_;
+    Clock clock_;
+    Logger logger_;
+    GLObject program_;
+    GLObject vertexArray_;
+    GLObject parameterBuffer_;
+    GLObject magnitudeSampler_;
+    GLMagnitudeTextureUploader overviewUploader_;
+    GLMagnitudeTextureUploader detailUploader_;
+    MagnitudeTexture overview_;
+    MagnitudeTexture detail_;
+    std::shared_ptr<GLObject> paletteA_;
+    std::shared_ptr<GLObject> paletteB_;
+    std::optional<SpectrogramPalette> paletteAPalette_;
+    std::optional<SpectrogramPalette> paletteBPalette_;
+    std::optional<SpectrogramPalette> currentPalette_;
+    std::optional<double> transitionStart_;
+    std::optional<SpectrogramRenderState> state_;
+    float logFloor_ = 0.001f;
+    double startTime_ = 0.0;
+};
+
+static_assert(sizeof(SpectrogramRenderer::Parameters) == 64);
+static_assert(offsetof(SpectrogramRenderer::Parameters, paletteMix) == 24);
+static_assert(offsetof(SpectrogramRenderer::Parameters, isAnalyzing) == 48);
+static_assert(offsetof(SpectrogramRenderer::Parameters, detailWindow) == 52);
+static_assert(offsetof(SpectrogramRenderer::Parameters, detailFill) == 60);
+
+} // namespace tonaro
