@@ -24,6 +24,8 @@ std::optional<AudioProperties> readWith(const std::filesystem::path& path, const
     if (!file.isValid() || !file.audioProperties())
         return std::nullopt;
     const auto* properties = file.audioProperties();
+    if (properties->sampleRate() <= 0 || properties->channels() <= 0)
+        return std::nullopt; // headers that say nothing (an empty or foreign file)
     AudioProperties result;
     result.formatName = formatName;
     if (properties->bitrate() > 0)

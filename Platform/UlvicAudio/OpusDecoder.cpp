@@ -30,6 +30,7 @@ void OpusDecoder::open() {
         throw Error("Opus: no channels");
     format_ = {SampleFormat::float32, true, 48000.0, channels};
     position_ = 0;
+    atEnd_ = false;
     file_ = std::move(file);
 }
 
@@ -61,6 +62,13 @@ bool OpusDecoder::supportsSeeking() const {
 void OpusDecoder::seekToFrame(int64_t frame) {
     requireOpen();
     frame = std::clamp<int64_t>(frame, 0, frameLength());
+    if (frame == frameLength() && frame > 0) {
+        // opusfile cannot seek to the very end; remember that nothing is left.
+        position_ = frame;
+        atEnd_ = true;
+        return;
+    }
+    atEnd_ = false;
     const int result = op_pcm_seek(file_.get(), frame);
     if (result != 0)
         throw Error("Opus: cannot seek to frame " + std::to_string(frame) + " (error " +
@@ -77,7 +85,7 @@ void OpusDecoder::decode(AudioBuffer& buffer, int64_t frames) {
                                                std::numeric_limits<int>::max() / channels);
     float* output = buffer.floatPlane(0);
     int64_t done = 0;
-    while (done < wanted) {
+    while (!atEnd_ && done < wanted) {
         const int got = op_read_float(file_.get(), output + done * channels,
                                       static_cast<int>((wanted - done) * channels), nullptr);
         if (got == OP_HOLE)

@@ -35,6 +35,7 @@ class OpusDecoder : public PCMDecoder {
     std::unique_ptr<OggOpusFile, FileCloser> file_;
     ProcessingFormat format_;
     int64_t position_ = 0;
+    bool atEnd_ = false; // sought to the end, where the library cannot go
 };
 
 } // namespace ulvic

@@ -81,7 +81,17 @@ void SpeexDecoder::open() {
     speex_decoder_ctl(state->decoder, SPEEX_GET_FRAME_SIZE, &state->frameSize);
     int rate = header->rate;
     speex_decoder_ctl(state->decoder, SPEEX_SET_SAMPLING_RATE, &rate);
-    speex_decoder_ctl(state->decoder, SPEEX_GET_LOOKAHEAD, &state->lookahead);
+    // The delay to drop is the encoder's look-ahead plus the decoder's own; granule positions count neither.
+    int decoderDelay = 0;
+    speex_decoder_ctl(state->decoder, SPEEX_GET_LOOKAHEAD, &decoderDelay);
+    {
+        void* encoder = speex_encoder_init(mode);
+        if (!encoder)
+            throw Error("Speex: cannot create the encoder");
+        speex_encoder_ctl(encoder, SPEEX_GET_LOOKAHEAD, &state->lookahead);
+        speex_encoder_destroy(encoder);
+    }
+    state->lookahead += decoderDelay;
     if (state->frameSize < 1 || state->frameSize > maximumFrameSize)
         throw Error("Speex: unusable frame size");
     state->framesPerPacket = std::clamp(header->frames_per_packet, 1, maximumFramesPerPacket);

@@ -33,6 +33,7 @@ void WavPackDecoder::open() {
                channels};
     shift_ = isFloat ? 0 : 32 - 8 * bytes;
     position_ = 0;
+    atEnd_ = false;
     context_ = std::move(context);
 }
 
@@ -64,8 +65,13 @@ void WavPackDecoder::seekToFrame(int64_t frame) {
     requireOpen();
     const auto length = frameLength();
     frame = std::max<int64_t>(frame, 0);
-    if (length >= 0)
-        frame = std::min(frame, length);
+    if (length >= 0 && frame >= length) {
+        // The library cannot seek to the end itself; remember that nothing is left.
+        position_ = length;
+        atEnd_ = true;
+        return;
+    }
+    atEnd_ = false;
     if (!WavpackSeekSample64(context_.get(), frame)) {
         // A failed seek leaves the context unusable; reopen so the decoder stays valid.
         close();
@@ -81,7 +87,7 @@ void WavPackDecoder::decode(AudioBuffer& buffer, int64_t frames) {
         throw Error("buffer format does not match the decoder");
     const auto count = static_cast<uint32_t>(
         std::clamp<int64_t>(std::min(frames, buffer.capacity()), 0, std::numeric_limits<int32_t>::max() / 8));
-    if (count == 0) {
+    if (count == 0 || atEnd_) {
         buffer.setFrameLength(0);
         return;
     }

@@ -38,6 +38,7 @@ class WavPackDecoder : public PCMDecoder {
     ProcessingFormat format_;
     int shift_ = 0; // left shift that brings integer samples to full 32-bit scale
     int64_t position_ = 0;
+    bool atEnd_ = false; // sought to the end, where the library cannot go
 };
 
 } // namespace ulvic
