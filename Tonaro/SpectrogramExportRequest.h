@@ -1,0 +1,24 @@
+#pragma once
+
+#include "TonaroDomain/AudioFileInfo.h"
+#include "TonaroDomain/DecibelRange.h"
+#include "TonaroDomain/QualityReport.h"
+#include "TonaroDomain/Spectrogram.h"
+#include "TonaroDomain/SpectrogramPalette.h"
+#include "TonaroDomain/SpectrogramSettings.h"
+
+#include <optional>
+
+namespace tonaro {
+
+// Everything the PNG poster shows: the file, its whole (overview) spectrogram and the display choices.
+struct SpectrogramExportRequest {
+    AudioFileInfo info;
+    Spectrogram spectrogram;
+    SpectrogramPalette palette = SpectrogramPalette::spectrum;
+    DecibelRange decibelRange;
+    SpectrogramSettings settings;
+    std::optional<QualityReport> quality;
+};
+
+} // namespace tonaro

@@ -1,0 +1,222 @@
+#pragma once
+
+#include "Tonaro/FilePicking.h"
+#include "Tonaro/FrequencyScale.h"
+#include "Tonaro/ImageExporting.h"
+#include "Tonaro/PreferencesStoring.h"
+#include "Tonaro/RecentFilesStoring.h"
+#include "Tonaro/SpectrogramStore.h"
+#include "TonaroDomain/AudioAnalyzing.h"
+#include "TonaroDomain/Logger.h"
+#include "TonaroDomain/SpectrogramViewport.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace tonaro {
+
+// The state and commands of the spectrogram window: opens a file, consumes the analysis into the overview
+// store, holds the display choices, restarts the analysis when an analysis setting changes, runs a finer
+// "detail" analysis of a zoomed region, exports the poster and persists the display preferences.
+// Main thread only. Events of the engine arrive by queued calls; a run counter (generation) makes events of a
+// superseded run harmless.
+class SpectrogramViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int phase READ phaseValue NOTIFY phaseChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY phaseChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(qint64 revision READ revision NOTIFY revisionChanged)
+    Q_PROPERTY(qint64 detailRevision READ detailRevision NOTIFY detailChanged)
+    Q_PROPERTY(bool hasFile READ hasInfo NOTIFY infoChanged)
+    Q_PROPERTY(bool hasSpectrogram READ hasStore NOTIFY storeChanged)
+    Q_PROPERTY(QString palette READ paletteName NOTIFY paletteChanged)
+    Q_PROPERTY(float upperLimit READ upperLimit NOTIFY decibelRangeChanged)
+    Q_PROPERTY(float lowerLimit READ lowerLimit NOTIFY decibelRangeChanged)
+    Q_PROPERTY(bool logarithmicFrequency READ isLogarithmic NOTIFY frequencyScaleChanged)
+    Q_PROPERTY(bool showsQualityPanel READ showsQualityPanel NOTIFY showsQualityPanelChanged)
+    Q_PROPERTY(QString notice READ noticeText NOTIFY noticeChanged)
+    Q_PROPERTY(QStringList recentFiles READ recentFiles NOTIFY recentURLsChanged)
+
+  public:
+    enum class PhaseKind { failed, idle, analyzing, ready };
+    Q_ENUM(PhaseKind)
+
+    // idle, analyzing, ready, or failed with the error shown by the error banner.
+    struct Phase {
+        PhaseKind kind = PhaseKind::idle;
+        std::optional<TonaroError> error;
+
+        static Phase idle() { return {}; }
+        static Phase analyzing() { return {PhaseKind::analyzing, std::nullopt}; }
+        static Phase ready() { return {PhaseKind::ready, std::nullopt}; }
+        static Phase failed(TonaroError error) { return {PhaseKind::failed, std::move(error)}; }
+        friend bool operator==(const Phase&, const Phase&) = default;
+    };
+
+    static constexpr int64_t overviewColumnCount = SpectrogramSettings::defaultMaximumColumnCount;
+    static constexpr int64_t detailColumnCount = 2048;
+    static constexpr std::chrono::milliseconds detailDelay{250};
+    static constexpr float decibelStep = 5.0f;
+
+    // Loads the stored preferences and the recent files.
+    SpectrogramViewModel(std::shared_ptr<AudioAnalyzing> analyzer, std::shared_ptr<FilePicking> filePicker,
+                         std::shared_ptr<ImageExporting> imageExporter,
+                         std::shared_ptr<PreferencesStoring> preferences,
+                         std::shared_ptr<RecentFilesStoring> recentFiles, QObject* parent = nullptr,
+                         Logger logger = Logger("Spectrogram"));
+    ~SpectrogramViewModel() override;
+
+    const Phase& phase() const { return phase_; }
+    const std::optional<AudioFileInfo>& info() const { return info_; }
+    // The overview spectrogram; shared with its readers.
+    const std::shared_ptr<SpectrogramStore>& store() const { return store_; }
+    int64_t revision() const { return revision_; }
+    double progress() const { return progress_; }
+    const std::optional<QualityReport>& quality() const { return quality_; }
+    const SpectrogramSettings& settings() const { return settings_; }
+    SpectrogramPalette palette() const { return palette_; }
+    const DecibelRange& decibelRange() const { return decibelRange_; }
+    FrequencyScale frequencyScale() const { return frequencyScale_; }
+    const SpectrogramViewport& viewport() const { return viewport_; }
+    bool showsQualityPanel() const { return showsQualityPanel_; }
+    const std::optional<QString>& notice() const { return notice_; }
+    const std::vector<std::filesystem::path>& recentURLs() const { return recentURLs_; }
+    const std::shared_ptr<SpectrogramStore>& detailStore() const { return detailStore_; }
+    // The detail's time span as fractions of the duration.
+    const std::optional<std::pair<double, double>>& detailRange() const { return detailRange_; }
+    int64_t detailRevision() const { return detailRevision_; }
+    // True while a detail run waits for its delay to pass.
+    bool hasPendingDetail() const { return detailTimer_.isActive(); }
+
+    // The menu entry that clears the recent files assigns the list directly.
+    void setRecentURLs(std::vector<std::filesystem::path> urls);
+
+    Q_INVOKABLE void presentOpenPanel();
+    void open(const std::filesystem::path& file);
+    Q_INVOKABLE void openPath(const QString& path) { open(path.toStdString()); }
+    Q_INVOKABLE void exportPNG();
+    Q_INVOKABLE void cancelAnalysis();
+
+    Q_INVOKABLE void stepChannel(bool forward);
+    Q_INVOKABLE void stepStream(bool forward);
+    Q_INVOKABLE void stepFFTSize(bool up);
+    Q_INVOKABLE void stepWindow(bool forward);
+    void setWindow(WindowFunction window);
+    void setFFTSize(FFTSize size);
+    Q_INVOKABLE void setStreamIndex(qint64 index);
+    void setChannel(ChannelSelection channel);
+
+    Q_INVOKABLE void stepUpperLimit(bool up);
+    Q_INVOKABLE void stepLowerLimit(bool up);
+    Q_INVOKABLE void resetDecibelRange();
+    Q_INVOKABLE void toggleFrequencyScale();
+    void setPalette(SpectrogramPalette palette);
+    Q_INVOKABLE void toggleQualityPanel();
+
+    // Zooms one axis by `factor` (above 1 zooms in) around the screen point (x, y), fractions 0…1.
+    Q_INVOKABLE void zoom(double factor, double x, double y, bool onFrequencyAxis);
+    Q_INVOKABLE void pan(double dx, double dy);
+    Q_INVOKABLE void resetZoom();
+    // Takes the window as given: no clamping, no detail run.
+    void setViewport(const SpectrogramViewport& viewport);
+    Q_INVOKABLE void clearDetail();
+    Q_INVOKABLE void dismissNotice();
+
+  public slots:
+    // Starts the waiting detail run now; what the delay timer does when it fires.
+    void runPendingDetail();
+
+  signals:
+    void phaseChanged();
+    void infoChanged();
+    void storeChanged();
+    void revisionChanged();
+    void progressChanged();
+    void qualityChanged();
+    void settingsChanged();
+    void paletteChanged();
+    void decibelRangeChanged();
+    void frequencyScaleChanged();
+    void viewportChanged();
+    void showsQualityPanelChanged();
+    void noticeChanged();
+    void recentURLsChanged();
+    void detailChanged();
+
+  private:
+    struct DetailRun {
+        int64_t id = 0;
+        int64_t generation = 0;
+        std::filesystem::path file;
+        SpectrogramSettings settings;
+        std::pair<double, double> range;
+        std::unique_ptr<EventStream<AnalysisEvent>> stream;
+        std::shared_ptr<SpectrogramStore> store; // the store this run created
+    };
+
+    void startAnalysis(const std::filesystem::path& file);
+    void drainAnalysis(int64_t generation);
+    void handle(AnalysisEvent event, int64_t generation);
+    void drainDetail(int64_t runId);
+    void scheduleDetail();
+    void cancelDetailRun();
+    void restartIfOpen();
+    void persistPreferences();
+
+    void setPhase(Phase phase);
+    void setProgress(double progress);
+    void setNotice(std::optional<QString> notice);
+    void setViewportValue(const SpectrogramViewport& viewport);
+    void setSettings(const SpectrogramSettings& settings);
+    void setDecibelRange(const DecibelRange& range);
+
+    int phaseValue() const { return static_cast<int>(phase_.kind); }
+    QString errorMessage() const;
+    bool hasInfo() const { return info_.has_value(); }
+    bool hasStore() const { return store_ != nullptr; }
+    QString paletteName() const { return QString::fromStdString(rawValue(palette_)); }
+    float upperLimit() const { return decibelRange_.upper; }
+    float lowerLimit() const { return decibelRange_.lower; }
+    bool isLogarithmic() const { return frequencyScale_ == FrequencyScale::logarithmic; }
+    QString noticeText() const { return notice_.value_or(QString()); }
+    QStringList recentFiles() const;
+
+    std::shared_ptr<AudioAnalyzing> analyzer_;
+    std::shared_ptr<FilePicking> filePicker_;
+    std::shared_ptr<ImageExporting> imageExporter_;
+    std::shared_ptr<PreferencesStoring> preferences_;
+    std::shared_ptr<RecentFilesStoring> recentFiles_;
+    Logger logger_;
+
+    Phase phase_;
+    std::optional<AudioFileInfo> info_;
+    std::shared_ptr<SpectrogramStore> store_;
+    int64_t revision_ = 0;
+    double progress_ = 0.0;
+    std::optional<QualityReport> quality_;
+    SpectrogramSettings settings_;
+    SpectrogramPalette palette_ = SpectrogramPalette::spectrum;
+    DecibelRange decibelRange_;
+    FrequencyScale frequencyScale_ = FrequencyScale::linear;
+    SpectrogramViewport viewport_;
+    bool showsQualityPanel_ = true;
+    std::optional<QString> notice_;
+    std::vector<std::filesystem::path> recentURLs_;
+    std::shared_ptr<SpectrogramStore> detailStore_;
+    std::optional<std::pair<double, double>> detailRange_;
+    int64_t detailRevision_ = 0;
+
+    int64_t generation_ = 0;
+    std::optional<std::filesystem::path> currentURL_;
+    std::unique_ptr<EventStream<AnalysisEvent>> analysisStream_;
+    QTimer detailTimer_;
+    int64_t nextDetailRunId_ = 0;
+    std::unique_ptr<DetailRun> detailRun_;
+};
+
+} // namespace tonaro

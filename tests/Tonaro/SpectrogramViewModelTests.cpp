@@ -1,0 +1,553 @@
+#include "Tonaro/SpectrogramViewModel.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+using namespace tonaro;
+using namespace std::chrono_literals;
+
+namespace {
+
+// One analysis run of the fake engine, fed by the test: events pushed here reach the view model's stream;
+// the run ends when the test finishes or fails it, or when the view model abandons the stream.
+class Run {
+  public:
+    void push(AnalysisEvent event) {
+        std::lock_guard lock(mutex_);
+        pending_.push_back(std::move(event));
+        changed_.notify_all();
+    }
+    void finish() { end(std::nullopt); }
+    void fail(TonaroError error) { end(std::move(error)); }
+    bool wasCancelled() const { return cancelled_.load(); }
+
+    void work(EventChannel<AnalysisEvent>& channel) {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait_for(lock, 1ms, [&] { return !pending_.empty() || ended_; });
+            while (!pending_.empty()) {
+                channel.push(std::move(pending_.front()));
+                pending_.pop_front();
+            }
+            if (channel.isCancelled()) {
+                cancelled_ = true;
+                throw AnalysisCancelled();
+            }
+            if (ended_) {
+                if (error_)
+                    throw *error_;
+                return;
+            }
+        }
+    }
+
+  private:
+    void end(std::optional<TonaroError> error) {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        error_ = std::move(error);
+        changed_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<AnalysisEvent> pending_;
+    bool ended_ = false;
+    std::optional<TonaroError> error_;
+    std::atomic<bool> cancelled_{false};
+};
+
+class FakeAnalyzer : public AudioAnalyzing {
+  public:
+    struct Call {
+        std::filesystem::path file;
+        SpectrogramSettings settings;
+        std::shared_ptr<Run> run;
+    };
+    std::set<std::string> supportedFileExtensions() const override { return {"flac", "wav"}; }
+    EventStream<AnalysisEvent> analyze(const std::filesystem::path& file,
+                                       const SpectrogramSettings& settings) const override {
+        auto run = std::make_shared<Run>();
+        calls.push_back({file, settings, run});
+        return EventStream<AnalysisEvent>::launch(
+            [run](EventChannel<AnalysisEvent>& channel) { run->work(channel); });
+    }
+    mutable std::vector<Call> calls;
+};
+
+class FakeFilePicker : public FilePicking {
+  public:
+    void chooseAudioFile(const std::set<std::string>& extensions, LocationCompletion completion) override {
+        offeredExtensions = extensions;
+        completion(audioChoice);
+    }
+    void chooseSpectrogramDestination(const QString& suggestedName, LocationCompletion completion) override {
+        suggestedNames.append(suggestedName);
+        completion(destination);
+    }
+    void chooseReportDestination(const QString&, LocationCompletion completion) override {
+        completion(std::nullopt);
+    }
+    void chooseFolders(LocationsCompletion completion) override { completion({}); }
+
+    std::optional<std::filesystem::path> audioChoice;
+    std::optional<std::filesystem::path> destination;
+    std::set<std::string> offeredExtensions;
+    QStringList suggestedNames;
+};
+
+class FakeExporter : public ImageExporting {
+  public:
+    void exportImage(const SpectrogramExportRequest& request, const std::filesystem::path& to) override {
+        requests.push_back(request);
+        destinations.push_back(to);
+        if (failure)
+            throw *failure;
+    }
+    std::vector<SpectrogramExportRequest> requests;
+    std::vector<std::filesystem::path> destinations;
+    std::optional<TonaroError> failure;
+};
+
+class FakePreferences : public PreferencesStoring {
+  public:
+    UserPreferences load() override { return stored; }
+    void save(const UserPreferences& preferences) override { saved.push_back(preferences); }
+    UserPreferences stored;
+    std::vector<UserPreferences> saved;
+};
+
+class FakeRecentFiles : public RecentFilesStoring {
+  public:
+    std::vector<std::filesystem::path> recentURLs() const override { return list; }
+    void noteOpened(const std::filesystem::path& file) override {
+        std::erase(list, file);
+        list.insert(list.begin(), file);
+    }
+    void clear() override { list.clear(); }
+    std::vector<std::filesystem::path> list;
+};
+
+AudioFileInfo fileInfo(int64_t channels = 2, int64_t streams = 1, double seconds = 100.0) {
+    AudioFileInfo info;
+    info.url = "/music/song.flac";
+    info.codecName = "FLAC";
+    info.sampleRate = 44100.0;
+    info.channelCount = channels;
+    info.frameCount = static_cast<int64_t>(seconds * 44100.0);
+    info.streamCount = streams;
+    info.isLossless = true;
+    return info;
+}
+
+SpectrogramLayout overviewLayout() {
+    return {48, 5, 44100.0, 100.0};
+}
+
+SpectrogramChunk chunk(int64_t start, int64_t count, float value, int64_t bins = 5) {
+    return {start, count, std::vector<float>(static_cast<size_t>(count * bins), value)};
+}
+
+QualityReport losslessReport() {
+    return QualityReport(QualityReport::Verdict::lossless(), QualityReport::Confidence::high, 21000.0, 40.0,
+                         16, 16, std::nullopt, "FLAC", 44100.0);
+}
+
+} // namespace
+
+class SpectrogramViewModelTests : public QObject {
+    Q_OBJECT
+
+    std::shared_ptr<FakeAnalyzer> analyzer;
+    std::shared_ptr<FakeFilePicker> picker;
+    std::shared_ptr<FakeExporter> exporter;
+    std::shared_ptr<FakePreferences> preferences;
+    std::shared_ptr<FakeRecentFiles> recent;
+    std::unique_ptr<SpectrogramViewModel> model;
+
+    void makeModel() {
+        model = std::make_unique<SpectrogramViewModel>(analyzer, picker, exporter, preferences, recent);
+    }
+    Run& lastRun() { return *analyzer->calls.back().run; }
+
+    // Opens a file and plays a whole analysis: info, layout, two chunks, completion.
+    void openAnalysed(AudioFileInfo info = fileInfo()) {
+        model->open(info.url);
+        Run& run = lastRun();
+        run.push(info);
+        run.push(overviewLayout());
+        run.push(chunk(0, 24, -60.0f));
+        run.push(chunk(24, 24, -50.0f));
+        run.push(AnalysisProgress{0.5});
+        run.push(AnalysisResult{info, Spectrogram(overviewLayout(), -60.0f), losslessReport()});
+        run.finish();
+        QTRY_VERIFY(model->phase().kind == SpectrogramViewModel::PhaseKind::ready);
+    }
+
+  private slots:
+    void init() {
+        analyzer = std::make_shared<FakeAnalyzer>();
+        picker = std::make_shared<FakeFilePicker>();
+        exporter = std::make_shared<FakeExporter>();
+        preferences = std::make_shared<FakePreferences>();
+        recent = std::make_shared<FakeRecentFiles>();
+    }
+    void cleanup() { model.reset(); }
+
+    void startsFromTheStoredPreferencesAndRecentFiles() {
+        preferences->stored.palette = SpectrogramPalette::magma;
+        preferences->stored.window = WindowFunction::hamming;
+        preferences->stored.fftSize = FFTSize(13);
+        preferences->stored.decibelRange = DecibelRange(-10, -90);
+        preferences->stored.usesLogarithmicFrequency = true;
+        preferences->stored.showsQualityPanel = false;
+        recent->list = {"/a.flac", "/b.flac"};
+        makeModel();
+        QVERIFY(model->phase() == SpectrogramViewModel::Phase::idle());
+        QVERIFY(model->palette() == SpectrogramPalette::magma);
+        QVERIFY(model->settings().window == WindowFunction::hamming);
+        QCOMPARE(model->settings().fftSize.log2, int64_t(13));
+        QVERIFY(model->settings().channel.isMix());
+        QCOMPARE(model->settings().maximumColumnCount, int64_t(4096));
+        QVERIFY(!model->settings().timeRange);
+        QVERIFY(model->decibelRange() == DecibelRange(-10, -90));
+        QVERIFY(model->frequencyScale() == FrequencyScale::logarithmic);
+        QVERIFY(!model->showsQualityPanel());
+        QVERIFY(model->viewport().isFull());
+        QCOMPARE(model->recentURLs(), recent->list);
+        QVERIFY(preferences->saved.empty());
+        QVERIFY(analyzer->calls.empty());
+    }
+
+    void aWholeAnalysisFillsTheStoreAndEndsReady() {
+        makeModel();
+        openAnalysed();
+        QCOMPARE(analyzer->calls.size(), size_t(1));
+        QCOMPARE(analyzer->calls[0].file, std::filesystem::path("/music/song.flac"));
+        QVERIFY(model->store());
+        QCOMPARE(model->store()->generation(), int64_t(1));
+        QCOMPARE(model->store()->spectrogram().filledColumnCount, int64_t(48));
+        QCOMPARE(model->store()->spectrogram().value(30, 0), -50.0f);
+        QCOMPARE(model->revision(), int64_t(4)); // layout, two chunks, completion
+        QCOMPARE(model->progress(), 1.0);
+        QVERIFY(model->quality() == losslessReport());
+        QCOMPARE(recent->list, (std::vector<std::filesystem::path>{"/music/song.flac"}));
+        QCOMPARE(model->recentURLs(), recent->list);
+    }
+
+    void aFailedRunShowsItsErrorAndACancelledOneLeavesThePhase() {
+        makeModel();
+        model->open("/music/broken.flac");
+        lastRun().fail(TonaroError::unsupportedFormat("xyz"));
+        QTRY_VERIFY(model->phase().kind == SpectrogramViewModel::PhaseKind::failed);
+        QVERIFY(model->phase().error == TonaroError::unsupportedFormat("xyz"));
+
+        model->open("/music/song.flac");
+        QVERIFY(model->phase() == SpectrogramViewModel::Phase::analyzing());
+        Run& run = lastRun();
+        run.push(fileInfo());
+        QTRY_VERIFY(model->info());
+        model->cancelAnalysis();
+        QTRY_VERIFY(run.wasCancelled());
+        QVERIFY(model->phase() == SpectrogramViewModel::Phase::analyzing());
+        // A window change restarts after a cancel.
+        model->setWindow(WindowFunction::hamming);
+        QCOMPARE(analyzer->calls.size(), size_t(3));
+        QVERIFY(analyzer->calls.back().settings.window == WindowFunction::hamming);
+    }
+
+    void aNewRunKeepsThePictureUntilItsLayoutAndSilencesTheOldRun() {
+        makeModel();
+        openAnalysed();
+        auto oldStore = model->store();
+        const int64_t revision = model->revision();
+        Run& oldRun = lastRun();
+
+        model->open("/music/other.flac");
+        QVERIFY(!model->quality());
+        QCOMPARE(model->store(), oldStore);
+        QCOMPARE(model->revision(), revision);
+        QVERIFY(model->viewport().isFull());
+
+        // Anything still coming from the superseded run is ignored.
+        oldRun.push(chunk(0, 24, 10.0f));
+        Run& newRun = lastRun();
+        newRun.push(fileInfo());
+        newRun.push(SpectrogramLayout{10, 5, 44100.0, 5.0});
+        QTRY_VERIFY(model->store() != oldStore);
+        QCOMPARE(model->store()->generation(), int64_t(2));
+        QCOMPARE(oldStore->spectrogram().value(0, 0), -60.0f);
+        newRun.finish();
+    }
+
+    void settingCommandsRestartAndPersistOnlyWhenSomethingChanged() {
+        makeModel();
+        openAnalysed(fileInfo(2, 3));
+        size_t runs = analyzer->calls.size();
+        auto restarted = [&] {
+            bool did = analyzer->calls.size() > runs;
+            runs = analyzer->calls.size();
+            return did;
+        };
+
+        model->setFFTSize(FFTSize(14));
+        QVERIFY(restarted());
+        QCOMPARE(preferences->saved.size(), size_t(1));
+        QCOMPARE(preferences->saved.back().fftSize.log2, int64_t(14));
+        model->stepFFTSize(true); // already at the top
+        QVERIFY(!restarted());
+        QCOMPARE(preferences->saved.size(), size_t(1));
+        model->setFFTSize(FFTSize(8));
+        QVERIFY(restarted());
+        model->stepFFTSize(false); // already at the bottom
+        QVERIFY(!restarted());
+
+        model->stepWindow(false);
+        QVERIFY(model->settings().window == WindowFunction::blackmanHarris);
+        QVERIFY(restarted());
+        model->stepWindow(true);
+        QVERIFY(model->settings().window == WindowFunction::hann);
+        QVERIFY(restarted());
+        QVERIFY(preferences->saved.back().window == WindowFunction::hann);
+
+        // Channel and stream restart but are not stored.
+        const size_t saves = preferences->saved.size();
+        model->stepChannel(true);
+        QVERIFY(model->settings().channel == ChannelSelection::channel(0));
+        QVERIFY(restarted());
+        model->stepStream(false);
+        QCOMPARE(model->settings().streamIndex, int64_t(2));
+        QVERIFY(model->settings().channel.isMix());
+        QVERIFY(restarted());
+        QCOMPARE(analyzer->calls.back().settings.streamIndex, int64_t(2));
+        model->setStreamIndex(2);
+        model->setStreamIndex(3);
+        model->setStreamIndex(-1);
+        QVERIFY(!restarted());
+        QCOMPARE(preferences->saved.size(), saves);
+        // The viewport is kept by a restart.
+        QCOMPARE(analyzer->calls.back().settings.fftSize.log2, int64_t(8));
+    }
+
+    void streamAndChannelSteppingNeedTheFileFacts() {
+        makeModel();
+        model->stepStream(true);
+        model->stepChannel(true);
+        QVERIFY(analyzer->calls.empty());
+        openAnalysed(fileInfo(1, 1));
+        const size_t runs = analyzer->calls.size();
+        model->stepStream(true);
+        model->stepStream(false);
+        model->stepChannel(true); // mono: always mix
+        QCOMPARE(analyzer->calls.size(), runs);
+    }
+
+    void theInfoEventResolvesAChannelTheFileDoesNotHave() {
+        makeModel();
+        openAnalysed(fileInfo(4));
+        model->setChannel(ChannelSelection::channel(3));
+        Run& run = lastRun();
+        run.push(fileInfo(2));
+        QTRY_VERIFY(model->settings().channel.isMix());
+        run.finish();
+    }
+
+    void displayCommandsOnlyPersist() {
+        makeModel();
+        openAnalysed();
+        const size_t runs = analyzer->calls.size();
+
+        model->stepUpperLimit(true); // already at 0
+        QVERIFY(model->decibelRange() == DecibelRange(0, -120));
+        QCOMPARE(preferences->saved.size(), size_t(1));
+        model->stepLowerLimit(true);
+        QCOMPARE(model->decibelRange().lower, -115.0f);
+        model->resetDecibelRange();
+        QVERIFY(model->decibelRange() == DecibelRange());
+        model->toggleFrequencyScale();
+        QVERIFY(preferences->saved.back().usesLogarithmicFrequency);
+        model->setPalette(next(model->palette()));
+        QVERIFY(preferences->saved.back().palette == SpectrogramPalette::sox);
+        model->setPalette(SpectrogramPalette::sox);
+        model->toggleQualityPanel();
+        model->toggleQualityPanel();
+        QCOMPARE(preferences->saved.size(), size_t(8));
+        QVERIFY(preferences->saved[6].showsQualityPanel == false);
+        QVERIFY(preferences->saved[7] == preferences->saved[5]);
+        QCOMPARE(analyzer->calls.size(), runs);
+    }
+
+    void theLowerLimitCannotRiseAboveTheUpperLessTen() {
+        preferences->stored.decibelRange = DecibelRange(-20, -30);
+        makeModel();
+        model->stepLowerLimit(true);
+        QVERIFY(model->decibelRange() == DecibelRange(-20, -30));
+        QCOMPARE(preferences->saved.size(), size_t(1));
+    }
+
+    void zoomAndPanNeedAPictureAndAUsableFactor() {
+        makeModel();
+        model->zoom(2, 0.5, 0.5, false);
+        model->pan(0.1, 0);
+        QVERIFY(model->viewport().isFull());
+        openAnalysed();
+        for (double factor :
+             {0.0, -2.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
+            model->zoom(factor, 0.5, 0.5, false);
+        QVERIFY(model->viewport().isFull());
+        model->zoom(2, 0.5, 0.25, true);
+        QCOMPARE(model->viewport().frequencyStart, 0.125);
+        QCOMPARE(model->viewport().frequencyEnd, 0.625);
+        QVERIFY(!model->hasPendingDetail()); // the time axis is whole
+        model->resetZoom();
+        QVERIFY(model->viewport().isFull());
+    }
+
+    void zoomingIntoLessThanHalfStartsADetailRunAfterTheDelay() {
+        makeModel();
+        openAnalysed();
+        const size_t runs = analyzer->calls.size();
+        model->zoom(2.5, 0.5, 0.5, false); // span 0.4: (0.3, 0.7)
+        QVERIFY(model->hasPendingDetail());
+        QCOMPARE(SpectrogramViewModel::detailDelay, 250ms);
+        QCOMPARE(analyzer->calls.size(), runs);
+
+        model->runPendingDetail();
+        QCOMPARE(analyzer->calls.size(), runs + 1);
+        const auto& detailSettings = analyzer->calls.back().settings;
+        QCOMPARE(detailSettings.maximumColumnCount, int64_t(2048));
+        QVERIFY(detailSettings.timeRange);
+        QVERIFY(std::abs(detailSettings.timeRange->lower - 10.0) < 1e-9); // (0.3 − 0.2) × 100 s
+        QVERIFY(std::abs(detailSettings.timeRange->upper - 90.0) < 1e-9);
+
+        Run& detail = lastRun();
+        detail.push(fileInfo());
+        detail.push(SpectrogramLayout{20, 5, 44100.0, 80.0});
+        detail.push(chunk(0, 20, -30.0f));
+        QTRY_COMPARE(model->detailRevision(), int64_t(2));
+        QVERIFY(model->detailStore());
+        QCOMPARE(model->detailStore()->generation(), int64_t(1 * 10000 + 0 + 1));
+        QCOMPARE(model->detailStore()->spectrogram().filledColumnCount, int64_t(20));
+        QVERIFY(model->detailRange());
+        QVERIFY(std::abs(model->detailRange()->first - 0.1) < 1e-12);
+        QVERIFY(std::abs(model->detailRange()->second - 0.9) < 1e-12);
+
+        // A small further zoom that the detail still covers starts nothing.
+        model->zoom(1.1, 0.5, 0.5, false);
+        QVERIFY(!model->hasPendingDetail());
+        QVERIFY(!detail.wasCancelled());
+        detail.finish();
+        // A zoom beyond three view widths asks for a new detail, which replaces the old store only at its
+        // layout.
+        auto oldDetail = model->detailStore();
+        model->zoom(4, 0.5, 0.5, false);
+        QVERIFY(model->hasPendingDetail());
+        model->runPendingDetail();
+        QCOMPARE(model->detailStore(), oldDetail);
+        lastRun().push(SpectrogramLayout{20, 5, 44100.0, 10.0});
+        QTRY_VERIFY(model->detailStore() != oldDetail);
+        QCOMPARE(model->detailStore()->generation(), int64_t(10000 + 2 + 1));
+        lastRun().finish();
+
+        // Zooming out to half the file or more clears the detail.
+        model->zoom(0.01, 0.5, 0.5, false);
+        QVERIFY(!model->detailStore());
+        QVERIFY(!model->detailRange());
+    }
+
+    void noDetailRunsDuringAnAnalysis() {
+        makeModel();
+        model->open("/music/song.flac");
+        Run& run = lastRun();
+        run.push(fileInfo());
+        run.push(overviewLayout());
+        QTRY_VERIFY(model->store());
+        model->zoom(4, 0.5, 0.5, false);
+        QVERIFY(!model->hasPendingDetail());
+        run.push(AnalysisResult{fileInfo(), Spectrogram(overviewLayout(), -60.0f), losslessReport()});
+        run.finish();
+        QTRY_VERIFY(model->phase().kind == SpectrogramViewModel::PhaseKind::ready);
+        QVERIFY(!model->hasPendingDetail());
+        const size_t runs = analyzer->calls.size();
+        model->pan(0.1, 0);
+        QVERIFY(model->hasPendingDetail());
+        QCOMPARE(analyzer->calls.size(), runs);
+        // The delay timer itself starts the run.
+        QTRY_COMPARE(analyzer->calls.size(), runs + 1);
+        QVERIFY(analyzer->calls.back().settings.timeRange);
+    }
+
+    void aNewRunSilencesAPendingOrRunningDetail() {
+        makeModel();
+        openAnalysed();
+        model->zoom(4, 0.5, 0.5, false);
+        model->runPendingDetail();
+        Run& detail = lastRun();
+        model->setWindow(WindowFunction::hamming); // restarts: generation 2
+        QTRY_VERIFY(detail.wasCancelled());
+        QVERIFY(!model->hasPendingDetail());
+        QVERIFY(!model->detailStore());
+        // A stale trigger does nothing.
+        const size_t runs = analyzer->calls.size();
+        model->runPendingDetail();
+        QCOMPARE(analyzer->calls.size(), runs);
+    }
+
+    void exportWritesTheWholeOverviewAndReportsANotice() {
+        makeModel();
+        model->exportPNG(); // nothing to export
+        QVERIFY(picker->suggestedNames.isEmpty());
+        openAnalysed();
+        model->zoom(4, 0.5, 0.5, false);
+
+        model->exportPNG(); // panel cancelled
+        QCOMPARE(picker->suggestedNames, QStringList{"song.png"});
+        QVERIFY(exporter->requests.empty());
+        QVERIFY(!model->notice());
+
+        picker->destination = "/tmp/out/poster.png";
+        model->exportPNG();
+        QCOMPARE(exporter->requests.size(), size_t(1));
+        QCOMPARE(exporter->destinations[0], std::filesystem::path("/tmp/out/poster.png"));
+        const auto& request = exporter->requests[0];
+        QVERIFY(request.spectrogram == model->store()->spectrogram());
+        QVERIFY(request.quality == losslessReport());
+        QVERIFY(request.palette == model->palette());
+        QCOMPARE(model->notice(), std::optional<QString>(QStringLiteral("Imagen guardada en poster.png")));
+        model->dismissNotice();
+        QVERIFY(!model->notice());
+
+        exporter->failure = TonaroError::exportFailed("No se pudo codificar el PNG");
+        model->exportPNG();
+        QCOMPARE(model->notice(), std::optional<QString>(QStringLiteral(
+                                      "No se pudo exportar la imagen: No se pudo codificar el PNG")));
+    }
+
+    void theOpenPanelOffersTheEngineExtensionsAndOpensTheChoice() {
+        makeModel();
+        model->presentOpenPanel();
+        QVERIFY(analyzer->calls.empty());
+        QCOMPARE(picker->offeredExtensions, (std::set<std::string>{"flac", "wav"}));
+        picker->audioChoice = "/music/chosen.wav";
+        model->presentOpenPanel();
+        QCOMPARE(analyzer->calls.size(), size_t(1));
+        QCOMPARE(analyzer->calls[0].file, std::filesystem::path("/music/chosen.wav"));
+    }
+
+    void droppingTheViewModelStopsItsRuns() {
+        makeModel();
+        model->open("/music/song.flac");
+        auto run = analyzer->calls.back().run;
+        run->push(fileInfo());
+        model.reset();
+        QVERIFY(run->wasCancelled());
+        QCoreApplication::processEvents(); // queued deliveries for the dead model are dropped
+    }
+};
+
+QTEST_MAIN(SpectrogramViewModelTests)
+#include "SpectrogramViewModelTests.moc"
