@@ -1,12 +1,215 @@
+#include "cli/AnalysisJson.h"
+#include "cli/CommandLinePath.h"
 #include "cli/Commands.h"
+#include "cli/JsonForms.h"
 
+#include "Tonaro/ValueFormatting.h"
+#include "TonaroDecoding/DefaultProviders.h"
+#include "TonaroEngine/AnalysisEngine.h"
+
+#include <QCommandLineParser>
+#include <QFile>
 #include <QTextStream>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <iostream>
+#include <mutex>
+#include <unistd.h>
 
 namespace tonaro::cli {
 
-int runScan(const QStringList&) {
-    QTextStream(stderr) << "Esta orden todavía no está disponible.\n";
+namespace {
+
+// Exit status of a run stopped with Ctrl-C (128 + SIGINT, as shells report it).
+constexpr int exitInterrupted = 130;
+
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void onInterrupt(int) {
+    interrupted = 1;
+    // A second Ctrl-C ends the process at once.
+    std::signal(SIGINT, SIG_DFL);
+}
+
+int usageError(const QString& problem) {
+    QTextStream(stderr) << problem << "\nUso: tonaro-cli scan [--jsonl] [--jobs N] RUTA…\n";
     return exitUsage;
+}
+
+QString pathText(const std::filesystem::path& path) {
+    return QFile::decodeName(path.c_str());
+}
+
+// The progress bar on standard error: count, rate and time left; drawn only on a terminal.
+class ProgressBar {
+  public:
+    explicit ProgressBar(bool enabled) : enabled_(enabled) {}
+
+    void draw(int64_t done, int64_t total, double elapsedSeconds) {
+        if (!enabled_ || total <= 0)
+            return;
+        constexpr int width = 30;
+        const int filled = static_cast<int>(width * done / total);
+        QString line = "\r[" + QString(filled, u'#') + QString(width - filled, u'-') + "] " +
+                       QString::number(done) + "/" + QString::number(total);
+        if (done > 0 && elapsedSeconds > 0) {
+            const double rate = done / elapsedSeconds;
+            line += " · " + ValueFormatting::fixedPoint(rate, 1) + " archivos/s · quedan " +
+                    ValueFormatting::elapsedLabel((total - done) / rate);
+        }
+        QTextStream(stderr) << line << "\x1b[K" << Qt::flush;
+        shown_ = true;
+    }
+    void clear() {
+        if (enabled_ && shown_)
+            QTextStream(stderr) << "\r\x1b[K" << Qt::flush;
+        shown_ = false;
+    }
+
+  private:
+    bool enabled_;
+    bool shown_ = false;
+};
+
+// The one line printed for a finished file.
+QString itemLine(const BatchAnalysisItem& item) {
+    if (const TonaroError* error = item.error())
+        return "Error: " + QString::fromStdString(error->message()) + "  " + pathText(item.url);
+    return verdictLine(item.quality()) + "  " + pathText(item.url);
+}
+
+} // namespace
+
+// tonaro-cli scan [--jsonl] [--jobs N] PATH…: a batch analysis of files and folders, one line per finished
+// file and a summary.
+int runScan(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Analiza por lotes los archivos de audio de carpetas y archivos.");
+    const QCommandLineOption jsonl("jsonl", "Escribe un objeto JSON por archivo y nada más en la salida.");
+    const QCommandLineOption jobs("jobs", "Archivos analizados a la vez (por omisión, según los núcleos).",
+                                  "N");
+    const QCommandLineOption help({"h", "help"}, "Muestra esta ayuda.");
+    parser.addOptions({jsonl, jobs, help});
+    parser.addPositionalArgument("RUTA", "Archivos o carpetas.", "RUTA…");
+    if (!parser.parse(QStringList{"tonaro-cli scan"} + arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty())
+            return usageError("Opción desconocida: " + unknown.join(", "));
+        return usageError("Falta el valor de una opción.");
+    }
+    if (parser.isSet(help)) {
+        QTextStream(stdout) << parser.helpText();
+        return exitSuccess;
+    }
+    std::optional<int64_t> width;
+    if (parser.isSet(jobs)) {
+        bool ok = false;
+        width = parser.value(jobs).toLongLong(&ok);
+        if (!ok || *width < 1 || *width > 256)
+            return usageError("--jobs debe ser un número entero entre 1 y 256: " + parser.value(jobs));
+    }
+    if (parser.positionalArguments().isEmpty())
+        return usageError("Falta al menos una ruta.");
+    std::vector<std::filesystem::path> locations;
+    for (const QString& argument : parser.positionalArguments()) {
+        locations.push_back(commandLinePath(argument));
+        std::error_code error;
+        if (!std::filesystem::exists(locations.back(), error))
+            QTextStream(stderr) << "No existe: " << argument << "\n";
+    }
+    const bool asJsonLines = parser.isSet(jsonl);
+
+    const AnalysisEngine engine(DecoderRegistry(defaultProviders()), width);
+    interrupted = 0;
+    auto previousHandler = std::signal(SIGINT, onInterrupt);
+
+    std::mutex mutex;
+    std::condition_variable arrived;
+    bool pending = false;
+    const auto started = std::chrono::steady_clock::now();
+    auto elapsed = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
+
+    auto stream = engine.analyzeLibrary(locations);
+    stream.setNotifier([&] {
+        {
+            std::lock_guard lock(mutex);
+            pending = true;
+        }
+        arrived.notify_one();
+    });
+
+    ProgressBar bar(isatty(STDERR_FILENO) == 1);
+    int64_t total = 0, done = 0, suspicious = 0, failed = 0;
+    bool cancelled = false;
+    std::optional<TonaroError> runError;
+    while (true) {
+        if (interrupted && !cancelled) {
+            cancelled = true;
+            stream.cancel();
+        }
+        if (auto event = stream.tryNext()) {
+            if (auto* discovered = std::get_if<BatchDiscovered>(&*event)) {
+                total = discovered->total;
+            } else {
+                const auto& item = std::get<BatchAnalysisItem>(*event);
+                ++done;
+                if (item.error())
+                    ++failed;
+                else if (auto quality = item.quality(); quality && quality->isSuspicious())
+                    ++suspicious;
+                bar.clear();
+                if (asJsonLines)
+                    std::cout << jsonText(batchItemJson(item)) << std::endl;
+                else
+                    QTextStream(stdout) << itemLine(item) << "\n" << Qt::flush;
+            }
+            bar.draw(done, total, elapsed());
+            continue;
+        }
+        if (stream.isEnded()) {
+            try {
+                (void)stream.next(); // rethrows how the run ended
+            } catch (const AnalysisCancelled&) {
+                cancelled = true;
+            } catch (const TonaroError& error) {
+                runError = error;
+            }
+            break;
+        }
+        // Wake for the next event, or now and then to notice Ctrl-C and refresh the bar.
+        std::unique_lock lock(mutex);
+        arrived.wait_for(lock, std::chrono::milliseconds(200), [&] { return pending; });
+        pending = false;
+        lock.unlock();
+        bar.draw(done, total, elapsed());
+    }
+    bar.clear();
+    std::signal(SIGINT, previousHandler);
+
+    QString summary = "Archivos: " + QString::number(done);
+    if (done != total)
+        summary += " de " + QString::number(total);
+    summary += " · Sospechosos: " + QString::number(suspicious) + " · Fallidos: " + QString::number(failed) +
+               " · Tiempo: " + ValueFormatting::fixedPoint(elapsed(), 1) + " s";
+    if (cancelled)
+        summary += " · Interrumpido";
+    // With --jsonl standard output carries the objects alone.
+    if (asJsonLines)
+        QTextStream(stderr) << summary << "\n";
+    else
+        QTextStream(stdout) << summary << "\n";
+    if (runError) {
+        std::cerr << runError->message() << std::endl;
+        return exitFailure;
+    }
+    if (cancelled)
+        return exitInterrupted;
+    return failed > 0 ? exitFailure : exitSuccess;
 }
 
 } // namespace tonaro::cli

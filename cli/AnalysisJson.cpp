@@ -1,0 +1,124 @@
+#include "cli/AnalysisJson.h"
+
+#include "Tonaro/QualityVerdictPresenter.h"
+#include "TonaroDomain/TonaroError.h"
+#include "cli/JsonForms.h"
+
+#include <bit>
+#include <fstream>
+#include <string>
+
+namespace tonaro::cli {
+
+namespace {
+
+template <class T> nlohmann::json optionalJson(const std::optional<T>& value) {
+    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
+nlohmann::json verdictJson(const QualityReport::Verdict& verdict) {
+    using Case = QualityReport::Verdict::Case;
+    nlohmann::json json{{"case", verdict.caseName()}};
+    switch (verdict.verdictCase()) {
+    case Case::fakeLossless:
+        json["source"] = caseName(verdict.source());
+        break;
+    case Case::partiallyLossy:
+        json["source"] = caseName(verdict.source());
+        json["fraction"] = verdict.fraction();
+        break;
+    case Case::upsampled:
+        json["fromSampleRate"] = verdict.fromSampleRate();
+        break;
+    case Case::lossy:
+        json["estimate"] = caseName(verdict.estimate());
+        json["honest"] = verdict.honest();
+        break;
+    case Case::lowSampleRate:
+        json["sampleRate"] = verdict.sampleRate();
+        break;
+    case Case::lossless:
+    case Case::inconclusive:
+        break;
+    }
+    return json;
+}
+
+} // namespace
+
+nlohmann::json layoutJson(const SpectrogramLayout& layout) {
+    return {{"columnCount", layout.columnCount},
+            {"binCount", layout.binCount},
+            {"sampleRate", layout.sampleRate},
+            {"duration", layout.duration}};
+}
+
+nlohmann::json evidenceJson(const CutoffDetector::Result& evidence) {
+    return {{"frequency", evidence.frequency},
+            {"kneeFrequency", evidence.kneeFrequency},
+            {"steepness", evidence.steepness},
+            {"levelAboveCutoff", evidence.levelAboveCutoff},
+            {"isWall", evidence.isWall},
+            {"spectralHoleRatio", evidence.spectralHoleRatio},
+            {"lossySegmentFraction", evidence.lossySegmentFraction},
+            {"lossySegmentCutoff", optionalJson(evidence.lossySegmentCutoff)}};
+}
+
+nlohmann::json qualityJson(const QualityReport& report) {
+    return {{"verdict", verdictJson(report.verdict)},
+            {"confidence", caseName(report.confidence)},
+            {"cutoffFrequency", report.cutoffFrequency},
+            {"cutoffSteepness", report.cutoffSteepness},
+            {"effectiveBitDepth", optionalJson(report.effectiveBitDepth)},
+            {"declaredBitDepth", optionalJson(report.declaredBitDepth)},
+            {"declaredBitrate", optionalJson(report.declaredBitrate)},
+            {"codecName", report.codecName},
+            {"sampleRate", report.sampleRate},
+            {"spectralHoleRatio", report.spectralHoleRatio},
+            {"isSuspicious", report.isSuspicious()},
+            {"hasPaddedBits", report.hasPaddedBits()}};
+}
+
+nlohmann::json batchItemJson(const BatchAnalysisItem& item) {
+    const auto quality = item.quality();
+    return {{"file", item.url.string()},
+            {"outcome", item.error() ? "failed" : "analyzed"},
+            {"info", item.info() ? infoJson(*item.info()) : nlohmann::json(nullptr)},
+            {"quality", quality ? qualityJson(*quality) : nlohmann::json(nullptr)},
+            {"error", item.error() ? errorJson(*item.error()) : nlohmann::json(nullptr)}};
+}
+
+QString verdictLine(const std::optional<QualityReport>& quality) {
+    if (!quality)
+        return "Sin veredicto (audio en silencio o demasiado corto)";
+    const QualityVerdictPresenter presenter{*quality};
+    return QualityVerdictPresenter::title(presenter.category()) + ": " + presenter.headline() + " (" +
+           presenter.confidenceLabel().toLower() + ")";
+}
+
+void writeNpy(const Spectrogram& spectrogram, const std::filesystem::path& path) {
+    static_assert(std::endian::native == std::endian::little, "the .npy data is written as stored in memory");
+    const SpectrogramLayout& layout = spectrogram.layout;
+    std::string header = "{'descr': '<f4', 'fortran_order': False, 'shape': (" +
+                         std::to_string(layout.columnCount) + ", " + std::to_string(layout.binCount) + "), }";
+    // Magic (6) + version (2) + length (2) + header, padded with spaces and ending in a newline, to a
+    // multiple of 64 bytes so the data is aligned.
+    const size_t unpadded = 10 + header.size() + 1;
+    header.append((64 - unpadded % 64) % 64, ' ');
+    header.push_back('\n');
+
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    const uint16_t headerLength = static_cast<uint16_t>(header.size());
+    const char lengthBytes[2] = {static_cast<char>(headerLength & 0xff),
+                                 static_cast<char>(headerLength >> 8)};
+    file.write("\x93NUMPY\x01\x00", 8);
+    file.write(lengthBytes, 2);
+    file.write(header.data(), static_cast<std::streamsize>(header.size()));
+    file.write(reinterpret_cast<const char*>(spectrogram.values.data()),
+               static_cast<std::streamsize>(spectrogram.values.size() * sizeof(float)));
+    file.close();
+    if (!file)
+        throw TonaroError::exportFailed("No se pudo escribir el espectrograma en " + path.string());
+}
+
+} // namespace tonaro::cli

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "TonaroDSP/CutoffDetector.h"
+#include "TonaroDomain/BatchAnalysisItem.h"
+#include "TonaroDomain/QualityReport.h"
+#include "TonaroDomain/Spectrogram.h"
+#include "TonaroDomain/SpectrogramLayout.h"
+
+#include <QString>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <optional>
+
+// What the analyze and scan commands print about an analysis: JSON forms, the .npy export and the one line
+// that names a verdict.
+namespace tonaro::cli {
+
+// {"columnCount", "binCount", "sampleRate", "duration"}
+nlohmann::json layoutJson(const SpectrogramLayout& layout);
+// The cutoff detector's measurements; lossySegmentCutoff is null when absent. The average spectrum is left
+// out.
+nlohmann::json evidenceJson(const CutoffDetector::Result& evidence);
+// {"verdict": {"case", payload…}, "confidence", "cutoffFrequency", …, "isSuspicious", "hasPaddedBits"};
+// estimates and confidences by case name.
+nlohmann::json qualityJson(const QualityReport& report);
+// {"file", "outcome": "analyzed"|"failed", "info", "quality", "error"}, the absent parts null.
+nlohmann::json batchItemJson(const BatchAnalysisItem& item);
+
+// The verdict in one line of Spanish, or the note that there is none.
+QString verdictLine(const std::optional<QualityReport>& quality);
+
+// Writes the spectrogram as a NumPy .npy file: little-endian float32, shape (columns, bins), C order.
+// Throws TonaroError (exportFailed) when the file cannot be written.
+void writeNpy(const Spectrogram& spectrogram, const std::filesystem::path& path);
+
+} // namespace tonaro::cli
