@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <string>
 #include <system_error>
 
 namespace tonaro {
@@ -119,14 +120,17 @@ int64_t CoreAudioDecoder::read(PCMBuffer& buffer, int64_t maxFrames) {
     }
 
     const sf_count_t delivered = sf_readf_float(file_.get(), scratch_.data(), frameCount);
-    if (sf_error(file_.get()) != SF_ERR_NO_ERROR && delivered <= 0) {
-        // Damage in the last block is taken as the end of the file; anywhere else it is a failure.
-        if (length_ > 0 && position_ >= length_ - frameCount)
-            return 0;
-        throw TonaroError::decodingFailed(sf_strerror(file_.get()));
-    }
     if (delivered <= 0) {
-        buffer.frameLength = 0;
+        // Running dry in the last block is the end of the file, even with an error; anywhere before it the
+        // file is damaged or cut short, and ending quietly would pass a fragment off as the whole file.
+        const bool failed = sf_error(file_.get()) != SF_ERR_NO_ERROR;
+        if (length_ > 0 && position_ < length_ - frameCount)
+            throw TonaroError::decodingFailed(failed ? std::string(sf_strerror(file_.get()))
+                                                     : "faltan datos de audio a partir del cuadro " +
+                                                           std::to_string(position_) + " de " +
+                                                           std::to_string(length_));
+        if (!failed)
+            buffer.frameLength = 0;
         return 0;
     }
 

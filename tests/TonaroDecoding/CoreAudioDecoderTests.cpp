@@ -478,6 +478,26 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+TEST_F(CoreAudioDecoderTest, FlacThatRunsDryLongBeforeItsDeclaredLengthFailsInsteadOfEndingQuietly) {
+    const auto source = readAll(fixture("2ch-44100Hz-24bit-noise.flac"));
+    const std::pair<const char*, std::string> cases[] = {
+        {"cut-at-60-percent.flac", source.substr(0, source.size() * 3 / 5)},
+        {"noise-over-the-middle.flac", overwrite(source, source.size() / 3, source.size() * 2 / 3, 5)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        support::writeBytes(fixture(name), bytes);
+        CoreAudioDecoder decoder(fixture(name), 0); // STREAMINFO still declares all 88 200 frames
+        ASSERT_EQ(decoder.info().frameCount, 88200);
+        try {
+            decodeAll(decoder);
+            ADD_FAILURE() << "a fragment was delivered as the whole file";
+        } catch (const TonaroError& error) {
+            EXPECT_EQ(error.errorCase(), TonaroError::Case::decodingFailed) << error.message();
+        }
+    }
+}
+
 TEST_F(CoreAudioDecoderTest, ProviderHasItsNameAndExtensionsAndOpensOneDecoderPerCall) {
     const CoreAudioDecoderProvider provider;
     EXPECT_EQ(provider.name(), "CoreAudio");
