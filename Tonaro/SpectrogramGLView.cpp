@@ -78,6 +78,40 @@ void SpectrogramGLView::setRenderState(const SpectrogramRenderState& state) {
     update();
 }
 
+void SpectrogramGLView::setViewModel(SpectrogramViewModel* viewModel) {
+    if (viewModel == viewModel_)
+        return;
+    for (const QMetaObject::Connection& connection : std::as_const(viewModelConnections_))
+        disconnect(connection);
+    viewModelConnections_.clear();
+    viewModel_ = viewModel;
+    if (viewModel) {
+        using VM = SpectrogramViewModel;
+        for (auto signal :
+             {&VM::storeChanged, &VM::revisionChanged, &VM::paletteChanged, &VM::decibelRangeChanged,
+              &VM::frequencyScaleChanged, &VM::viewportChanged, &VM::phaseChanged, &VM::detailChanged})
+            viewModelConnections_.append(
+                connect(viewModel, signal, this, &SpectrogramGLView::refreshFromViewModel));
+        viewModelConnections_.append(
+            connect(this, &SpectrogramGLView::zoomRequested, viewModel,
+                    [viewModel](double factor, QPointF anchor, bool onFrequencyAxis) {
+                        viewModel->zoom(factor, anchor.x(), anchor.y(), onFrequencyAxis);
+                    }));
+        viewModelConnections_.append(connect(this, &SpectrogramGLView::panRequested, viewModel, &VM::pan));
+        viewModelConnections_.append(
+            connect(this, &SpectrogramGLView::doubleClicked, viewModel, &VM::resetZoom));
+        refreshFromViewModel();
+    } else {
+        setRenderState({});
+    }
+    emit viewModelChanged();
+}
+
+void SpectrogramGLView::refreshFromViewModel() {
+    if (viewModel_)
+        setRenderState(SpectrogramRenderState::from(*viewModel_));
+}
+
 QPointF SpectrogramGLView::normalizedPoint(QPointF position, QSizeF size) {
     if (size.width() <= 0.0 || size.height() <= 0.0)
         return {0.0, 0.0};

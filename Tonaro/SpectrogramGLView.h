@@ -2,8 +2,12 @@
 
 #include "Tonaro/SpectrogramRenderState.h"
 #include "Tonaro/SpectrogramRenderer.h"
+#include "Tonaro/SpectrogramViewModel.h"
 
+#include <QList>
+#include <QMetaObject>
 #include <QPointF>
+#include <QPointer>
 #include <QQuickFramebufferObject>
 #include <QSizeF>
 
@@ -30,6 +34,9 @@ class SpectrogramGLView : public QQuickFramebufferObject {
     // A serial raised at each state change, so the render side applies each state once.
     quint64 stateSerial() const { return stateSerial_; }
 
+    SpectrogramViewModel* viewModel() const { return viewModel_; }
+    void setViewModel(SpectrogramViewModel* viewModel);
+
     // Position in item coordinates (y down) to screen fractions (y up), clamped; (0, 0) for an empty size.
     static QPointF normalizedPoint(QPointF position, QSizeF size);
 
@@ -41,6 +48,7 @@ class SpectrogramGLView : public QQuickFramebufferObject {
     // Shifts by fractions of the visible spans.
     void panRequested(double dx, double dy);
     void doubleClicked();
+    void viewModelChanged();
 
   protected:
     bool event(QEvent* event) override;
@@ -55,11 +63,14 @@ class SpectrogramGLView : public QQuickFramebufferObject {
 
   private:
     QPointF normalized(QPointF position) const { return normalizedPoint(position, size()); }
+    void refreshFromViewModel();
 
     SpectrogramRenderState state_;
     quint64 stateSerial_ = 1;
     SpectrogramRenderer::Clock clock_;
     QPointF lastDragPosition_;
+    QPointer<SpectrogramViewModel> viewModel_;
+    QList<QMetaObject::Connection> viewModelConnections_;
 };
 
 } // namespace tonaro

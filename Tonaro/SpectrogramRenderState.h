@@ -13,6 +13,8 @@
 
 namespace tonaro {
 
+class SpectrogramViewModel;
+
 // A snapshot of what the spectrogram view draws, rebuilt from the view model on every change. Stores are
 // shared, not copied; the revision numbers make a snapshot differ when the same stores got new columns.
 struct SpectrogramRenderState {
@@ -27,6 +29,9 @@ struct SpectrogramRenderState {
     // The detail's time span as fractions of the duration.
     std::optional<std::pair<double, double>> detailRange;
     int64_t detailRevision = 0;
+
+    // The snapshot of the view model's current state.
+    static SpectrogramRenderState from(const SpectrogramViewModel& viewModel);
 
     // Stores compare by identity.
     friend bool operator==(const SpectrogramRenderState&, const SpectrogramRenderState&) = default;
