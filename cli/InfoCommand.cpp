@@ -1,12 +1,107 @@
+#include "cli/CommandLinePath.h"
 #include "cli/Commands.h"
+#include "cli/JsonForms.h"
 
+#include "Tonaro/ValueFormatting.h"
+#include "TonaroDecoding/DecoderRegistry.h"
+#include "TonaroDecoding/DefaultProviders.h"
+#include "TonaroDomain/TonaroError.h"
+
+#include <QCommandLineParser>
+#include <QFile>
 #include <QTextStream>
+
+#include <cstdio>
+#include <iostream>
 
 namespace tonaro::cli {
 
-int runInfo(const QStringList&) {
-    QTextStream(stderr) << "Esta orden todavía no está disponible.\n";
+namespace {
+
+int usageError(const QString& problem) {
+    QTextStream(stderr) << problem << "\nUso: tonaro-cli info [--stream N] [--json] ARCHIVO\n";
     return exitUsage;
+}
+
+QString text(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+void printPlain(const AudioFileInfo& info, const std::string& providerName) {
+    namespace format = ValueFormatting;
+    QTextStream out(stdout);
+    out << "Archivo: " << QFile::decodeName(info.fileName().c_str()) << "\n";
+    out << "Decodificador: " << text(providerName) << "\n";
+    out << "Códec: " << text(info.codecName) << "\n";
+    out << "Tasa de bits: " << format::kbpsLabel(info.bitrate).value_or("desconocida") << "\n";
+    out << "Frecuencia de muestreo: " << format::hertzLabel(info.sampleRate) << "\n";
+    out << "Bits por muestra: " << format::bitsLabel(info.bitsPerSample).value_or("desconocidos") << "\n";
+    out << "Canales: " << format::channelsLabel(info.channelCount) << "\n";
+    out << "Duración: " << format::timeLabel(info.duration(), true) << "\n";
+    out << "Muestras por canal: ";
+    if (info.frameCount > 0)
+        out << info.frameCount << "\n";
+    else
+        out << "desconocidas\n";
+    out << "Pista: " << (info.streamIndex + 1) << " de " << info.streamCount << "\n";
+    out << "Sin pérdidas: " << (info.isLossless ? "sí" : "no") << "\n";
+}
+
+} // namespace
+
+// tonaro-cli info [--stream N] [--json] FILE: the facts of one audio stream and the decoder that opened it.
+int runInfo(const QStringList& arguments) {
+    QCommandLineParser parser;
+    const QCommandLineOption streamOption(
+        "stream", "Pista de audio que se abre, contando desde 0 (0 por omisión).", "N", "0");
+    const QCommandLineOption jsonOption("json", "Escribe el resultado como un objeto JSON.");
+    const QCommandLineOption helpOption({"h", "help"}, "Muestra esta ayuda.");
+    parser.addOption(streamOption);
+    parser.addOption(jsonOption);
+    parser.addOption(helpOption);
+
+    if (!parser.parse(QStringList{"tonaro-cli info"} + arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty())
+            return usageError("Opción desconocida: " + unknown.join(", "));
+        return usageError("Falta el valor de una opción.");
+    }
+    if (parser.isSet(helpOption)) {
+        QTextStream(stdout) << "Uso: tonaro-cli info [--stream N] [--json] ARCHIVO\n"
+                               "Muestra los datos de una pista de audio y el decodificador que la abre.\n\n"
+                               "  --stream N  Pista de audio que se abre, contando desde 0 (0 por omisión).\n"
+                               "  --json      Escribe el resultado como un objeto JSON.\n"
+                               "  -h, --help  Muestra esta ayuda.\n";
+        return exitSuccess;
+    }
+    bool isNumber = false;
+    const qlonglong streamIndex = parser.value(streamOption).toLongLong(&isNumber);
+    if (!isNumber)
+        return usageError("La pista debe ser un número entero: " + parser.value(streamOption));
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 1)
+        return usageError(files.isEmpty() ? "Falta el archivo." : "Indique un solo archivo.");
+    const bool asJson = parser.isSet(jsonOption);
+    const std::filesystem::path path = commandLinePath(files.front());
+
+    try {
+        const DecoderRegistry registry(defaultProviders());
+        const auto opened = registry.openDecoder(path, streamIndex);
+        const AudioFileInfo& info = opened.decoder->info();
+        if (asJson) {
+            const nlohmann::json result{
+                {"file", path.string()}, {"decoder", opened.providerName}, {"info", infoJson(info)}};
+            std::cout << jsonText(result) << std::endl;
+        } else {
+            printPlain(info, opened.providerName);
+        }
+        return exitSuccess;
+    } catch (const TonaroError& error) {
+        std::cerr << error.message() << std::endl;
+        if (asJson)
+            std::cout << jsonText(nlohmann::json{{"error", errorJson(error)}}) << std::endl;
+        return exitFailure;
+    }
 }
 
 } // namespace tonaro::cli
