@@ -87,7 +87,12 @@ DecoderRegistry::OpenedDecoder DecoderRegistry::openDecoder(const std::filesyste
             logger_.debug("%{public}s no pudo abrir el archivo: %{public}s", {name, error.message()});
             if (error.errorCase() == TonaroError::Case::fileNotFound)
                 throw;
-            if (error.errorCase() == TonaroError::Case::invalidStream)
+            // Decoders that see one stream per file report invalidStream(index, 1) for any other index
+            // without looking inside; such a report must not hide the real count from a decoder that did
+            // look.
+            if (error.errorCase() == TonaroError::Case::invalidStream &&
+                !(pending.errorCase() == TonaroError::Case::invalidStream &&
+                  pending.available() > error.available()))
                 pending = error;
         }
     }
