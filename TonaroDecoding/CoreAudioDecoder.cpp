@@ -2,6 +2,7 @@
 
 #include "TonaroDecoding/CoreAudioDecoderDataSize.h"
 #include "TonaroDecoding/CoreAudioDecoderFormat.h"
+#include "TonaroDecoding/CoreAudioDecoderMPEGScan.h"
 #include "TonaroDomain/TonaroError.h"
 
 #include <sndfile.h>
@@ -50,6 +51,16 @@ CoreAudioDecoder::CoreAudioDecoder(const std::filesystem::path& url, int64_t str
 
     // A length the library cannot tell is reported as SF_COUNT_MAX.
     length_ = sfInfo.frames > 0 && sfInfo.frames < SF_COUNT_MAX ? static_cast<int64_t>(sfInfo.frames) : 0;
+
+    // Without an info frame libsndfile estimates an MPEG stream's length from its first frame and stops
+    // reading there, which cuts a variable-rate file short (or promises frames that never come). When the
+    // frame headers tell a different length, leave the file to a decoder that reads to the real end.
+    if ((sfInfo.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
+        constexpr int64_t tolerance = 6 * 1152; // info frame, encoder delay and padding
+        const auto scanned = mpegStreamSampleCount(url);
+        if (scanned && (length_ == 0 || *scanned - length_ > tolerance || length_ - *scanned > tolerance))
+            throw TonaroError::unsupportedFormat(upperCasedExtension(url));
+    }
 
     const auto format = CoreAudioDecoderFormat::fromSndfileFormat(sfInfo.format);
     const double sampleRate = sfInfo.samplerate;

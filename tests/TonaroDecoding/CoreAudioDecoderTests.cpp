@@ -239,6 +239,45 @@ TEST_F(CoreAudioDecoderTest, Mp3RateComesFromTheAudioDataNotTheTags) {
     EXPECT_EQ(tagged.info().bitrate, info.bitrate);
 }
 
+TEST_F(CoreAudioDecoderTest, Mp3WhoseLengthLibsndfileOnlyGuessesIsLeftToAnotherDecoder) {
+    // Quiet first half, loud second half: a variable bit rate whose first frames mislead any estimate.
+    support::generateWithFFmpeg({"-f", "lavfi", "-i", "anoisesrc=d=5:r=44100:a=0.3:seed=5", "-af",
+                                 "volume='if(lt(t,2.5),0.02,1)':eval=frame", "-ac", "2"},
+                                fixture("2ch-44100Hz-quiet-then-loud.wav"));
+    const auto source = fixture("2ch-44100Hz-quiet-then-loud.wav").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> lameOptions;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"2ch-44100Hz-vbr.mp3", {"-V2"}, true},
+        {"2ch-44100Hz-128cbr-no-info-frame.mp3", {"-b", "128", "-t"}, true},
+        {"2ch-44100Hz-vbr-no-info-frame.mp3", {"-V2", "-t"}, false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::vector<std::string> command{"lame", "--quiet"};
+        command.insert(command.end(), testCase.lameOptions.begin(), testCase.lameOptions.end());
+        command.push_back(source);
+        command.push_back(fixture(testCase.name).string());
+        const auto lame = support::runProcess(command);
+        ASSERT_EQ(lame.exitStatus, 0) << lame.standardError;
+        if (!testCase.opens) {
+            expectTonaroError([&] { CoreAudioDecoder(fixture(testCase.name), 0); },
+                              TonaroError::unsupportedFormat("MP3"));
+            continue;
+        }
+        CoreAudioDecoder decoder(fixture(testCase.name), 0);
+        const auto decoded = decodeAll(decoder);
+        // Without an info frame the declared length is an estimate; it may miss by part of a frame.
+        EXPECT_NEAR(static_cast<double>(decoded[0].size()), static_cast<double>(decoder.info().frameCount),
+                    1152.0);
+        // All five seconds, give or take the encoder's delay and padding where no info frame removes them.
+        EXPECT_NEAR(static_cast<double>(decoded[0].size()), 220500.0, 3000.0);
+    }
+}
+
 TEST_F(CoreAudioDecoderTest, MuLawRateComesFromTheDataChunkNotTheFileSize) {
     CoreAudioDecoder decoder(fixture("1ch-8000Hz-ulaw-50kB-comment.wav"), 0);
     EXPECT_EQ(decoder.info().codecName, "\u00B5-law");

@@ -1,5 +1,6 @@
 #include "TonaroDecoding/CoreAudioDecoderDataSize.h"
 #include "TonaroDecoding/CoreAudioDecoderFormat.h"
+#include "TonaroDecoding/CoreAudioDecoderMPEGScan.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -274,6 +275,58 @@ TEST(CoreAudioDataSize, ChunkSizesThatLoopOrOverflowEndTheWalk) {
     std::istringstream zeroInput(zeroChunks);
     EXPECT_EQ(audioDataByteCount(zeroInput, static_cast<int64_t>(zeroChunks.size())), std::nullopt);
 }
+
+// An MPEG audio frame: header bytes, then zeros up to the frame's length.
+std::string mpegFrame(unsigned char byte1, unsigned char byte2, size_t length) {
+    std::string frame(length, '\0');
+    frame[0] = '\xFF';
+    frame[1] = static_cast<char>(byte1);
+    frame[2] = static_cast<char>(byte2);
+    return frame;
+}
+
+std::string repeated(const std::string& part, int count) {
+    std::string result;
+    for (int i = 0; i < count; ++i)
+        result += part;
+    return result;
+}
+
+struct MPEGScanCase {
+    const char* label;
+    std::string bytes;
+    std::optional<int64_t> expected;
+};
+
+class CoreAudioMPEGScan : public ::testing::TestWithParam<MPEGScanCase> {};
+
+TEST_P(CoreAudioMPEGScan, CountsSamplesFrameByFrame) {
+    const auto& testCase = GetParam();
+    std::istringstream input(testCase.bytes);
+    EXPECT_EQ(mpegStreamSampleCount(input, static_cast<int64_t>(testCase.bytes.size())), testCase.expected);
+}
+
+// MPEG-1 layer III at 44.1 kHz: 128 kbit/s frames are 417 bytes (418 padded), 320 kbit/s 1044.
+const std::string l3at128 = mpegFrame(0xFB, 0x90, 417);
+const std::string l3at128Padded = mpegFrame(0xFB, 0x92, 418);
+const std::string l3at320 = mpegFrame(0xFB, 0xE0, 1044);
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, CoreAudioMPEGScan,
+    ::testing::Values(
+        MPEGScanCase{"constant_rate", repeated(l3at128, 10), 11520},
+        MPEGScanCase{"mixed_rates_and_padding", repeated(l3at128 + l3at320 + l3at128Padded, 4), 12 * 1152},
+        MPEGScanCase{"after_id3v2_and_before_id3v1", id3v2Tag(700) + repeated(l3at320, 3) + id3v1Tag(),
+                     3 * 1152},
+        // MPEG-2 layer III at 22.05 kHz, 64 kbit/s: 576 samples in 208 bytes.
+        MPEGScanCase{"mpeg2_layer3", repeated(mpegFrame(0xF3, 0x80, 208), 5), 5 * 576},
+        // MPEG-1 layer II, 48 kHz, 192 kbit/s: 1152 samples in 576 bytes.
+        MPEGScanCase{"layer2", repeated(mpegFrame(0xFD, 0xA4, 576), 2), 2 * 1152},
+        MPEGScanCase{"last_frame_cut_short", repeated(l3at128, 3) + l3at128.substr(0, 200), 3 * 1152},
+        MPEGScanCase{"free_format", repeated(mpegFrame(0xFB, 0x00, 400), 3), std::nullopt},
+        MPEGScanCase{"not_mpeg", "RIFF" + std::string(2000, '\0'), std::nullopt},
+        MPEGScanCase{"empty", std::string(), std::nullopt}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
 } // namespace tonaro
