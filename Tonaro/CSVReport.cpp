@@ -14,10 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString translated(const char* sourceText) {
-    return QCoreApplication::translate("CSVReport", sourceText);
-}
-
 void appendQuoted(QByteArray& line, const QString& value) {
     line += '"';
     line += value.toUtf8().replace("\"", "\"\"");
@@ -139,7 +135,8 @@ CSVReport::Outcome CSVReport::save(const fs::path& destination, const std::vecto
                                    const std::vector<fs::path>& roots) {
     if (isInsideAnalysedFolder(destination, roots))
         return {Outcome::Status::refused,
-                translated("Por seguridad, el reporte no se guarda dentro de la carpeta analizada.")};
+                QCoreApplication::translate(
+                    "CSVReport", "Por seguridad, el reporte no se guarda dentro de la carpeta analizada.")};
 
     std::error_code error;
     fs::path target = fs::absolute(destination, error);
@@ -154,8 +151,8 @@ CSVReport::Outcome CSVReport::save(const fs::path& destination, const std::vecto
         file.cancelWriting();
         return {Outcome::Status::failed, message};
     }
-    return {Outcome::Status::written,
-            translated("Reporte guardado en %1").arg(displayPath(target.filename()))};
+    return {Outcome::Status::written, QCoreApplication::translate("CSVReport", "Reporte guardado en %1")
+                                          .arg(displayPath(target.filename()))};
 }
 
 } // namespace tonaro

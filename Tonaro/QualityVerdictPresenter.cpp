@@ -14,10 +14,6 @@ using Category = QualityVerdictPresenter::Category;
 using Tone = QualityVerdictPresenter::Tone;
 using Case = QualityReport::Verdict::Case;
 
-QString translated(const char* sourceText) {
-    return QCoreApplication::translate("QualityVerdictPresenter", sourceText);
-}
-
 QString label(LossyEstimate estimate) {
     return QString::fromStdString(bitrateLabel(estimate));
 }
@@ -63,27 +59,27 @@ std::optional<Category> QualityVerdictPresenter::categoryFromRawValue(QStringVie
 QString QualityVerdictPresenter::title(Category category) {
     switch (category) {
     case Category::lossless:
-        return translated("Lossless genuino");
+        return QCoreApplication::translate("QualityVerdictPresenter", "Lossless genuino");
     case Category::losslessPadded:
-        return translated("Lossless con relleno");
+        return QCoreApplication::translate("QualityVerdictPresenter", "Lossless con relleno");
     case Category::fakeLossless:
-        return translated("Lossless falso");
+        return QCoreApplication::translate("QualityVerdictPresenter", "Lossless falso");
     case Category::possibleFakeLossless:
-        return translated("Posible lossless falso");
+        return QCoreApplication::translate("QualityVerdictPresenter", "Posible lossless falso");
     case Category::partiallyLossy:
-        return translated("Lossless mezclado");
+        return QCoreApplication::translate("QualityVerdictPresenter", "Lossless mezclado");
     case Category::upsampled:
-        return translated("Hi-res falso");
+        return QCoreApplication::translate("QualityVerdictPresenter", "Hi-res falso");
     case Category::lossyHonest:
-        return translated("Con pérdida auténtico");
+        return QCoreApplication::translate("QualityVerdictPresenter", "Con pérdida auténtico");
     case Category::recoded:
-        return translated("Re-codificado");
+        return QCoreApplication::translate("QualityVerdictPresenter", "Re-codificado");
     case Category::possiblyRecoded:
-        return translated("Posible re-codificado");
+        return QCoreApplication::translate("QualityVerdictPresenter", "Posible re-codificado");
     case Category::lowSampleRate:
-        return translated("Muestreo bajo");
+        return QCoreApplication::translate("QualityVerdictPresenter", "Muestreo bajo");
     case Category::inconclusive:
-        return translated("No concluyente");
+        return QCoreApplication::translate("QualityVerdictPresenter", "No concluyente");
     }
     return {};
 }
@@ -153,35 +149,40 @@ QString QualityVerdictPresenter::headline(const QLocale& locale) const {
     // Multi-argument arg() substitutes in one pass, so a codec name containing "%2" stays as it is.
     switch (category()) {
     case Category::lossless:
-        return translated("%1 lossless genuino").arg(codec);
+        return QCoreApplication::translate("QualityVerdictPresenter", "%1 lossless genuino").arg(codec);
     case Category::losslessPadded:
-        return translated("Lossless, pero con bits de relleno");
+        return QCoreApplication::translate("QualityVerdictPresenter", "Lossless, pero con bits de relleno");
     case Category::fakeLossless:
-        return translated("%1 falso: viene de %2").arg(codec, label(verdict.source()));
+        return QCoreApplication::translate("QualityVerdictPresenter", "%1 falso: viene de %2")
+            .arg(codec, label(verdict.source()));
     case Category::possibleFakeLossless:
-        return translated("Posible %1 falso (origen %2)").arg(codec, label(verdict.source()));
+        return QCoreApplication::translate("QualityVerdictPresenter", "Posible %1 falso (origen %2)")
+            .arg(codec, label(verdict.source()));
     case Category::partiallyLossy: {
         // Truncated toward zero (0.377 reads 37 %); the small allowance keeps fractions such as 0.29, whose
         // product with 100 falls just short of the whole number, from reading one percent low.
         const double percent = verdict.fraction() * 100.0;
         const qint64 whole = std::isfinite(percent) ? static_cast<qint64>(std::trunc(percent + 1e-9)) : 0;
-        return translated("%1 mezclado: %2 % viene de %3")
+        return QCoreApplication::translate("QualityVerdictPresenter", "%1 mezclado: %2 % viene de %3")
             .arg(codec, QString::number(whole), label(verdict.source()));
     }
     case Category::upsampled:
-        return translated("Reescalado desde %1")
+        return QCoreApplication::translate("QualityVerdictPresenter", "Reescalado desde %1")
             .arg(ValueFormatting::hertzLabel(verdict.fromSampleRate(), locale));
     case Category::lossyHonest:
-        return translated("%1 auténtico (%2)").arg(codec, label(verdict.estimate()));
+        return QCoreApplication::translate("QualityVerdictPresenter", "%1 auténtico (%2)")
+            .arg(codec, label(verdict.estimate()));
     case Category::recoded:
-        return translated("Re-codificado: calidad real %1").arg(label(verdict.estimate()));
+        return QCoreApplication::translate("QualityVerdictPresenter", "Re-codificado: calidad real %1")
+            .arg(label(verdict.estimate()));
     case Category::possiblyRecoded:
-        return translated("Posible re-codificación: suena a %1").arg(label(verdict.estimate()));
+        return QCoreApplication::translate("QualityVerdictPresenter", "Posible re-codificación: suena a %1")
+            .arg(label(verdict.estimate()));
     case Category::lowSampleRate:
-        return translated("Calidad baja: muestreo de %1")
+        return QCoreApplication::translate("QualityVerdictPresenter", "Calidad baja: muestreo de %1")
             .arg(ValueFormatting::hertzLabel(verdict.sampleRate(), locale));
     case Category::inconclusive:
-        return translated("No concluyente");
+        return QCoreApplication::translate("QualityVerdictPresenter", "No concluyente");
     }
     return {};
 }
@@ -190,29 +191,43 @@ QString QualityVerdictPresenter::explanation() const {
     const auto& verdict = report.verdict;
     switch (verdict.verdictCase()) {
     case Case::lossless:
-        return translated("El contenido llega hasta la frecuencia de Nyquist sin cortes ni bandas apagadas.");
+        return QCoreApplication::translate(
+            "QualityVerdictPresenter",
+            "El contenido llega hasta la frecuencia de Nyquist sin cortes ni bandas apagadas.");
     case Case::fakeLossless:
         if (report.confidence == QualityReport::Confidence::low)
-            return translated(
+            return QCoreApplication::translate(
+                "QualityVerdictPresenter",
                 "Llega a los agudos, pero con bandas apagadas típicas de un AAC/MP3 de alto bitrate.");
-        return translated(
+        return QCoreApplication::translate(
+            "QualityVerdictPresenter",
             "Hay una pared abrupta típica de un códec con pérdida: el archivo fue transcodificado.");
     case Case::partiallyLossy:
-        return translated("Algunos tramos tienen la pared de un códec con pérdida: el archivo se armó con "
-                          "fuentes mezcladas.");
+        return QCoreApplication::translate(
+            "QualityVerdictPresenter",
+            "Algunos tramos tienen la pared de un códec con pérdida: el archivo se armó con "
+            "fuentes mezcladas.");
     case Case::upsampled:
-        return translated("No hay contenido por encima de la frecuencia de un muestreo menor: la alta "
-                          "resolución es ficticia.");
+        return QCoreApplication::translate(
+            "QualityVerdictPresenter",
+            "No hay contenido por encima de la frecuencia de un muestreo menor: la alta "
+            "resolución es ficticia.");
     case Case::lossy:
         if (verdict.honest())
-            return translated("El ancho de banda corresponde al bitrate declarado: no hay engaño.");
-        return translated(
+            return QCoreApplication::translate(
+                "QualityVerdictPresenter",
+                "El ancho de banda corresponde al bitrate declarado: no hay engaño.");
+        return QCoreApplication::translate(
+            "QualityVerdictPresenter",
             "El bitrate declarado es mayor que la calidad real: se recodificó desde un archivo peor.");
     case Case::lowSampleRate:
-        return translated("Con este muestreo el audio solo puede llegar hasta %1.")
+        return QCoreApplication::translate("QualityVerdictPresenter",
+                                           "Con este muestreo el audio solo puede llegar hasta %1.")
             .arg(ValueFormatting::frequencyLabel(verdict.sampleRate() * 0.5, false));
     case Case::inconclusive:
-        return translated("El corte es gradual: puede ser un master filtrado o una grabación antigua.");
+        return QCoreApplication::translate(
+            "QualityVerdictPresenter",
+            "El corte es gradual: puede ser un master filtrado o una grabación antigua.");
     }
     return {};
 }
@@ -220,11 +235,11 @@ QString QualityVerdictPresenter::explanation() const {
 QString QualityVerdictPresenter::confidenceLabel() const {
     switch (report.confidence) {
     case QualityReport::Confidence::low:
-        return translated("Confianza baja");
+        return QCoreApplication::translate("QualityVerdictPresenter", "Confianza baja");
     case QualityReport::Confidence::medium:
-        return translated("Confianza media");
+        return QCoreApplication::translate("QualityVerdictPresenter", "Confianza media");
     case QualityReport::Confidence::high:
-        return translated("Confianza alta");
+        return QCoreApplication::translate("QualityVerdictPresenter", "Confianza alta");
     }
     return {};
 }
@@ -232,7 +247,7 @@ QString QualityVerdictPresenter::confidenceLabel() const {
 QString QualityVerdictPresenter::steepnessLabel() const {
     const double steepness = report.cutoffSteepness;
     const qint64 rounded = std::isfinite(steepness) ? static_cast<qint64>(std::round(steepness)) : 0;
-    return translated("%1 dB").arg(rounded);
+    return QCoreApplication::translate("QualityVerdictPresenter", "%1 dB").arg(rounded);
 }
 
 std::optional<QString> QualityVerdictPresenter::bitDepthLabel() const {
@@ -240,11 +255,13 @@ std::optional<QString> QualityVerdictPresenter::bitDepthLabel() const {
         return std::nullopt;
     const qint64 declared = *report.declaredBitDepth;
     if (!report.effectiveBitDepth)
-        return translated("%1 bits").arg(declared);
+        return QCoreApplication::translate("QualityVerdictPresenter", "%1 bits").arg(declared);
     const qint64 effective = *report.effectiveBitDepth;
     if (effective < declared)
-        return translated("%1 de %2 bits").arg(effective).arg(declared);
-    return translated("%1 bits reales").arg(declared);
+        return QCoreApplication::translate("QualityVerdictPresenter", "%1 de %2 bits")
+            .arg(effective)
+            .arg(declared);
+    return QCoreApplication::translate("QualityVerdictPresenter", "%1 bits reales").arg(declared);
 }
 
 } // namespace tonaro

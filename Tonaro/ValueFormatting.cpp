@@ -12,10 +12,6 @@ namespace tonaro::ValueFormatting {
 
 namespace {
 
-QString translated(const char* sourceText) {
-    return QCoreApplication::translate("ValueFormatting", sourceText);
-}
-
 // Halves away from zero; non-finite values read as 0 and huge ones are clamped, so no caller meets undefined
 // conversions.
 qint64 roundedInteger(double value) {
@@ -94,9 +90,9 @@ QString elapsedLabel(double seconds) {
     const qint64 whole = std::max<qint64>(truncatedInteger(seconds), 0);
     QStringList parts;
     if (whole / 60 > 0)
-        parts << translated("%1 min").arg(whole / 60);
+        parts << QCoreApplication::translate("ValueFormatting", "%1 min").arg(whole / 60);
     if (whole % 60 > 0 || parts.isEmpty())
-        parts << translated("%1 s").arg(whole % 60);
+        parts << QCoreApplication::translate("ValueFormatting", "%1 s").arg(whole % 60);
     return parts.join(u' ');
 }
 
@@ -110,21 +106,21 @@ std::optional<QString> kbpsLabel(std::optional<int64_t> bitsPerSecond, const QLo
 std::optional<QString> bitsLabel(std::optional<int64_t> bits) {
     if (!bits)
         return std::nullopt;
-    return translated("%1 bits").arg(*bits);
+    return QCoreApplication::translate("ValueFormatting", "%1 bits").arg(*bits);
 }
 
 QString channelsLabel(int64_t channelCount) {
     switch (channelCount) {
     case 1:
-        return translated("Mono");
+        return QCoreApplication::translate("ValueFormatting", "Mono");
     case 2:
-        return translated("Estéreo");
+        return QCoreApplication::translate("ValueFormatting", "Estéreo");
     case 6:
         return QStringLiteral("5.1");
     case 8:
         return QStringLiteral("7.1");
     default:
-        return translated("%1 canales").arg(channelCount);
+        return QCoreApplication::translate("ValueFormatting", "%1 canales").arg(channelCount);
     }
 }
 
@@ -138,7 +134,9 @@ QString fileSummary(const AudioFileInfo& info, const QLocale& locale) {
         parts << *bits;
     parts << channelsLabel(info.channelCount);
     if (info.streamCount >= 2)
-        parts << translated("Pista %1 de %2").arg(info.streamIndex + 1).arg(info.streamCount);
+        parts << QCoreApplication::translate("ValueFormatting", "Pista %1 de %2")
+                     .arg(info.streamIndex + 1)
+                     .arg(info.streamCount);
     return parts.join(QStringLiteral(" · "));
 }
 
