@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -115,7 +116,7 @@ void UlvicAudioDecoder::open(const std::filesystem::path& url, int64_t streamInd
                 decoder = ulvic::makePCMDecoder(url);
         }
         decoder->open();
-    } catch (const ulvic::Error&) {
+    } catch (const std::exception&) {
         throw TonaroError::unsupportedFormat(extension.empty() ? "?" : upperCased(extension));
     }
     native_ = std::make_unique<Native>();
@@ -123,8 +124,8 @@ void UlvicAudioDecoder::open(const std::filesystem::path& url, int64_t streamInd
 
     try {
         native_->nativeFormat = native_->decoder->processingFormat();
-    } catch (const ulvic::Error& failure) {
-        throw TonaroError::decodingFailed(failure.description());
+    } catch (const std::exception& failure) {
+        throw TonaroError::decodingFailed(std::string(failure.what()));
     }
     if (native_->nativeFormat.channelCount <= 0 || !(native_->nativeFormat.sampleRate > 0))
         throw TonaroError::noAudioStreams();
@@ -136,7 +137,7 @@ void UlvicAudioDecoder::open(const std::filesystem::path& url, int64_t streamInd
         native_->nativeFormat.interleaved) {
         try {
             native_->converter.emplace(native_->nativeFormat, native_->floatFormat);
-        } catch (const ulvic::Error&) {
+        } catch (const std::exception&) {
             throw TonaroError::decodingFailed("No se puede convertir " + native_->nativeFormat.description() +
                                               " a Float32");
         }
@@ -145,7 +146,7 @@ void UlvicAudioDecoder::open(const std::filesystem::path& url, int64_t streamInd
     std::optional<ulvic::AudioProperties> properties;
     try {
         properties = ulvic::MetadataReader::read(url);
-    } catch (const ulvic::Error&) {
+    } catch (const std::exception&) {
         // Without metadata the fields it would fill stay absent.
     }
 
@@ -154,8 +155,8 @@ void UlvicAudioDecoder::open(const std::filesystem::path& url, int64_t streamInd
     try {
         frameLength = native_->decoder->frameLength();
         lossless = native_->decoder->isLossless();
-    } catch (const ulvic::Error& failure) {
-        throw TonaroError::decodingFailed(failure.description());
+    } catch (const std::exception& failure) {
+        throw TonaroError::decodingFailed(std::string(failure.what()));
     }
 
     info_.url = url;
@@ -194,20 +195,20 @@ int64_t UlvicAudioDecoder::read(PCMBuffer& buffer, int64_t maxFrames) {
     try {
         if (!native_->floatBuffer || native_->floatBuffer->capacity() < count)
             native_->floatBuffer.emplace(native_->floatFormat, count);
-    } catch (const ulvic::Error&) {
+    } catch (const std::exception&) {
         throw TonaroError::decodingFailed("No se pudo reservar el buffer de lectura");
     }
     if (native_->converter) {
         try {
             if (!native_->nativeBuffer || native_->nativeBuffer->capacity() < count)
                 native_->nativeBuffer.emplace(native_->nativeFormat, count);
-        } catch (const ulvic::Error&) {
+        } catch (const std::exception&) {
             throw TonaroError::decodingFailed("No se pudo reservar el buffer nativo");
         }
         try {
             native_->decoder->decode(*native_->nativeBuffer, count);
-        } catch (const ulvic::Error& failure) {
-            throw TonaroError::decodingFailed(failure.description());
+        } catch (const std::exception& failure) {
+            throw TonaroError::decodingFailed(std::string(failure.what()));
         }
         if (native_->nativeBuffer->frameLength() == 0) {
             buffer.frameLength = 0;
@@ -215,14 +216,14 @@ int64_t UlvicAudioDecoder::read(PCMBuffer& buffer, int64_t maxFrames) {
         }
         try {
             native_->converter->convert(*native_->nativeBuffer, *native_->floatBuffer);
-        } catch (const ulvic::Error& failure) {
-            throw TonaroError::decodingFailed(failure.description());
+        } catch (const std::exception& failure) {
+            throw TonaroError::decodingFailed(std::string(failure.what()));
         }
     } else {
         try {
             native_->decoder->decode(*native_->floatBuffer, count);
-        } catch (const ulvic::Error& failure) {
-            throw TonaroError::decodingFailed(failure.description());
+        } catch (const std::exception& failure) {
+            throw TonaroError::decodingFailed(std::string(failure.what()));
         }
     }
 
@@ -244,15 +245,15 @@ void UlvicAudioDecoder::seek(int64_t frame) {
     bool canSeek = false;
     try {
         canSeek = native_->decoder->supportsSeeking();
-    } catch (const ulvic::Error& failure) {
-        throw TonaroError::decodingFailed(failure.description());
+    } catch (const std::exception& failure) {
+        throw TonaroError::decodingFailed(std::string(failure.what()));
     }
     if (!canSeek)
         throw TonaroError::decodingFailed("El formato no permite saltar dentro del archivo");
     try {
         native_->decoder->seekToFrame(std::max<int64_t>(frame, 0));
-    } catch (const ulvic::Error& failure) {
-        throw TonaroError::decodingFailed(failure.description());
+    } catch (const std::exception& failure) {
+        throw TonaroError::decodingFailed(std::string(failure.what()));
     }
 }
 

@@ -85,10 +85,11 @@ void OpusDecoder::decode(AudioBuffer& buffer, int64_t frames) {
                                                std::numeric_limits<int>::max() / channels);
     float* output = buffer.floatPlane(0);
     int64_t done = 0;
+    int holes = 0;
     while (!atEnd_ && done < wanted) {
         const int got = op_read_float(file_.get(), output + done * channels,
                                       static_cast<int>((wanted - done) * channels), nullptr);
-        if (got == OP_HOLE)
+        if (got == OP_HOLE && ++holes < 64)
             continue; // a gap in the data; opusfile resynchronises on the next page
         if (got < 0)
             throw Error("Opus: corrupt stream (error " + std::to_string(got) + ")");
