@@ -22,7 +22,9 @@ class FrameRenderer final : public QQuickFramebufferObject::Renderer {
     void synchronize(QQuickFramebufferObject* item) override {
         auto* view = static_cast<SpectrogramGLView*>(item);
         if (!renderer_ && !failed_) {
-            renderer_ = SpectrogramRenderer::create({.clock = view->clock()});
+            SpectrogramRenderer::Options options;
+            options.clock = view->clock();
+            renderer_ = SpectrogramRenderer::create(std::move(options));
             failed_ = !renderer_;
         }
         if (!renderer_)

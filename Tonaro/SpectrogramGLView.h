@@ -19,6 +19,9 @@ namespace tonaro {
 // use OpenGL.
 class SpectrogramGLView : public QQuickFramebufferObject {
     Q_OBJECT
+    // When set, the view draws the view model's state and sends zoom, pan and double-click to its commands.
+    // Any other object assigned from QML counts as none.
+    Q_PROPERTY(QObject* viewModel READ viewModel WRITE setViewModelObject NOTIFY viewModelChanged)
 
   public:
     explicit SpectrogramGLView(QQuickItem* parent = nullptr);
@@ -36,6 +39,9 @@ class SpectrogramGLView : public QQuickFramebufferObject {
 
     SpectrogramViewModel* viewModel() const { return viewModel_; }
     void setViewModel(SpectrogramViewModel* viewModel);
+    void setViewModelObject(QObject* viewModel) {
+        setViewModel(qobject_cast<SpectrogramViewModel*>(viewModel));
+    }
 
     // Position in item coordinates (y down) to screen fractions (y up), clamped; (0, 0) for an empty size.
     static QPointF normalizedPoint(QPointF position, QSizeF size);

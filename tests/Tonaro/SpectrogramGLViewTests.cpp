@@ -1,6 +1,9 @@
 #include "Tonaro/SpectrogramBitmapRenderer.h"
 #include "Tonaro/SpectrogramGLView.h"
+#include "TonaroEngine/AnalysisEngine.h"
+#include "support/AudioFixtures.h"
 #include "support/SpectrogramPictureReference.h"
+#include "support/TemporaryDirectory.h"
 
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
@@ -50,6 +53,40 @@ void appendColumns(SpectrogramStore& store, int64_t start, int64_t end) {
             chunk.values.push_back(gradientLevel(c, layout.columnCount, b, layout.binCount));
     store.apply(chunk);
 }
+
+class NoFilePicker : public FilePicking {
+  public:
+    void chooseAudioFile(const std::set<std::string>&, LocationCompletion completion) override {
+        completion(std::nullopt);
+    }
+    void chooseSpectrogramDestination(const QString&, LocationCompletion completion) override {
+        completion(std::nullopt);
+    }
+    void chooseReportDestination(const QString&, LocationCompletion completion) override {
+        completion(std::nullopt);
+    }
+    void chooseFolders(LocationsCompletion completion) override { completion({}); }
+};
+
+class NoExporter : public ImageExporting {
+  public:
+    void exportImage(const SpectrogramExportRequest&, const std::filesystem::path&) override {}
+};
+
+class MemoryPreferences : public PreferencesStoring {
+  public:
+    UserPreferences load() override { return stored; }
+    void save(const UserPreferences& preferences) override { stored = preferences; }
+    UserPreferences stored;
+};
+
+class MemoryRecentFiles : public RecentFilesStoring {
+  public:
+    std::vector<std::filesystem::path> recentURLs() const override { return list; }
+    void noteOpened(const std::filesystem::path& file) override { list.insert(list.begin(), file); }
+    void clear() override { list.clear(); }
+    std::vector<std::filesystem::path> list;
+};
 
 } // namespace
 
@@ -232,6 +269,59 @@ class SpectrogramGLViewTests : public QObject {
         const int settled = frames;
         QTest::qWait(300);
         QVERIFY2(frames - settled <= 1, qPrintable(QString("%1 frames while paused").arg(frames - settled)));
+    }
+
+    // A real analysis of a generated 5 kHz sine through the view model: the view draws the view model's
+    // store, and its wheel, drag and double-click reach the view model's zoom, pan and reset.
+    void viewModelDrivesPictureAndReceivesInput() {
+        TemporaryDirectory folder;
+        const auto file = folder / "1ch-44100Hz-5kHz-sine.wav";
+        generateWithFFmpeg({"-f", "lavfi", "-i", sineSource(5000.0, 3.0, 44100)}, file);
+        SpectrogramViewModel viewModel(std::make_shared<AnalysisEngine>(), std::make_shared<NoFilePicker>(),
+                                       std::make_shared<NoExporter>(), std::make_shared<MemoryPreferences>(),
+                                       std::make_shared<MemoryRecentFiles>());
+        window_ = std::make_unique<QQuickWindow>();
+        window_->setColor(Qt::black);
+        window_->resize(300, 200);
+        view_ = new SpectrogramGLView(window_->contentItem());
+        view_->setSize(QSizeF(300, 200));
+        view_->setViewModel(&viewModel);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+
+        viewModel.open(file);
+        QTRY_VERIFY_WITH_TIMEOUT(viewModel.phase().kind == SpectrogramViewModel::PhaseKind::ready, 60000);
+        QCOMPARE(view_->renderState(), SpectrogramRenderState::from(viewModel));
+        QVERIFY(view_->renderState().store);
+        const QImage picture = grabView();
+        const PictureDifference difference =
+            comparePictures(referencePicture(view_->renderState(), 300, 200), picture, 12);
+        QCOMPARE(difference.compared, 300 * 200);
+        QVERIFY2(
+            difference.differing * 100 <= difference.compared,
+            qPrintable(QString("%1 of %2 pixels differ").arg(difference.differing).arg(difference.compared)));
+        // The sine's band is bright (one pixel row spans about five bins, so look a few rows around it), a
+        // row well above it dark.
+        const int sineRow = int(std::lround(200.0 * (1.0 - 5000.0 / 22050.0)));
+        int brightest = 0;
+        for (int row = sineRow - 3; row <= sineRow + 3; ++row)
+            brightest = std::max(brightest, qGray(picture.pixel(150, row)));
+        QVERIFY2(brightest > qGray(picture.pixel(150, 20)) + 100, qPrintable(QString::number(brightest)));
+
+        sendWheel(QPointF(150, 100), QPoint(), QPoint(0, 120 * 12), Qt::NoModifier); // twelve notches: e^1
+        QVERIFY(qAbs((viewModel.viewport().timeEnd - viewModel.viewport().timeStart) - std::exp(-1.0)) <
+                1e-9);
+        QCOMPARE(viewModel.viewport().frequencyEnd, 1.0);
+        const double startBefore = viewModel.viewport().timeStart;
+        QTest::mousePress(window_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 100));
+        QTest::mouseMove(window_.get(), QPoint(120, 100));
+        QTest::mouseRelease(window_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(120, 100));
+        QVERIFY(viewModel.viewport().timeStart > startBefore); // dragged left: later times
+        QCOMPARE(view_->renderState().viewport, viewModel.viewport());
+        QTest::mouseDClick(window_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 100));
+        QVERIFY(viewModel.viewport().isFull());
+        QCOMPARE(view_->renderState().viewport, SpectrogramViewport::full());
+        view_->setViewModel(nullptr);
     }
 
     void normalizedPointClampsAndHandlesEmptySize_data() {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Tonaro/SpectrogramViewModel.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace tonaro {
+
+// The few keyboard commands of the first main window that QML cannot call on the view model directly.
+class ViewerCommands : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit ViewerCommands(SpectrogramViewModel* viewModel, QObject* parent = nullptr)
+        : QObject(parent), viewModel_(viewModel) {}
+
+    // The palette after (or before) the current one, wrapping; only with a spectrogram on screen.
+    Q_INVOKABLE void stepPalette(bool forward);
+
+  private:
+    QPointer<SpectrogramViewModel> viewModel_;
+};
+
+} // namespace tonaro

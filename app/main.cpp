@@ -1,0 +1,66 @@
+#include "Tonaro/DocumentControllerRecentFiles.h"
+#include "Tonaro/PNGImageExporter.h"
+#include "Tonaro/SpectrogramViewModel.h"
+#include "Tonaro/UserDefaultsPreferencesStore.h"
+#include "TonaroEngine/AnalysisEngine.h"
+#include "app/CommandLineFilePicker.h"
+#include "app/QmlTypes.h"
+#include "app/ViewerCommands.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSurfaceFormat>
+#include <QUrl>
+
+#include <cstdio>
+#include <filesystem>
+
+int main(int argc, char* argv[]) {
+    using namespace tonaro;
+    // The spectrogram view draws with OpenGL 3.3 core inside the scene graph: fix both before anything is
+    // shown.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setAlphaBufferSize(8);
+    QSurfaceFormat::setDefaultFormat(format);
+
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName("Tonaro");
+    QGuiApplication::setOrganizationName("Tonaro");
+    QGuiApplication::setOrganizationDomain("tonaro.org");
+    QGuiApplication::setDesktopFileName("org.tonaro.Tonaro");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Inspector de calidad de audio");
+    parser.addHelpOption();
+    parser.addPositionalArgument("archivo", "Archivo de audio que se abre al empezar.", "[archivo…]");
+    parser.process(application);
+
+    SpectrogramViewModel viewModel(
+        std::make_shared<AnalysisEngine>(), std::make_shared<CommandLineFilePicker>(),
+        std::make_shared<PNGImageExporter>(), std::make_shared<UserDefaultsPreferencesStore>(),
+        std::make_shared<DocumentControllerRecentFiles>());
+    ViewerCommands commands(&viewModel);
+
+    registerQmlTypes();
+    QQmlApplicationEngine engine;
+    engine.setInitialProperties(
+        {{"viewModel", QVariant::fromValue(&viewModel)}, {"commands", QVariant::fromValue(&commands)}});
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &application,
+        [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    engine.load(QUrl("qrc:/TonaroApp/Main.qml"));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+
+    // The first window shows one file; the others given are ignored until the library window exists.
+    const QStringList files = parser.positionalArguments();
+    if (!files.isEmpty())
+        viewModel.open(std::filesystem::absolute(std::filesystem::path(files.first().toStdString())));
+    return application.exec();
+}

@@ -1,0 +1,109 @@
+// Frame time of the OpenGL spectrogram renderer at 1240 × 780 with a 4096 × 1025 store (whole view and
+// zoomed), and the time to upload one 24-column chunk. Run under an X server (xvfb-run) for OpenGL.
+
+#include "Tonaro/SpectrogramRenderer.h"
+
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QSurfaceFormat>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+using namespace tonaro;
+
+namespace {
+
+double milliseconds(std::chrono::steady_clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+double median(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+SpectrogramChunk chunk(int64_t start, int64_t columns, int64_t bins) {
+    SpectrogramChunk result{start, columns, {}};
+    result.values.reserve(size_t(columns * bins));
+    for (int64_t c = start; c < start + columns; ++c)
+        for (int64_t b = 0; b < bins; ++b)
+            result.values.push_back(
+                float(-120.0 + 100.0 * std::exp(-double(b) / 300.0) + 5.0 * std::sin(c * 0.01)));
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    QSurfaceFormat::setDefaultFormat(format);
+    QGuiApplication application(argc, argv);
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    if (!context.create())
+        return 1;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!context.makeCurrent(&surface))
+        return 1;
+    auto renderer = SpectrogramRenderer::create();
+    if (!renderer)
+        return 1;
+    QOpenGLFunctions& gl = *context.functions();
+    std::printf("OpenGL renderer: %s\n", reinterpret_cast<const char*>(gl.glGetString(GL_RENDERER)));
+
+    const int64_t columns = 4096, bins = 1025;
+    const SpectrogramLayout layout{columns, bins, 44100.0, 240.0};
+    auto store = std::make_shared<SpectrogramStore>(1, layout);
+    store->apply(chunk(0, columns, bins));
+
+    QOpenGLFramebufferObject framebuffer(1240, 780);
+    framebuffer.bind();
+    SpectrogramRenderState state;
+    state.store = store;
+    renderer->apply(state);
+    const int frames = 60;
+    for (const auto& [name, viewport] :
+         {std::pair("whole view", SpectrogramViewport::full()),
+          std::pair("zoomed (time 0.40–0.45, frequency 0–0.3)", SpectrogramViewport{0.40, 0.45, 0.0, 0.3})}) {
+        state.viewport = viewport;
+        renderer->apply(state);
+        renderer->draw(1240, 780);
+        gl.glFinish();
+        std::vector<double> samples;
+        for (int i = 0; i < frames; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            renderer->draw(1240, 780);
+            gl.glFinish();
+            samples.push_back(milliseconds(std::chrono::steady_clock::now() - start));
+        }
+        std::printf("frame, %s: median %.2f ms over %d frames\n", name, median(samples), frames);
+    }
+
+    // A growing store: each step adds one 24-column chunk and uploads it.
+    std::vector<double> uploads;
+    auto growing = std::make_shared<SpectrogramStore>(2, layout);
+    state.store = growing;
+    state.viewport = SpectrogramViewport::full();
+    renderer->apply(state);
+    gl.glFinish();
+    for (int64_t start = 0; start + 24 <= 24 * 100; start += 24) {
+        growing->apply(chunk(start, 24, bins));
+        const auto begin = std::chrono::steady_clock::now();
+        renderer->updateTextures();
+        gl.glFinish();
+        uploads.push_back(milliseconds(std::chrono::steady_clock::now() - begin));
+    }
+    std::printf("upload of one 24-column chunk (%lld bins): median %.3f ms over %zu chunks\n",
+                static_cast<long long>(bins), median(uploads), uploads.size());
+    framebuffer.release();
+    return 0;
+}
