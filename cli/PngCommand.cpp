@@ -1,12 +1,136 @@
+#include "cli/CommandLinePath.h"
 #include "cli/Commands.h"
 
+#include "Tonaro/PNGImageExporter.h"
+#include "TonaroEngine/AnalysisEngine.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
 #include <QTextStream>
+
+#include <bit>
+#include <cmath>
+#include <iostream>
 
 namespace tonaro::cli {
 
-int runPng(const QStringList&) {
-    QTextStream(stderr) << "Esta orden todavía no está disponible.\n";
+namespace {
+
+int usageError(const QString& problem) {
+    QTextStream(stderr)
+        << problem
+        << "\nUso: tonaro-cli png [--palette PALETA] [--upper DB] [--lower DB] [--fft PUNTOS] "
+           "[--window hann|hamming|blackmanHarris] ARCHIVO SALIDA.png\n";
     return exitUsage;
+}
+
+std::optional<float> decibels(const QString& text) {
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || std::abs(value) > 1000)
+        return std::nullopt;
+    return static_cast<float>(value);
+}
+
+} // namespace
+
+int runPng(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Analiza un archivo de audio y guarda su espectrograma como póster PNG.");
+    const QCommandLineOption palette(
+        "palette", "Paleta: spectrum, sox, mono, aurora, magma o glacier (spectrum).", "PALETA");
+    const QCommandLineOption upper("upper", "Límite superior en dB (0).", "DB");
+    const QCommandLineOption lower("lower", "Límite inferior en dB (-120).", "DB");
+    const QCommandLineOption fft("fft", "Puntos de la DFT, potencia de dos de 256 a 16384 (2048).", "PUNTOS");
+    const QCommandLineOption window("window", "Ventana: hann, hamming o blackmanHarris (hann).", "VENTANA");
+    const QCommandLineOption help({"h", "help"}, "Muestra esta ayuda.");
+    parser.addOptions({palette, upper, lower, fft, window, help});
+    parser.addPositionalArgument("ARCHIVO", "El archivo de audio.");
+    parser.addPositionalArgument("SALIDA", "El archivo PNG que se escribe.");
+
+    if (!parser.parse(QStringList{"tonaro-cli png"} + arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty())
+            return usageError("Opción desconocida: " + unknown.join(", "));
+        return usageError("Falta el valor de una opción.");
+    }
+    if (parser.isSet(help)) {
+        QTextStream(stdout) << parser.helpText();
+        return exitSuccess;
+    }
+
+    SpectrogramExportRequest request;
+    if (parser.isSet(palette)) {
+        auto chosen = spectrogramPaletteFromRawValue(parser.value(palette).toStdString());
+        if (!chosen)
+            return usageError("Paleta desconocida: " + parser.value(palette) +
+                              " (spectrum, sox, mono, aurora, magma o glacier).");
+        request.palette = *chosen;
+    }
+    float upperDB = request.decibelRange.upper, lowerDB = request.decibelRange.lower;
+    if (parser.isSet(upper)) {
+        auto value = decibels(parser.value(upper));
+        if (!value)
+            return usageError("El límite superior debe ser un número de dB: " + parser.value(upper));
+        upperDB = *value;
+    }
+    if (parser.isSet(lower)) {
+        auto value = decibels(parser.value(lower));
+        if (!value)
+            return usageError("El límite inferior debe ser un número de dB: " + parser.value(lower));
+        lowerDB = *value;
+    }
+    // The same limits as the viewer's: upper within −190…0, lower at least 10 dB below it and not under −200.
+    request.decibelRange = DecibelRange(upperDB, lowerDB);
+
+    SpectrogramSettings& settings = request.settings;
+    if (parser.isSet(fft)) {
+        bool ok = false;
+        const qlonglong points = parser.value(fft).toLongLong(&ok);
+        if (!ok || points < 256 || points > 16384 || (points & (points - 1)) != 0)
+            return usageError("El tamaño de la DFT debe ser una potencia de dos entre 256 y 16384: " +
+                              parser.value(fft));
+        settings.fftSize = FFTSize(std::countr_zero(static_cast<uint64_t>(points)));
+    }
+    if (parser.isSet(window)) {
+        const QString name = parser.value(window);
+        auto chosen = windowFunctionFromRawValue(name.toStdString());
+        if (!chosen)
+            return usageError("Ventana desconocida: " + name + " (hann, hamming o blackmanHarris).");
+        settings.window = *chosen;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 2)
+        return usageError(files.size() < 2 ? "Faltan el archivo de audio y el PNG de salida."
+                                           : "Indique un archivo de audio y un PNG de salida.");
+    const std::filesystem::path file = commandLinePath(files.at(0));
+    const std::filesystem::path destination = commandLinePath(files.at(1));
+
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        std::cerr << "La orden png necesita la aplicación gráfica para dibujar el texto." << std::endl;
+        return exitFailure;
+    }
+    try {
+        const AnalysisEngine engine;
+        auto events = engine.analyze(file, settings);
+        std::optional<AnalysisResult> result;
+        while (auto event = events.next())
+            if (auto* completed = std::get_if<AnalysisResult>(&*event))
+                result = std::move(*completed);
+        if (!result)
+            throw TonaroError::analysisFailed("El análisis terminó sin resultado");
+        request.info = std::move(result->info);
+        request.spectrogram = std::move(result->spectrogram);
+        request.quality = std::move(result->quality);
+        PNGImageExporter().exportImage(request, destination);
+        QTextStream(stdout) << "Imagen guardada en "
+                            << QString::fromStdString(destination.filename().string()) << "\n";
+        return exitSuccess;
+    } catch (const TonaroError& error) {
+        std::cerr << error.message() << std::endl;
+        return exitFailure;
+    }
 }
 
 } // namespace tonaro::cli
