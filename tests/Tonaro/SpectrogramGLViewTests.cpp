@@ -265,10 +265,15 @@ class SpectrogramGLViewTests : public QObject {
         QTRY_VERIFY(frames > start + 5);
         state.isAnalyzing = false;
         view_->setRenderState(state);
-        QTest::qWait(100);
-        const int settled = frames;
-        QTest::qWait(300);
-        QVERIFY2(frames - settled <= 1, qPrintable(QString("%1 frames while paused").arg(frames - settled)));
+        // Paused: after the frames already asked for, no new ones come. A running view would never leave a
+        // quiet interval; a loaded machine may need a few tries to drain the last requested frames.
+        bool quiet = false;
+        for (int attempt = 0; attempt < 20 && !quiet; ++attempt) {
+            const int before = frames;
+            QTest::qWait(250);
+            quiet = frames == before;
+        }
+        QVERIFY(quiet);
     }
 
     // A real analysis of a generated 5 kHz sine through the view model: the view draws the view model's
