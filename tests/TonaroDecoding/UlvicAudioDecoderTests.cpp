@@ -459,6 +459,27 @@ TEST_F(UlvicAudioDecoderTest, SeeksRealFilesClampingNegativeTargetsAndEndingBeyo
     }
 }
 
+// A file cut short whose header still promises the whole length fails once the audio runs out, instead of
+// passing for a complete (shorter) file.
+TEST_F(UlvicAudioDecoderTest, FailsWhenAFileEndsBeforeItsDeclaredLength) {
+    const auto wavPack = fixture("2ch-44100Hz-16bit.wv");
+    const auto cut = fixture("cut-in-half.wv");
+    tonaro::testing::writeTruncatedCopy(wavPack, cut, std::filesystem::file_size(wavPack) / 2);
+    UlvicAudioDecoder decoder(cut, 0);
+    EXPECT_EQ(decoder.info().frameCount, 44100);
+    PCMBuffer buffer(2, 4096);
+    const auto error = errorOf([&] {
+        while (decoder.read(buffer, 4096) > 0) {
+        }
+    });
+    EXPECT_EQ(error.errorCase(), TonaroError::Case::decodingFailed);
+
+    const auto dsd = fixture("2ch-dsd64.dsf");
+    tonaro::testing::writeTruncatedCopy(dsd, fixture("cut.dsf"), std::filesystem::file_size(dsd) / 2);
+    EXPECT_EQ(errorOf([&] { UlvicAudioDecoder(fixture("cut.dsf"), 0); }),
+              TonaroError::unsupportedFormat("DSF"));
+}
+
 TEST_F(UlvicAudioDecoderTest, ClosesTheLibraryDecoderWhenDestroyed) {
     auto log = std::make_shared<ScriptedDecoder::Log>();
     { UlvicAudioDecoder decoder(fixture("unknown.raw"), 0, scripted({}, log)); }
