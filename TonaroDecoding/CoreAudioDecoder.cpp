@@ -41,6 +41,10 @@ CoreAudioDecoder::CoreAudioDecoder(const std::filesystem::path& url, int64_t str
     if (streamIndex != 0)
         throw TonaroError::invalidStream(streamIndex, 1);
 
+    // Only regular files (or links to them): opening a named pipe would block until a writer appears.
+    if (!std::filesystem::is_regular_file(url, existenceError))
+        throw TonaroError::unsupportedFormat(upperCasedExtension(url));
+
     // libsndfile takes the path as bytes, so names that are not valid UTF-8 open as they are.
     SF_INFO sfInfo{};
     file_.reset(sf_open(url.c_str(), SFM_READ, &sfInfo));

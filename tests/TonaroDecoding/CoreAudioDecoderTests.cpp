@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
@@ -310,7 +311,7 @@ TEST_F(CoreAudioDecoderTest, MissingFileIsReportedBeforeTheStreamIndex) {
     expectTonaroError([&] { CoreAudioDecoder(missing, 1); }, TonaroError::fileNotFound(missing));
 }
 
-TEST_F(CoreAudioDecoderTest, FilesLibsndfileCannotReadAreUnsupportedWithTheirUpperCasedExtension) {
+TEST_F(CoreAudioDecoderTest, FilesItCannotReadAreUnsupportedWithTheirUpperCasedExtension) {
     support::writeBytes(fixture("notes.Wav"), "these are not samples, just words in a file");
     support::writeBytes(fixture("no-extension"), "these are not samples, just words in a file");
     expectTonaroError([&] { CoreAudioDecoder(fixture("notes.Wav"), 0); },
@@ -318,6 +319,10 @@ TEST_F(CoreAudioDecoderTest, FilesLibsndfileCannotReadAreUnsupportedWithTheirUpp
     expectTonaroError([&] { CoreAudioDecoder(fixture("no-extension"), 0); },
                       TonaroError::unsupportedFormat(""));
     expectTonaroError([&] { CoreAudioDecoder(folder->path(), 0); }, TonaroError::unsupportedFormat(""));
+    // A named pipe is refused without opening it, which would wait for a writer.
+    ASSERT_EQ(mkfifo(fixture("pipe.wav").c_str(), 0600), 0);
+    expectTonaroError([&] { CoreAudioDecoder(fixture("pipe.wav"), 0); },
+                      TonaroError::unsupportedFormat("WAV"));
 }
 
 TEST_F(CoreAudioDecoderTest, OpensPathsThatAreNotValidUTF8) {
