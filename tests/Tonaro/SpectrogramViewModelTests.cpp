@@ -333,6 +333,17 @@ class SpectrogramViewModelTests : public QObject {
         QCOMPARE(analyzer->calls.back().settings.fftSize.log2, int64_t(8));
     }
 
+    void aStoredTransformSizeOutOfRangeStepsBackInside() {
+        preferences->stored.fftSize = FFTSize::unclamped(40);
+        makeModel();
+        QCOMPARE(model->settings().fftSize.log2, int64_t(40)); // taken as stored; the engine refuses it
+        model->stepFFTSize(false);
+        QCOMPARE(model->settings().fftSize.log2, int64_t(14));
+        model->setFFTSize(FFTSize::unclamped(std::numeric_limits<int64_t>::max()));
+        model->stepFFTSize(true);
+        QCOMPARE(model->settings().fftSize.log2, int64_t(14));
+    }
+
     void streamAndChannelSteppingNeedTheFileFacts() {
         makeModel();
         model->stepStream(true);
