@@ -49,13 +49,17 @@ float linearFraction(float s) {
 
 // Decibels at time fraction t (of the texture's own span) and frequency fraction f. Time picks one column, as the
 // probe does; frequency interpolates linearly between bin centres, bin b standing at f = b / (binCount − 1).
+// Two texel fetches and a mix give the same value as a linear filter along one axis, also where 32-bit float
+// textures cannot be filtered, and cost a software rasteriser far less than a filtered sample.
 float level(sampler2D magnitudes, float t, float f) {
     ivec2 size = textureSize(magnitudes, 0);
-    float rows = float(size.y);
-    float bins = float(size.x);
-    float row = clamp(floor(t * rows), 0.0, rows - 1.0);
-    float bin = clamp(f, 0.0, 1.0) * (bins - 1.0);
-    return texture(magnitudes, vec2((bin + 0.5) / bins, (row + 0.5) / rows)).r;
+    int row = clamp(int(floor(t * float(size.y))), 0, size.y - 1);
+    float bin = clamp(f, 0.0, 1.0) * float(size.x - 1);
+    int low = min(int(bin), size.x - 1);
+    int high = min(low + 1, size.x - 1);
+    float lowLevel = texelFetch(magnitudes, ivec2(low, row), 0).r;
+    float highLevel = texelFetch(magnitudes, ivec2(high, row), 0).r;
+    return mix(lowLevel, highLevel, bin - float(low));
 }
 
 void main() {

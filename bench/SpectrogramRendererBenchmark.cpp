@@ -3,6 +3,7 @@
 
 #include "Tonaro/SpectrogramRenderer.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 using namespace tonaro;
@@ -54,7 +56,17 @@ int main(int argc, char* argv[]) {
     surface.create();
     if (!context.makeCurrent(&surface))
         return 1;
-    auto renderer = SpectrogramRenderer::create();
+    // An optional argument names a file with another fragment stage to measure instead of the built-in one.
+    std::string fragmentSource;
+    SpectrogramRenderer::Options rendererOptions;
+    if (argc > 1) {
+        QFile file(QString::fromLocal8Bit(argv[1]));
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        fragmentSource = file.readAll().toStdString();
+        rendererOptions.fragmentSource = fragmentSource.c_str();
+    }
+    auto renderer = SpectrogramRenderer::create(std::move(rendererOptions));
     if (!renderer)
         return 1;
     QOpenGLFunctions& gl = *context.functions();
@@ -86,6 +98,38 @@ int main(int argc, char* argv[]) {
             samples.push_back(milliseconds(std::chrono::steady_clock::now() - start));
         }
         std::printf("frame, %s: median %.2f ms over %d frames\n", name, median(samples), frames);
+    }
+
+    // The same frame with a fragment stage that samples nothing: the fixed cost of filling 1240 × 780 pixels.
+    {
+        SpectrogramRenderer::Options options;
+        options.fragmentSource = R"(#version 330 core
+in vec2 screenPoint;
+out vec4 fragColor;
+layout(std140) uniform SpectrogramParameters {
+    vec2 timeWindow; vec2 frequencyWindow; vec2 levelRange;
+    float paletteMix; float overviewFill; float elapsed; float fixedParameter;
+    float isLogarithmic; float logFloor; float isAnalyzing;
+    float detailWindowStart; float detailWindowEnd; float detailFill;
+};
+void main() { fragColor = vec4(screenPoint, overviewFill, 1.0); }
+)";
+        auto baseline = SpectrogramRenderer::create(std::move(options));
+        if (baseline) {
+            state.viewport = SpectrogramViewport::full();
+            baseline->apply(state);
+            baseline->draw(1240, 780);
+            gl.glFinish();
+            std::vector<double> samples;
+            for (int i = 0; i < frames; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                baseline->draw(1240, 780);
+                gl.glFinish();
+                samples.push_back(milliseconds(std::chrono::steady_clock::now() - start));
+            }
+            std::printf("frame, fill-only fragment stage (baseline): median %.2f ms over %d frames\n",
+                        median(samples), frames);
+        }
     }
 
     // A growing store: each step adds one 24-column chunk and uploads it.
