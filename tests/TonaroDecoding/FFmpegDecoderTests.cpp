@@ -263,6 +263,27 @@ TEST_F(FFmpegDecoderTest, SeekIsSampleAccurate) {
     }
 }
 
+// MP3 frames carry encoder delay that the decoder trims; after a seek the samples still line up with a
+// straight read once the decoder has warmed up again (bit reservoir and filter bank: a few frames).
+TEST_F(FFmpegDecoderTest, SeekInMp3LinesUpWithAStraightRead) {
+    const std::string name = "2ch-44100Hz-128cbr-noise.mp3";
+    auto straight = readAll(*open(name), 8192);
+    auto decoder = open(name);
+    for (int64_t target : {int64_t{50000}, int64_t{0}, int64_t{88888}}) {
+        SCOPED_TRACE("target " + std::to_string(target));
+        decoder->seek(target);
+        PCMBuffer buffer(2, 10000);
+        ASSERT_EQ(decoder->read(buffer, 10000), 10000);
+        const int64_t warmUp = target == 0 ? 0 : 4 * 1152;
+        double largest = 0;
+        for (size_t c = 0; c < 2; ++c)
+            for (int64_t i = warmUp; i < 10000; ++i)
+                largest = std::max<double>(largest, std::abs(buffer.channels[c][static_cast<size_t>(i)] -
+                                                             straight[c][static_cast<size_t>(target + i)]));
+        EXPECT_LT(largest, 1e-4);
+    }
+}
+
 // A frame with another channel layout than the stream opened with is converted to the opened layout instead
 // of being read past its planes.
 TEST_F(FFmpegDecoderTest, ChannelCountChangingMidStreamKeepsTheOpenedLayout) {
