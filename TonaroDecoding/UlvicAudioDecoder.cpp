@@ -108,6 +108,9 @@ void UlvicAudioDecoder::open(const std::filesystem::path& url, int64_t streamInd
     bool isDSD = false;
     for (const auto& dsdExtension : ulvic::dsdDecoderExtensions())
         isDSD = isDSD || ulvic::lowercaseExtension("x." + dsdExtension) == extension;
+    // Only regular files: opening a named pipe would block until some other process writes to it.
+    if (!std::filesystem::is_regular_file(url, error))
+        throw TonaroError::unsupportedFormat(extension.empty() ? "?" : upperCased(extension));
     try {
         if (!decoder) {
             if (isDSD)

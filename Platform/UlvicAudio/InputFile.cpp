@@ -7,6 +7,10 @@
 namespace ulvic {
 
 InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
+    // Checked before opening: opening a named pipe would block until some other process writes to it.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        throw Error("not a regular file: " + path.string());
     file_.reset(std::fopen(path.c_str(), "rb"));
     if (!file_)
         throw Error("cannot open " + path.string());

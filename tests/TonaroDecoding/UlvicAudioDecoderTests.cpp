@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -276,6 +278,18 @@ TEST_F(UlvicAudioDecoderTest, FailsWithTheErrorOfEachOpeningFault) {
     silent.format = {ulvic::SampleFormat::float32, false, 0.0, 2};
     EXPECT_EQ(errorOf([&] { UlvicAudioDecoder(fixture("garbage.WV"), 0, scripted(silent)); }),
               TonaroError::noAudioStreams());
+}
+
+TEST_F(UlvicAudioDecoderTest, RefusesNamedPipesAndFoldersWithoutWaitingOnThem) {
+    const auto pipe = fixture("pipe.dsf");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(errorOf([&] { UlvicAudioDecoder(pipe, 0); }), TonaroError::unsupportedFormat("DSF"));
+    const auto otherPipe = fixture("pipe.wv");
+    ASSERT_EQ(mkfifo(otherPipe.c_str(), 0600), 0);
+    EXPECT_EQ(errorOf([&] { UlvicAudioDecoder(otherPipe, 0); }), TonaroError::unsupportedFormat("WV"));
+    std::filesystem::create_directory(fixture("folder.ogg"));
+    EXPECT_EQ(errorOf([&] { UlvicAudioDecoder(fixture("folder.ogg"), 0); }),
+              TonaroError::unsupportedFormat("OGG"));
 }
 
 TEST_F(UlvicAudioDecoderTest, FallsBackToMetadataForTheFrameCountAndToAbsentWithoutEither) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -182,6 +184,14 @@ TEST(TruncatedDSD, EveryPrefixOfAFileFailsCleanly) {
             EXPECT_NE(openAndDecode(path), "") << extension << " cut at " << cut;
         }
     }
+}
+
+TEST(DSDReaders, RefuseNamedPipesAndFoldersWithoutWaitingOnThem) {
+    TemporaryDirectory directory;
+    ASSERT_EQ(mkfifo((directory / "pipe.dsf").c_str(), 0600), 0);
+    EXPECT_NE(openAndDecode(directory / "pipe.dsf"), "");
+    std::filesystem::create_directory(directory / "folder.dff");
+    EXPECT_NE(openAndDecode(directory / "folder.dff"), "");
 }
 
 // Every codec file cut short, emptied or replaced by noise fails with an Error or decodes fewer frames;
