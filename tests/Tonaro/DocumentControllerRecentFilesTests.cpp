@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -197,6 +198,17 @@ class DocumentControllerRecentFilesTests : public QObject {
         recent.clear();
         QFile::setPermissions(listPath(), QFileDevice::WriteOwner | QFileDevice::ReadOwner);
         QCOMPARE(readAll(listPath()), foreignList(shared));
+    }
+
+    void aListThatCannotBeOpenedIsLeftAlone() {
+        // A folder where the list should be: it exists but cannot be read as a file, even by root.
+        QDir().mkpath(listPath());
+        DocumentControllerRecentFiles recent(listPath());
+        QVERIFY(recent.recentURLs().empty());
+        recent.noteOpened(audioFile("a.flac"));
+        recent.clear();
+        QVERIFY(QFileInfo(listPath()).isDir());
+        QVERIFY(QDir(listPath()).isEmpty());
     }
 
     void onlyTheNewestEntriesAreKept() {

@@ -25,6 +25,8 @@ class Run {
     void finish() { end(std::nullopt); }
     void fail(TonaroError error) { end(std::move(error)); }
     bool wasCancelled() const { return cancelled_.load(); }
+    // Events handed to the stream so far (not necessarily seen by the view model yet).
+    int delivered() const { return delivered_.load(); }
 
     void work(EventChannel<AnalysisEvent>& channel) {
         std::unique_lock lock(mutex_);
@@ -33,6 +35,7 @@ class Run {
             while (!pending_.empty()) {
                 channel.push(std::move(pending_.front()));
                 pending_.pop_front();
+                ++delivered_;
             }
             if (channel.isCancelled()) {
                 cancelled_ = true;
@@ -59,6 +62,7 @@ class Run {
     bool ended_ = false;
     std::optional<TonaroError> error_;
     std::atomic<bool> cancelled_{false};
+    std::atomic<int> delivered_{0};
 };
 
 class FakeAnalyzer : public AudioAnalyzing {
@@ -282,6 +286,28 @@ class SpectrogramViewModelTests : public QObject {
         QCOMPARE(model->store()->generation(), int64_t(2));
         QCOMPARE(oldStore->spectrogram().value(0, 0), -60.0f);
         newRun.finish();
+    }
+
+    void eventsOfASupersededRunAreIgnoredEvenWhenAlreadyOnTheirWay() {
+        makeModel();
+        model->open("/music/first.flac");
+        Run& first = lastRun();
+        first.push(fileInfo());
+        first.push(overviewLayout());
+        // Wait, without letting the view model see them, until both events sit in the stream and their
+        // delivery is queued.
+        while (first.delivered() < 2)
+            std::this_thread::sleep_for(1ms);
+        model->open("/music/second.flac");
+        QCoreApplication::processEvents();
+        QVERIFY(!model->info());
+        QVERIFY(!model->store());
+
+        lastRun().push(SpectrogramLayout{10, 5, 44100.0, 5.0});
+        QTRY_VERIFY(model->store());
+        QCOMPARE(model->store()->generation(), int64_t(2));
+        QCOMPARE(model->store()->spectrogram().layout.columnCount, int64_t(10));
+        lastRun().finish();
     }
 
     void settingCommandsRestartAndPersistOnlyWhenSomethingChanged() {
