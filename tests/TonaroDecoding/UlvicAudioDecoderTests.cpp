@@ -10,6 +10,7 @@
 #include "support/EncodedFixtures.h"
 #include "support/TemporaryDirectory.h"
 
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -124,7 +125,7 @@ template <typename Operation> TonaroError errorOf(Operation operation) {
 class UlvicAudioDecoderTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        directory = new TemporaryDirectory;
+        directory = std::make_unique<TemporaryDirectory>();
         source44 = tonaro::testing::sweepSignal(44100, 1.0);
         tonaro::testing::writeWav16(*directory / "44.wav", source44);
         tonaro::testing::writeWav16(*directory / "48.wav", tonaro::testing::sweepSignal(48000, 1.0));
@@ -147,14 +148,15 @@ class UlvicAudioDecoderTest : public ::testing::Test {
             tonaro::testing::sigmaDeltaModulate(tonaro::testing::sineSignal(2000, 0.5), 2822400, 88200)};
         tonaro::testing::writeBytes(*directory / "2ch-dsd64.dsf", tonaro::testing::dsfBytes(dsd, 2822400));
         tonaro::testing::writeBytes(*directory / "2ch-dsd64.dff", tonaro::testing::dsdiffBytes(dsd, 2822400));
+        // A file for the scripted library decoders: only its existence and size matter.
+        tonaro::testing::writeBytes(*directory / "unknown.raw", std::string(1000, 'x'));
     }
     static void TearDownTestSuite() {
-        delete directory;
-        directory = nullptr;
+        directory.reset();
     }
     static std::filesystem::path fixture(const std::string& name) { return *directory / name; }
 
-    static inline TemporaryDirectory* directory = nullptr;
+    static inline std::unique_ptr<TemporaryDirectory> directory;
     static inline tonaro::testing::TestSignal source44;
 };
 
