@@ -209,9 +209,10 @@ EventStream<AnalysisEvent> AnalysisEngine::analyze(const std::filesystem::path& 
 }
 
 std::vector<std::filesystem::path>
-AnalysisEngine::collectFiles(const std::vector<std::filesystem::path>& locations) const {
+AnalysisEngine::collectFiles(const std::vector<std::filesystem::path>& locations,
+                             const std::function<bool()>& shouldStop) const {
     std::vector<std::filesystem::path> files =
-        AudioFileCollector::collect(locations, supportedFileExtensions());
+        AudioFileCollector::collect(locations, supportedFileExtensions(), shouldStop);
     PathOrder().sort(files);
     return files;
 }
@@ -234,7 +235,9 @@ EventStream<BatchAnalysisEvent>
 AnalysisEngine::analyzeLibrary(const std::vector<std::filesystem::path>& locations) const {
     return EventStream<BatchAnalysisEvent>::launch(
         [engine = *this, locations](EventChannel<BatchAnalysisEvent>& channel) {
-            const std::vector<std::filesystem::path> files = engine.collectFiles(locations);
+            const std::vector<std::filesystem::path> files =
+                engine.collectFiles(locations, [&channel] { return channel.isCancelled(); });
+            channel.checkCancellation();
             channel.push(BatchDiscovered{static_cast<int64_t>(files.size())});
 
             std::mutex mutex;

@@ -46,9 +46,10 @@ class AnalysisEngine : public AudioAnalyzing, public LibraryAnalyzing {
     EventStream<BatchAnalysisEvent>
     analyzeLibrary(const std::vector<std::filesystem::path>& locations) const override;
 
-    // The sorted audio files a batch run over `locations` would analyse.
-    std::vector<std::filesystem::path>
-    collectFiles(const std::vector<std::filesystem::path>& locations) const;
+    // The sorted audio files a batch run over `locations` would analyse. `shouldStop` (may be empty) cuts a
+    // long walk short.
+    std::vector<std::filesystem::path> collectFiles(const std::vector<std::filesystem::path>& locations,
+                                                    const std::function<bool()>& shouldStop = {}) const;
 
     // One whole analysis on the calling thread, returning its result. `emit` (may be empty) receives every
     // event in order except `completed`, which is the caller's to send; `isCancelled` is consulted once

@@ -20,7 +20,10 @@ void takeIfAudio(const fs::path& path, const std::set<std::string>& extensions,
         files.push_back(path);
 }
 
-void walk(const fs::path& folder, const std::set<std::string>& extensions, std::vector<fs::path>& files) {
+void walk(const fs::path& folder, const std::set<std::string>& extensions, std::vector<fs::path>& files,
+          const std::function<bool()>& shouldStop) {
+    if (shouldStop && shouldStop())
+        return;
     std::error_code error;
     fs::directory_iterator entries(folder, fs::directory_options::skip_permission_denied, error);
     if (error)
@@ -45,7 +48,7 @@ void walk(const fs::path& folder, const std::set<std::string>& extensions, std::
             takeIfAudio(entry.path(), extensions, files);
     }
     for (const fs::path& subfolder : subfolders)
-        walk(subfolder, extensions, files);
+        walk(subfolder, extensions, files, shouldStop);
 }
 
 } // namespace
@@ -60,8 +63,8 @@ std::string lowerCasedExtension(const fs::path& path) {
     return extension;
 }
 
-std::vector<fs::path> collect(const std::vector<fs::path>& locations,
-                              const std::set<std::string>& extensions) {
+std::vector<fs::path> collect(const std::vector<fs::path>& locations, const std::set<std::string>& extensions,
+                              const std::function<bool()>& shouldStop) {
     std::vector<fs::path> files;
     for (const fs::path& location : locations) {
         std::error_code error;
@@ -69,7 +72,7 @@ std::vector<fs::path> collect(const std::vector<fs::path>& locations,
         if (error || !fs::exists(status))
             continue;
         if (fs::is_directory(status))
-            walk(location, extensions, files);
+            walk(location, extensions, files, shouldStop);
         else if (fs::is_regular_file(status))
             takeIfAudio(location, extensions, files);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,9 +14,11 @@ namespace AudioFileCollector {
 // Visits the locations in order: a missing location is skipped; a folder is walked recursively, skipping
 // hidden names (starting with "."), unreadable folders and symbolic links to folders (so a link loop is never
 // followed); a file, or a link to one, is taken when its lower-cased extension is in `extensions`. Duplicates
-// are kept. The result is unsorted.
+// are kept. The result is unsorted. `shouldStop` (may be empty) is asked before each folder; once it answers
+// true the walk ends with what it has.
 std::vector<std::filesystem::path> collect(const std::vector<std::filesystem::path>& locations,
-                                           const std::set<std::string>& extensions);
+                                           const std::set<std::string>& extensions,
+                                           const std::function<bool()>& shouldStop = {});
 
 // The lower-cased extension without the dot ("" when the name has none).
 std::string lowerCasedExtension(const std::filesystem::path& path);
