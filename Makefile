@@ -7,7 +7,7 @@ ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 XVFB = xvfb-run -a -s "-screen 0 1600x1000x24"
 
-.PHONY: all deps configure build run test test-release test-sanitized clean
+.PHONY: all deps configure build run test test-release test-sanitized test-fuzz clean
 
 all: build
 
@@ -25,7 +25,7 @@ run: build
 	@if [ -x $(BUILD_DIR)/tonaro ]; then $(BUILD_DIR)/tonaro "$(FILE)"; \
 	else $(BUILD_DIR)/tonaro-cli analyze "$(FILE)"; fi
 
-test: test-release test-sanitized
+test: test-release test-sanitized test-fuzz
 
 test-release: build
 	cd $(BUILD_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)
@@ -37,5 +37,18 @@ test-sanitized: deps
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)
 
+# A short libFuzzer run over the DSF and DSDIFF readers, where clang++ is available (longer runs by hand:
+# build-fuzz/DSFReaderFuzzer -max_total_time=600 fuzz/corpus/dsf).
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 20
+test-fuzz: deps
+	@if ! command -v clang++ >/dev/null; then echo "clang++ no está instalado: se omite la prueba de fuzzing"; exit 0; fi; \
+	set -e; \
+	cmake -S fuzz -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo; \
+	cmake --build $(FUZZ_DIR) -j $(JOBS); \
+	mkdir -p $(FUZZ_DIR)/corpus-dsf $(FUZZ_DIR)/corpus-dff; \
+	$(FUZZ_DIR)/DSFReaderFuzzer -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $(FUZZ_DIR)/corpus-dsf fuzz/corpus/dsf; \
+	$(FUZZ_DIR)/DSDIFFReaderFuzzer -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $(FUZZ_DIR)/corpus-dff fuzz/corpus/dff
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
