@@ -88,12 +88,30 @@ nlohmann::json batchItemJson(const BatchAnalysisItem& item) {
             {"error", item.error() ? errorJson(*item.error()) : nlohmann::json(nullptr)}};
 }
 
-QString verdictLine(const std::optional<QualityReport>& quality) {
+nlohmann::json presentationJson(const QualityReport& report) {
+    using Presenter = QualityVerdictPresenter;
+    const Presenter presenter{report};
+    const Presenter::Category category = presenter.category();
+    const auto bitDepth = presenter.bitDepthLabel();
+    return {{"category", Presenter::rawValue(category).toStdString()},
+            {"title", Presenter::title(category).toStdString()},
+            {"tone", Presenter::rawValue(Presenter::tone(category)).toStdString()},
+            {"headline", presenter.headline().toStdString()},
+            {"explanation", presenter.explanation().toStdString()},
+            {"confidenceLabel", presenter.confidenceLabel().toStdString()},
+            {"steepnessLabel", presenter.steepnessLabel().toStdString()},
+            {"bitDepthLabel", bitDepth ? nlohmann::json(bitDepth->toStdString()) : nlohmann::json(nullptr)}};
+}
+
+QString verdictLines(const std::optional<QualityReport>& quality) {
     if (!quality)
-        return "Sin veredicto (audio en silencio o demasiado corto)";
+        return "Veredicto: Sin veredicto (audio en silencio o demasiado corto)\n";
     const QualityVerdictPresenter presenter{*quality};
-    return QualityVerdictPresenter::title(presenter.category()) + ": " + presenter.headline() + " (" +
-           presenter.confidenceLabel().toLower() + ")";
+    QString details = presenter.confidenceLabel() + " · Pendiente del corte: " + presenter.steepnessLabel();
+    if (const auto bitDepth = presenter.bitDepthLabel())
+        details += " · Profundidad: " + *bitDepth;
+    return "Veredicto: " + QualityVerdictPresenter::title(presenter.category()) + " · " +
+           presenter.headline() + "\nExplicación: " + presenter.explanation() + "\n" + details + "\n";
 }
 
 void writeNpy(const Spectrogram& spectrogram, const std::filesystem::path& path) {

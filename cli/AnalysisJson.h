@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <optional>
 
-// What the analyze and scan commands print about an analysis: JSON forms, the .npy export and the one line
-// that names a verdict.
+// What the analyze and scan commands print about an analysis: JSON forms, the .npy export and the lines
+// that present a verdict.
 namespace tonaro::cli {
 
 // {"columnCount", "binCount", "sampleRate", "duration"}
@@ -27,8 +27,14 @@ nlohmann::json qualityJson(const QualityReport& report);
 // {"file", "outcome": "analyzed"|"failed", "info", "quality", "error"}, the absent parts null.
 nlohmann::json batchItemJson(const BatchAnalysisItem& item);
 
-// The verdict in one line of Spanish, or the note that there is none.
-QString verdictLine(const std::optional<QualityReport>& quality);
+// What the user reads about a report, for machine-readable output: {"category", "title", "tone",
+// "headline", "explanation", "confidenceLabel", "steepnessLabel", "bitDepthLabel"}, the last null without a
+// declared bit depth.
+nlohmann::json presentationJson(const QualityReport& report);
+
+// The verdict for plain output: title and headline, the explanation, and the labelled details, each line
+// ending in a line feed; or the one line saying there is none.
+QString verdictLines(const std::optional<QualityReport>& quality);
 
 // Writes the spectrogram as a NumPy .npy file: little-endian float32, shape (columns, bins), C order.
 // Throws TonaroError (exportFailed) when the file cannot be written.

@@ -1,11 +1,11 @@
 #include "cli/AnalysisJson.h"
 #include "cli/CommandLinePath.h"
 #include "cli/Commands.h"
+#include "cli/DecoderOption.h"
 #include "cli/JsonForms.h"
 
 #include "Tonaro/ValueFormatting.h"
 #include "TonaroDSP/CutoffDetector.h"
-#include "TonaroDecoding/DefaultProviders.h"
 #include "TonaroEngine/AnalysisEngine.h"
 
 #include <QCommandLineParser>
@@ -22,10 +22,11 @@ namespace tonaro::cli {
 namespace {
 
 int usageError(const QString& problem) {
-    QTextStream(stderr) << problem
-                        << "\nUso: tonaro-cli analyze [--fft PUNTOS] [--window hann|hamming|blackmanHarris] "
-                           "[--channel mix|N] [--stream N] [--columns N] [--from SEGUNDOS --to SEGUNDOS] "
-                           "[--batch-settings] [--json] [--spectrogram-out ARCHIVO.npy] ARCHIVO\n";
+    QTextStream(stderr)
+        << problem
+        << "\nUso: tonaro-cli analyze [--fft PUNTOS] [--window hann|hamming|blackmanHarris] "
+           "[--channel mix|N] [--stream N] [--columns N] [--from SEGUNDOS --to SEGUNDOS] "
+           "[--batch-settings] [--decoder NOMBRE] [--json] [--spectrogram-out ARCHIVO.npy] ARCHIVO\n";
     return exitUsage;
 }
 
@@ -151,7 +152,7 @@ void printPlain(const std::filesystem::path& file, const std::string& providerNa
     if (restricted)
         out << "Veredicto: no se calcula para un intervalo del archivo\n";
     else
-        out << "Veredicto: " << verdictLine(result.quality) << "\n";
+        out << verdictLines(result.quality);
     out << "Tiempo: " << format::fixedPoint(elapsedSeconds, 2) << " s\n";
 }
 
@@ -169,11 +170,12 @@ int runAnalyze(const QStringList& arguments) {
     const QCommandLineOption from("from", "Inicio del intervalo analizado, en segundos.", "SEGUNDOS");
     const QCommandLineOption to("to", "Fin del intervalo analizado, en segundos.", "SEGUNDOS");
     const QCommandLineOption batch("batch-settings", "Usa los ajustes del análisis por lotes (como «scan»).");
+    const QCommandLineOption decoder = decoderOption();
     const QCommandLineOption json("json", "Escribe el resultado como un objeto JSON.");
     const QCommandLineOption npy("spectrogram-out", "Guarda el espectrograma como matriz NumPy (.npy).",
                                  "ARCHIVO");
     const QCommandLineOption help({"h", "help"}, "Muestra esta ayuda.");
-    parser.addOptions({fft, window, channel, stream, columns, from, to, batch, json, npy, help});
+    parser.addOptions({fft, window, channel, stream, columns, from, to, batch, decoder, json, npy, help});
     parser.addPositionalArgument("ARCHIVO", "El archivo de audio.");
 
     if (!parser.parse(QStringList{"tonaro-cli analyze"} + arguments)) {
@@ -189,6 +191,9 @@ int runAnalyze(const QStringList& arguments) {
     Options options;
     if (auto problem = readOptions(parser, fft, window, channel, stream, columns, from, to, batch, options))
         return usageError(*problem);
+    std::vector<DecoderRegistry::Provider> chosen;
+    if (auto problem = chooseProviders(parser, decoder, chosen))
+        return usageError(*problem);
     const QStringList files = parser.positionalArguments();
     if (files.size() != 1)
         return usageError(files.isEmpty() ? "Falta el archivo." : "Indique un solo archivo.");
@@ -199,7 +204,7 @@ int runAnalyze(const QStringList& arguments) {
 
     auto record = std::make_shared<RecordingProvider::Record>();
     std::vector<DecoderRegistry::Provider> providers;
-    for (auto& provider : defaultProviders())
+    for (auto& provider : chosen)
         providers.push_back(std::make_shared<RecordingProvider>(provider, record));
     const AnalysisEngine engine{DecoderRegistry(std::move(providers))};
 
@@ -232,6 +237,8 @@ int runAnalyze(const QStringList& arguments) {
                 {"layout", layoutJson(result->spectrogram.layout)},
                 {"evidence", evidence ? evidenceJson(*evidence) : nlohmann::json(nullptr)},
                 {"quality", result->quality ? qualityJson(*result->quality) : nlohmann::json(nullptr)},
+                {"presentation",
+                 result->quality ? presentationJson(*result->quality) : nlohmann::json(nullptr)},
                 {"elapsedSeconds", elapsed}};
             std::cout << jsonText(output) << std::endl;
         } else {

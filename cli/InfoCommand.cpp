@@ -1,10 +1,10 @@
 #include "cli/CommandLinePath.h"
 #include "cli/Commands.h"
+#include "cli/DecoderOption.h"
 #include "cli/JsonForms.h"
 
 #include "Tonaro/ValueFormatting.h"
 #include "TonaroDecoding/DecoderRegistry.h"
-#include "TonaroDecoding/DefaultProviders.h"
 #include "TonaroDomain/TonaroError.h"
 
 #include <QCommandLineParser>
@@ -19,7 +19,8 @@ namespace tonaro::cli {
 namespace {
 
 int usageError(const QString& problem) {
-    QTextStream(stderr) << problem << "\nUso: tonaro-cli info [--stream N] [--json] ARCHIVO\n";
+    QTextStream(stderr) << problem
+                        << "\nUso: tonaro-cli info [--stream N] [--decoder NOMBRE] [--json] ARCHIVO\n";
     return exitUsage;
 }
 
@@ -49,15 +50,18 @@ void printPlain(const AudioFileInfo& info, const std::string& providerName) {
 
 } // namespace
 
-// tonaro-cli info [--stream N] [--json] FILE: the facts of one audio stream and the decoder that opened it.
+// tonaro-cli info [--stream N] [--decoder NAME] [--json] FILE: the facts of one audio stream and the decoder
+// that opened it.
 int runInfo(const QStringList& arguments) {
     QCommandLineParser parser;
     const QCommandLineOption streamOption(
         "stream", "Pista de audio que se abre, contando desde 0 (0 por omisión).", "N", "0");
     const QCommandLineOption jsonOption("json", "Escribe el resultado como un objeto JSON.");
+    const QCommandLineOption decoder = decoderOption();
     const QCommandLineOption helpOption({"h", "help"}, "Muestra esta ayuda.");
     parser.addOption(streamOption);
     parser.addOption(jsonOption);
+    parser.addOption(decoder);
     parser.addOption(helpOption);
 
     if (!parser.parse(QStringList{"tonaro-cli info"} + arguments)) {
@@ -67,17 +71,23 @@ int runInfo(const QStringList& arguments) {
         return usageError("Falta el valor de una opción.");
     }
     if (parser.isSet(helpOption)) {
-        QTextStream(stdout) << "Uso: tonaro-cli info [--stream N] [--json] ARCHIVO\n"
-                               "Muestra los datos de una pista de audio y el decodificador que la abre.\n\n"
-                               "  --stream N  Pista de audio que se abre, contando desde 0 (0 por omisión).\n"
-                               "  --json      Escribe el resultado como un objeto JSON.\n"
-                               "  -h, --help  Muestra esta ayuda.\n";
+        QTextStream(stdout)
+            << "Uso: tonaro-cli info [--stream N] [--decoder NOMBRE] [--json] ARCHIVO\n"
+               "Muestra los datos de una pista de audio y el decodificador que la abre.\n\n"
+               "  --stream N        Pista de audio que se abre, contando desde 0 (0 por omisión).\n"
+               "  --decoder NOMBRE  Abre el archivo solo con este decodificador: CoreAudio,\n"
+               "                    UlvicAudioEngine o FFmpeg.\n"
+               "  --json            Escribe el resultado como un objeto JSON.\n"
+               "  -h, --help        Muestra esta ayuda.\n";
         return exitSuccess;
     }
     bool isNumber = false;
     const qlonglong streamIndex = parser.value(streamOption).toLongLong(&isNumber);
     if (!isNumber)
         return usageError("La pista debe ser un número entero: " + parser.value(streamOption));
+    std::vector<DecoderRegistry::Provider> providers;
+    if (auto problem = chooseProviders(parser, decoder, providers))
+        return usageError(*problem);
     const QStringList files = parser.positionalArguments();
     if (files.size() != 1)
         return usageError(files.isEmpty() ? "Falta el archivo." : "Indique un solo archivo.");
@@ -85,7 +95,7 @@ int runInfo(const QStringList& arguments) {
     const std::filesystem::path path = commandLinePath(files.front());
 
     try {
-        const DecoderRegistry registry(defaultProviders());
+        const DecoderRegistry registry(std::move(providers));
         const auto opened = registry.openDecoder(path, streamIndex);
         const AudioFileInfo& info = opened.decoder->info();
         if (asJson) {

@@ -1,10 +1,14 @@
 #include "cli/AnalysisJson.h"
 #include "cli/CommandLinePath.h"
 #include "cli/Commands.h"
+#include "cli/DecoderOption.h"
 #include "cli/JsonForms.h"
 
+#include "Tonaro/CSVReport.h"
+#include "Tonaro/LibraryRow.h"
+#include "Tonaro/LibraryViewModel.h"
+#include "Tonaro/TextCollator.h"
 #include "Tonaro/ValueFormatting.h"
-#include "TonaroDecoding/DefaultProviders.h"
 #include "TonaroEngine/AnalysisEngine.h"
 
 #include <QCommandLineParser>
@@ -35,7 +39,9 @@ extern "C" void onInterrupt(int) {
 }
 
 int usageError(const QString& problem) {
-    QTextStream(stderr) << problem << "\nUso: tonaro-cli scan [--jsonl] [--jobs N] RUTA…\n";
+    QTextStream(stderr)
+        << problem
+        << "\nUso: tonaro-cli scan [--jsonl] [--jobs N] [--decoder NOMBRE] [--csv ARCHIVO] RUTA…\n";
     return exitUsage;
 }
 
@@ -74,25 +80,49 @@ class ProgressBar {
     bool shown_ = false;
 };
 
-// The one line printed for a finished file.
-QString itemLine(const BatchAnalysisItem& item) {
-    if (const TonaroError* error = item.error())
-        return "Error: " + QString::fromStdString(error->message()) + "  " + pathText(item.url);
-    return verdictLine(item.quality()) + "  " + pathText(item.url);
+// The one line printed for a finished file: the row's headline (or failure message) and the path.
+QString itemLine(const BatchAnalysisItem& item, const LibraryRow& row) {
+    if (item.error())
+        return "Error: " + row.verdictTitle + "  " + pathText(item.url);
+    return row.verdictTitle + "  " + pathText(item.url);
+}
+
+// Writes the report of every row in the library's default order; prints the notice and returns false when it
+// cannot be written.
+bool saveReport(const std::filesystem::path& destination, std::vector<LibraryRow> rows,
+                const std::vector<std::filesystem::path>& roots) {
+    LibraryViewModel::sortRows(rows, LibraryViewModel::defaultSortOrder(), TextCollator());
+    const CSVReport::Outcome outcome = CSVReport::save(destination, rows, roots);
+    if (outcome.status == CSVReport::Outcome::Status::failed) {
+        // The notice of a failed write is the system's reason alone; say what failed.
+        QTextStream(stderr) << "No se pudo guardar el reporte en " << pathText(destination) << ": "
+                            << outcome.notice << "\n";
+        return false;
+    }
+    if (outcome.status != CSVReport::Outcome::Status::written) {
+        QTextStream(stderr) << outcome.notice << "\n";
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
-// tonaro-cli scan [--jsonl] [--jobs N] PATH…: a batch analysis of files and folders, one line per finished
-// file and a summary.
+// tonaro-cli scan [--jsonl] [--jobs N] [--decoder NAME] [--csv OUT] PATH…: a batch analysis of files and
+// folders, one line per finished file and a summary, and optionally the CSV report of every file.
 int runScan(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription("Analiza por lotes los archivos de audio de carpetas y archivos.");
     const QCommandLineOption jsonl("jsonl", "Escribe un objeto JSON por archivo y nada más en la salida.");
     const QCommandLineOption jobs("jobs", "Archivos analizados a la vez (por omisión, según los núcleos).",
                                   "N");
+    const QCommandLineOption decoder = decoderOption();
+    const QCommandLineOption csv("csv",
+                                 "Guarda el reporte CSV de todos los archivos (fuera de las carpetas "
+                                 "analizadas).",
+                                 "ARCHIVO");
     const QCommandLineOption help({"h", "help"}, "Muestra esta ayuda.");
-    parser.addOptions({jsonl, jobs, help});
+    parser.addOptions({jsonl, jobs, decoder, csv, help});
     parser.addPositionalArgument("RUTA", "Archivos o carpetas.", "RUTA…");
     if (!parser.parse(QStringList{"tonaro-cli scan"} + arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -111,6 +141,9 @@ int runScan(const QStringList& arguments) {
         if (!ok || *width < 1 || *width > 256)
             return usageError("--jobs debe ser un número entero entre 1 y 256: " + parser.value(jobs));
     }
+    std::vector<DecoderRegistry::Provider> providers;
+    if (auto problem = chooseProviders(parser, decoder, providers))
+        return usageError(*problem);
     if (parser.positionalArguments().isEmpty())
         return usageError("Falta al menos una ruta.");
     std::vector<std::filesystem::path> locations;
@@ -121,8 +154,17 @@ int runScan(const QStringList& arguments) {
             QTextStream(stderr) << "No existe: " << argument << "\n";
     }
     const bool asJsonLines = parser.isSet(jsonl);
+    std::optional<std::filesystem::path> reportPath;
+    if (parser.isSet(csv)) {
+        reportPath = commandLinePath(parser.value(csv));
+        // A report that would be refused at the end is refused before any file is analysed.
+        if (CSVReport::isInsideAnalysedFolder(*reportPath, locations)) {
+            saveReport(*reportPath, {}, locations);
+            return exitFailure;
+        }
+    }
 
-    const AnalysisEngine engine(DecoderRegistry(defaultProviders()), width);
+    const AnalysisEngine engine(DecoderRegistry(std::move(providers)), width);
     interrupted = 0;
     auto previousHandler = std::signal(SIGINT, onInterrupt);
 
@@ -147,6 +189,7 @@ int runScan(const QStringList& arguments) {
     int64_t total = 0, done = 0, suspicious = 0, failed = 0;
     bool cancelled = false;
     std::optional<TonaroError> runError;
+    std::vector<LibraryRow> rows;
     while (true) {
         if (interrupted && !cancelled) {
             cancelled = true;
@@ -157,6 +200,7 @@ int runScan(const QStringList& arguments) {
                 total = discovered->total;
             } else {
                 const auto& item = std::get<BatchAnalysisItem>(*event);
+                const LibraryRow& row = rows.emplace_back(item, locations);
                 ++done;
                 if (item.error())
                     ++failed;
@@ -166,7 +210,7 @@ int runScan(const QStringList& arguments) {
                 if (asJsonLines)
                     std::cout << jsonText(batchItemJson(item)) << std::endl;
                 else
-                    QTextStream(stdout) << itemLine(item) << "\n" << Qt::flush;
+                    QTextStream(stdout) << itemLine(item, row) << "\n" << Qt::flush;
             }
             bar.draw(done, total, elapsed());
             continue;
@@ -207,6 +251,9 @@ int runScan(const QStringList& arguments) {
         std::cerr << runError->message() << std::endl;
         return exitFailure;
     }
+    // An interrupted run still reports the files it finished, as the window does.
+    if (reportPath && !saveReport(*reportPath, std::move(rows), locations))
+        return exitFailure;
     if (cancelled)
         return exitInterrupted;
     return failed > 0 ? exitFailure : exitSuccess;

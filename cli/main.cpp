@@ -18,13 +18,14 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The poster of "png" draws text, which needs the GUI application and its fonts; no window is shown, so the
-    // off-screen platform serves, with or without a display.
+    // The poster of "png" draws text, which needs the GUI application and its fonts; no window is shown, so
+    // the off-screen platform serves, with or without a display.
     const bool drawsPictures = argc > 1 && std::strcmp(argv[1], "png") == 0;
     if (drawsPictures && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::unique_ptr<QCoreApplication> application =
-        drawsPictures ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+        drawsPictures ? std::make_unique<QGuiApplication>(argc, argv)
+                      : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName("tonaro-cli");
     QCoreApplication::setOrganizationDomain("tonaro.org");
     QStringList arguments = QCoreApplication::arguments();

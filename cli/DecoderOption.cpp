@@ -1,0 +1,37 @@
+#include "cli/DecoderOption.h"
+
+#include "TonaroDecoding/DefaultProviders.h"
+
+#include <QStringList>
+
+namespace tonaro::cli {
+
+QCommandLineOption decoderOption() {
+    return QCommandLineOption(
+        "decoder", "Abre el archivo solo con este decodificador: CoreAudio, UlvicAudioEngine o FFmpeg.",
+        "NOMBRE");
+}
+
+std::optional<QString> chooseProviders(const QCommandLineParser& parser, const QCommandLineOption& option,
+                                       std::vector<DecoderRegistry::Provider>& providers) {
+    const DecoderRegistry all(defaultProviders());
+    if (!parser.isSet(option)) {
+        providers = all.providers();
+        return std::nullopt;
+    }
+    const QString name = parser.value(option);
+    DecoderRegistry::Provider chosen = all.provider(name.toStdString());
+    if (!chosen) {
+        QStringList known;
+        for (const auto& provider : all.providers())
+            known << QString::fromStdString(provider->name());
+        const QString listed = known.size() > 1
+                                   ? known.mid(0, known.size() - 1).join(", ") + " o " + known.back()
+                                   : known.join("");
+        return "Decodificador desconocido: " + name + " (" + listed + ").";
+    }
+    providers = {std::move(chosen)};
+    return std::nullopt;
+}
+
+} // namespace tonaro::cli
