@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 namespace tonaro {
 
@@ -21,8 +20,6 @@ class BitDepthAnalyzer {
   private:
     int32_t orMask_ = 0;
     bool exceedsTwentyFourBits_ = false;
-    std::vector<float> scaled_;
-    std::vector<int32_t> rounded_;
 };
 
 } // namespace tonaro

@@ -21,6 +21,14 @@ void mix(const PCMBuffer& buffer, const ChannelSelection& channel, std::span<flo
         std::copy_n(buffer.channels[static_cast<size_t>(*index)].begin(), count, mono.begin());
         return;
     }
+    if (channels == 2) {
+        // The common case in one pass; the same sum and product as the general path below.
+        const float* left = buffer.channels[0].data();
+        const float* right = buffer.channels[1].data();
+        for (size_t i = 0; i < count; ++i)
+            mono[i] = (left[i] + right[i]) * 0.5f;
+        return;
+    }
     std::copy_n(buffer.channels[0].begin(), count, mono.begin());
     for (int64_t c = 1; c < channels; ++c) {
         const auto& samples = buffer.channels[static_cast<size_t>(c)];

@@ -3,11 +3,15 @@
 #include "support/AudioFixtures.h"
 #include "support/TemporaryDirectory.h"
 
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include <random>
+#include <vector>
 
 using namespace tonaro;
 
@@ -151,4 +155,152 @@ TEST(BitDepthAnalyzerTests, DecodedFilesInTwentyFourBitContainers) {
                                         full);
     EXPECT_EQ(effectiveBitDepthOf(padded, folder / "padded.f32", 2), 16);
     EXPECT_EQ(effectiveBitDepthOf(full, folder / "full.f32", 2), 24);
+}
+
+namespace {
+
+// The rule the analyzer implements, written the plain way: round every scaled sample half away from zero,
+// fail on a distance above 0.01, OR the integers. The analyzer's branch-free loop must agree with it exactly.
+class ReferenceBitDepth {
+  public:
+    void process(const PCMBuffer& buffer) {
+        if (buffer.frameLength < 1 || exceeds_)
+            return;
+        for (const auto& channel : buffer.channels) {
+            if (exceeds_ || channel.size() < static_cast<size_t>(buffer.frameLength))
+                continue;
+            for (int64_t i = 0; i < buffer.frameLength && !exceeds_; ++i) {
+                const float x = channel[static_cast<size_t>(i)] * 8388608.0f;
+                const auto rounded =
+                    std::abs(x) <= 2147483520.0f ? static_cast<int32_t>(std::lround(x)) : int32_t{0};
+                if (!(std::abs(x - static_cast<float>(rounded)) <= 0.01f))
+                    exceeds_ = true;
+                else
+                    mask_ |= rounded;
+            }
+        }
+    }
+    std::optional<int64_t> result() const {
+        if (exceeds_ || mask_ == 0)
+            return std::nullopt;
+        return 24 - std::countr_zero(static_cast<uint32_t>(mask_) | 0x800000u);
+    }
+
+  private:
+    int32_t mask_ = 0;
+    bool exceeds_ = false;
+};
+
+constexpr float lsb = 1.0f / 8388608.0f; // one step of the 24-bit grid
+
+// Samples around every boundary of the rule: zeros of both signs, exact halves (which round differently half
+// to even and half away from zero), the tolerance edge, the end of float integers, the int32 limit and
+// values no integer holds.
+std::vector<float> trickySamples() {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> samples = {0.0f,
+                                  -0.0f,
+                                  1.0f,
+                                  -1.0f,
+                                  0.5f,
+                                  -0.5f,
+                                  0.3f,
+                                  1e-7f,
+                                  -1e-7f,
+                                  256.0f,
+                                  -256.0f,
+                                  std::nextafter(256.0f, 0.0f),
+                                  std::nextafter(-256.0f, 0.0f),
+                                  1e6f,
+                                  -1e6f,
+                                  inf,
+                                  -inf,
+                                  nan,
+                                  -nan,
+                                  std::numeric_limits<float>::max(),
+                                  std::numeric_limits<float>::denorm_min(),
+                                  -std::numeric_limits<float>::denorm_min(),
+                                  std::numeric_limits<float>::min()};
+    for (float integer : {0.0f, 1.0f, 2.0f, 3.0f, 4194303.0f, 8388607.0f}) {
+        for (float sign : {1.0f, -1.0f}) {
+            const float base = sign * integer;
+            for (float offset : {0.5f, 0.01f, 0.99f, 0.25f, 0.75f}) {
+                const float x = base + sign * offset;
+                samples.push_back(x * lsb);
+                samples.push_back(std::nextafter(x, 0.0f) * lsb);
+                samples.push_back(std::nextafter(x, sign * inf) * lsb);
+            }
+        }
+    }
+    // From 2^22 the float grid is 0.5 apart, from 2^23 on it holds integers only, up to the int32 limit.
+    for (float x : {4194304.5f, 4194305.5f, 8388607.5f, 8388608.0f, 8388609.0f, 16777216.0f, 16777218.0f,
+                    2147483520.0f, 2147483648.0f, 1073741824.0f, 1073741952.0f}) {
+        samples.push_back(x * lsb);
+        samples.push_back(-x * lsb);
+    }
+    return samples;
+}
+
+PCMBuffer blockOf(const std::vector<std::vector<float>>& channels) {
+    PCMBuffer buffer(static_cast<int64_t>(channels.size()), static_cast<int64_t>(channels[0].size()));
+    buffer.channels = channels;
+    buffer.frameLength = static_cast<int64_t>(channels[0].size());
+    return buffer;
+}
+
+} // namespace
+
+TEST(BitDepthAnalyzerTests, AgreesWithThePlainRuleOnEveryTrickySample) {
+    for (float sample : trickySamples()) {
+        // Alone, after a 16-bit block, and at every position of a block long enough for the vector loop.
+        for (size_t frames : {size_t{1}, size_t{300}, size_t{513}}) {
+            for (size_t position : {size_t{0}, frames / 2, frames - 1}) {
+                std::vector<float> channel(frames, 0.25f);
+                channel[position] = sample;
+                const auto buffer = blockOf({channel});
+                BitDepthAnalyzer analyzer;
+                ReferenceBitDepth reference;
+                analyzer.process(buffer);
+                reference.process(buffer);
+                ASSERT_EQ(analyzer.effectiveBitDepth(), reference.result())
+                    << "sample " << sample << " (" << sample * 8388608.0f << " steps), " << frames
+                    << " frames, at " << position;
+            }
+        }
+    }
+}
+
+TEST(BitDepthAnalyzerTests, AgreesWithThePlainRuleOnRandomBlocks) {
+    const auto tricky = trickySamples();
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        std::mt19937 generator(seed);
+        std::uniform_int_distribution<int> bitsOf(1, 24);
+        std::uniform_int_distribution<size_t> lengthOf(1, 1100);
+        std::uniform_int_distribution<size_t> pick(0, tricky.size() - 1);
+        std::uniform_real_distribution<float> chance(0.0f, 1.0f);
+        const int bits = bitsOf(generator);
+        // Rarer tricky samples in later seeds, so that some runs go the whole way on the grid.
+        const float trickyShare = seed % 4 == 0 ? 0.0f : 0.002f / static_cast<float>(seed);
+        BitDepthAnalyzer analyzer;
+        ReferenceBitDepth reference;
+        for (int block = 0; block < 6; ++block) {
+            const size_t frames = lengthOf(generator);
+            const int32_t limit = 1 << (bits - 1);
+            std::uniform_int_distribution<int32_t> value(-limit, limit - 1);
+            std::vector<std::vector<float>> channels(2, std::vector<float>(frames));
+            for (auto& channel : channels) {
+                for (float& sample : channel) {
+                    sample = chance(generator) < trickyShare
+                                 ? tricky[pick(generator)]
+                                 : static_cast<float>(value(generator)) / static_cast<float>(limit);
+                }
+            }
+            const auto buffer = blockOf(channels);
+            analyzer.process(buffer);
+            reference.process(buffer);
+            ASSERT_EQ(analyzer.effectiveBitDepth(), reference.result())
+                << "seed " << seed << ", block " << block << ", " << frames << " frames";
+        }
+    }
 }
