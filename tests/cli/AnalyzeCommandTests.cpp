@@ -82,7 +82,7 @@ TEST(AnalyzeCommandTests, JsonCarriesEveryPartWithTheChosenSettings) {
     json result = analyzeJson({"--fft", "4096", "--window", "hamming", "--channel", "1", "--columns", "500",
                                fixtures().whiteNoise.string()});
     EXPECT_EQ(keys(result), (std::set<std::string>{"file", "decoder", "info", "settings", "layout",
-                                                   "evidence", "quality", "elapsedSeconds"}));
+                                                   "evidence", "quality", "presentation", "elapsedSeconds"}));
     EXPECT_EQ(result["file"], fixtures().whiteNoise.string());
     EXPECT_FALSE(result["decoder"].get<std::string>().empty());
     EXPECT_EQ(result["info"]["sampleRate"], 44100.0);
