@@ -12,8 +12,9 @@ constexpr float loudColumnThreshold =
 constexpr float silenceFloor = -200.0f;
 constexpr float quietPeak = -100.0f; // dB: a smoothed average peaking no higher than this gives no result
 
-// Element at index count / 2 of the sorted values (the upper median for even counts).
-float median(std::vector<float> values) {
+// Element at index count / 2 of the sorted values (the upper median for even counts). Reorders the values in
+// place, which spares a copy per spectrogram column.
+float median(std::span<float> values) {
     auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
     std::nth_element(values.begin(), middle, values.end());
     return *middle;
@@ -232,7 +233,8 @@ std::optional<Result> detect(const Spectrogram& spectrogram) {
     int64_t knee = c;
     if (lo < c) {
         const int64_t referenceLow = std::max<int64_t>(0, c - layout.bin(8000.0));
-        const float reference = median(std::vector<float>(s.begin() + referenceLow, s.begin() + lo + 1));
+        std::vector<float> band(s.begin() + referenceLow, s.begin() + lo + 1);
+        const float reference = median(band);
         while (knee > lo && at(knee) < reference - 12.0f)
             --knee;
     }
