@@ -1,6 +1,7 @@
 #include "Tonaro/CSVReport.h"
 
 #include "Tonaro/ValueFormatting.h"
+#include "Tonaro/WriteFailureDescription.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>
@@ -147,9 +148,8 @@ CSVReport::Outcome CSVReport::save(const fs::path& destination, const std::vecto
     QSaveFile file(QString::fromUtf8(target.native()));
     const QByteArray bytes = text(rows);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString message = file.errorString();
         file.cancelWriting();
-        return {Outcome::Status::failed, message};
+        return {Outcome::Status::failed, writeFailureDescription(target)};
     }
     return {Outcome::Status::written, QCoreApplication::translate("CSVReport", "Reporte guardado en %1")
                                           .arg(displayPath(target.filename()))};

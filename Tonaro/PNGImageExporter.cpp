@@ -3,6 +3,7 @@
 #include "Tonaro/QualityVerdictPresenter.h"
 #include "Tonaro/SpectrogramBitmapRenderer.h"
 #include "Tonaro/ValueFormatting.h"
+#include "Tonaro/WriteFailureDescription.h"
 #include "TonaroDomain/TonaroError.h"
 
 #include <QBuffer>
@@ -100,20 +101,6 @@ void drawLegend(QPainter& painter, const SpectrogramExportRequest& request) {
     painter.setPen(white(0.7));
     for (const auto& [y, label] : PNGImageExporter::legendTicks(request))
         drawText(painter, legendLeft + legendWidth + 6, y - 7, label);
-}
-
-// A Spanish description of why the destination could not be written.
-QString writeFailure(const std::filesystem::path& destination) {
-    const QFileInfo file(QString::fromStdString(destination.string()));
-    const QFileInfo folder(file.absolutePath());
-    if (!folder.exists())
-        return QStringLiteral("La carpeta «%1» no existe.").arg(folder.fileName());
-    if (file.isDir())
-        return QStringLiteral("«%1» es una carpeta.").arg(file.fileName());
-    if (!folder.isWritable() || (file.exists() && !file.isWritable()))
-        return QStringLiteral("No tienes permiso para guardar el archivo «%1» en la carpeta «%2».")
-            .arg(file.fileName(), folder.fileName());
-    return QStringLiteral("No se pudo guardar el archivo «%1».").arg(file.fileName());
 }
 
 } // namespace
@@ -221,7 +208,7 @@ void PNGImageExporter::exportImage(const SpectrogramExportRequest& request,
 
     QSaveFile file(QString::fromStdString(destination.string()));
     if (!file.open(QIODevice::WriteOnly) || file.write(encoded) != encoded.size() || !file.commit())
-        throw TonaroError::exportFailed(writeFailure(destination).toStdString());
+        throw TonaroError::exportFailed(writeFailureDescription(destination).toStdString());
 }
 
 } // namespace tonaro

@@ -94,7 +94,7 @@ bool saveReport(const std::filesystem::path& destination, std::vector<LibraryRow
     LibraryViewModel::sortRows(rows, LibraryViewModel::defaultSortOrder(), TextCollator());
     const CSVReport::Outcome outcome = CSVReport::save(destination, rows, roots);
     if (outcome.status == CSVReport::Outcome::Status::failed) {
-        // The notice of a failed write is the system's reason alone; say what failed.
+        // The notice of a failed write says why; say what failed too.
         QTextStream(stderr) << "No se pudo guardar el reporte en " << pathText(destination) << ": "
                             << outcome.notice << "\n";
         return false;

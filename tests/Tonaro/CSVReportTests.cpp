@@ -284,6 +284,11 @@ class CSVReportTests : public QObject {
         QCOMPARE(outcome.status, CSVReport::Outcome::Status::failed);
         QVERIFY(!outcome.notice.isEmpty());
         QVERIFY(!outcome.notice.startsWith("Reporte guardado"));
+
+        // The notice names the cause in Spanish, not in the platform's English.
+        const CSVReport::Outcome missing = CSVReport::save(scratch / "nope" / "r.csv", {}, {});
+        QCOMPARE(missing.status, CSVReport::Outcome::Status::failed);
+        QCOMPARE(missing.notice, QString("La carpeta «nope» no existe."));
     }
 
     void failedWriteLeavesTheExistingFileIntact() {
