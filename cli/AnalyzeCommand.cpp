@@ -1,3 +1,4 @@
+#include "cli/ArgumentParsing.h"
 #include "cli/AnalysisJson.h"
 #include "cli/CommandLinePath.h"
 #include "cli/Commands.h"
@@ -178,12 +179,8 @@ int runAnalyze(const QStringList& arguments) {
     parser.addOptions({fft, window, channel, stream, columns, from, to, batch, decoder, json, npy, help});
     parser.addPositionalArgument("ARCHIVO", "El archivo de audio.");
 
-    if (!parser.parse(QStringList{"tonaro-cli analyze"} + arguments)) {
-        const QStringList unknown = parser.unknownOptionNames();
-        if (!unknown.isEmpty())
-            return usageError("Opción desconocida: " + unknown.join(", "));
-        return usageError("Falta el valor de una opción.");
-    }
+    if (auto problem = parseArguments(parser, "analyze", arguments))
+        return usageError(*problem);
     if (parser.isSet(help)) {
         QTextStream(stdout) << parser.helpText();
         return exitSuccess;

@@ -1,3 +1,4 @@
+#include "cli/ArgumentParsing.h"
 #include "cli/CommandLinePath.h"
 #include "cli/Commands.h"
 #include "cli/DecoderOption.h"
@@ -64,12 +65,8 @@ int runInfo(const QStringList& arguments) {
     parser.addOption(decoder);
     parser.addOption(helpOption);
 
-    if (!parser.parse(QStringList{"tonaro-cli info"} + arguments)) {
-        const QStringList unknown = parser.unknownOptionNames();
-        if (!unknown.isEmpty())
-            return usageError("Opción desconocida: " + unknown.join(", "));
-        return usageError("Falta el valor de una opción.");
-    }
+    if (auto problem = parseArguments(parser, "info", arguments))
+        return usageError(*problem);
     if (parser.isSet(helpOption)) {
         QTextStream(stdout)
             << "Uso: tonaro-cli info [--stream N] [--decoder NOMBRE] [--json] ARCHIVO\n"

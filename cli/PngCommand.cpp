@@ -1,3 +1,4 @@
+#include "cli/ArgumentParsing.h"
 #include "cli/CommandLinePath.h"
 #include "cli/Commands.h"
 
@@ -49,12 +50,8 @@ int runPng(const QStringList& arguments) {
     parser.addPositionalArgument("ARCHIVO", "El archivo de audio.");
     parser.addPositionalArgument("SALIDA", "El archivo PNG que se escribe.");
 
-    if (!parser.parse(QStringList{"tonaro-cli png"} + arguments)) {
-        const QStringList unknown = parser.unknownOptionNames();
-        if (!unknown.isEmpty())
-            return usageError("Opción desconocida: " + unknown.join(", "));
-        return usageError("Falta el valor de una opción.");
-    }
+    if (auto problem = parseArguments(parser, "png", arguments))
+        return usageError(*problem);
     if (parser.isSet(help)) {
         QTextStream(stdout) << parser.helpText();
         return exitSuccess;

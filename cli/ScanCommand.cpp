@@ -1,3 +1,4 @@
+#include "cli/ArgumentParsing.h"
 #include "cli/AnalysisJson.h"
 #include "cli/CommandLinePath.h"
 #include "cli/Commands.h"
@@ -124,12 +125,8 @@ int runScan(const QStringList& arguments) {
     const QCommandLineOption help({"h", "help"}, "Muestra esta ayuda.");
     parser.addOptions({jsonl, jobs, decoder, csv, help});
     parser.addPositionalArgument("RUTA", "Archivos o carpetas.", "RUTA…");
-    if (!parser.parse(QStringList{"tonaro-cli scan"} + arguments)) {
-        const QStringList unknown = parser.unknownOptionNames();
-        if (!unknown.isEmpty())
-            return usageError("Opción desconocida: " + unknown.join(", "));
-        return usageError("Falta el valor de una opción.");
-    }
+    if (auto problem = parseArguments(parser, "scan", arguments))
+        return usageError(*problem);
     if (parser.isSet(help)) {
         QTextStream(stdout) << parser.helpText();
         return exitSuccess;
