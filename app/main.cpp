@@ -1,11 +1,10 @@
-#include "Tonaro/DocumentControllerRecentFiles.h"
-#include "Tonaro/PNGImageExporter.h"
-#include "Tonaro/SpectrogramViewModel.h"
-#include "Tonaro/UserDefaultsPreferencesStore.h"
+#include "Tonaro/Export/PNGImageExporter.h"
+#include "Tonaro/Services/DocumentControllerRecentFiles.h"
+#include "Tonaro/Services/UserDefaultsPreferencesStore.h"
+#include "Tonaro/Spectrogram/SpectrogramViewModel.h"
 #include "TonaroEngine/AnalysisEngine.h"
-#include "app/CommandLineFilePicker.h"
-#include "app/QmlTypes.h"
-#include "app/ViewerCommands.h"
+#include "app/Screens/Spectrogram/ViewerCommands.h"
+#include "app/Shell/CommandLineFilePicker.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -13,10 +12,15 @@
 #include <QQuickWindow>
 #include <QSurfaceFormat>
 #include <QUrl>
+#include <QtQml/qqmlextensionplugin.h>
 
-#include <cstdio>
 #include <filesystem>
 
+Q_IMPORT_QML_PLUGIN(Tonaro_ThemePlugin)
+Q_IMPORT_QML_PLUGIN(Tonaro_Screens_SpectrogramPlugin)
+Q_IMPORT_QML_PLUGIN(Tonaro_ShellPlugin)
+
+// Puts the parts together: the engine, the services, the view model and the windows.
 int main(int argc, char* argv[]) {
     using namespace tonaro;
     // The spectrogram view draws with OpenGL 3.3 core inside the scene graph: fix both before anything is
@@ -47,14 +51,15 @@ int main(int argc, char* argv[]) {
         std::make_shared<DocumentControllerRecentFiles>());
     ViewerCommands commands(&viewModel);
 
-    registerQmlTypes();
     QQmlApplicationEngine engine;
+    // The QML modules are linked in statically; their qmldir files live in the resources.
+    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.setInitialProperties(
         {{"viewModel", QVariant::fromValue(&viewModel)}, {"commands", QVariant::fromValue(&commands)}});
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &application,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(QUrl("qrc:/TonaroApp/Main.qml"));
+    engine.load(QUrl(QStringLiteral("qrc:/Tonaro/Shell/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
 

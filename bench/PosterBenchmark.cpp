@@ -1,7 +1,7 @@
 // Time to export the PNG poster of a 4096-column, 1025-bin spectrogram (the largest overview at 2048 points):
 // colour mapping, drawing, encoding and the atomic write, wall clock and process CPU time, median of 5.
 
-#include "Tonaro/PNGImageExporter.h"
+#include "Tonaro/Export/PNGImageExporter.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>

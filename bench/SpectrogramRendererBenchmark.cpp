@@ -1,7 +1,7 @@
 // Frame time of the OpenGL spectrogram renderer at 1240 × 780 with a 4096 × 1025 store (whole view and
 // zoomed), and the time to upload one 24-column chunk. Run under an X server (xvfb-run) for OpenGL.
 
-#include "Tonaro/SpectrogramRenderer.h"
+#include "Tonaro/Rendering/SpectrogramRenderer.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -37,4 +37,17 @@ void writeTruncatedCopy(const std::filesystem::path& source, const std::filesyst
     writeBytes(destination, bytes);
 }
 
+std::vector<std::string> stereoNoiseArguments(double seconds, int sampleRate, int firstSeed,
+                                              const std::vector<std::string>& encoderArguments) {
+    auto source = [&](int seed) {
+        std::ostringstream text;
+        text << "anoisesrc=d=" << seconds << ":r=" << sampleRate << ":a=0.5:seed=" << seed;
+        return text.str();
+    };
+    std::vector<std::string> arguments{"-f", "lavfi", "-i", source(firstSeed), "-f", "lavfi", "-i",
+                                       source(firstSeed + 1), "-filter_complex", "[0:a][1:a]amerge=inputs=2"};
+    arguments.insert(arguments.end(), encoderArguments.begin(), encoderArguments.end());
+    return arguments;
+}
+
 } // namespace tonaro::testing

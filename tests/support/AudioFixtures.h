@@ -11,6 +11,12 @@ namespace tonaro::testing {
 // error output, so a broken fixture reads as such instead of as a decoder fault.
 void generateWithFFmpeg(const std::vector<std::string>& ffmpegArguments, const std::filesystem::path& output);
 
+// ffmpeg arguments for two independent white-noise channels (seeds `firstSeed` and `firstSeed` + 1, amplitude
+// 0.5) of `seconds` at `sampleRate`, followed by `encoderArguments`: a misplaced sample or swapped channel
+// cannot go unnoticed in what a decoder returns.
+std::vector<std::string> stereoNoiseArguments(double seconds, int sampleRate, int firstSeed,
+                                              const std::vector<std::string>& encoderArguments);
+
 // A sine at `frequencyHz` (amplitude 0.5) for `seconds`, as ffmpeg's lavfi source description.
 std::string sineSource(double frequencyHz, double seconds, int sampleRate);
 

@@ -5,7 +5,8 @@
 // window, 256-entry palette table), written independently in double precision. Header-only: it uses the Qt
 // side's types.
 
-#include "Tonaro/SpectrogramRenderState.h"
+#include "Tonaro/Rendering/SpectrogramRenderState.h"
+#include "support/PictureComparison.h"
 #include "TonaroDomain/SpectrogramPalette.h"
 
 #include <QColor>
@@ -82,32 +83,6 @@ inline QImage referencePicture(const SpectrogramRenderState& state, int width, i
         }
     }
     return image;
-}
-
-struct PictureDifference {
-    int compared = 0;
-    int differing = 0; // pixels with a channel more than the tolerance away
-    int largest = 0;   // largest channel difference seen
-};
-
-// Compares the opaque pixels of `expected` with `actual`, channel by channel.
-inline PictureDifference comparePictures(const QImage& expected, const QImage& actual, int tolerance) {
-    PictureDifference difference;
-    for (int y = 0; y < expected.height() && y < actual.height(); ++y) {
-        for (int x = 0; x < expected.width() && x < actual.width(); ++x) {
-            const QColor e = expected.pixelColor(x, y);
-            if (e.alpha() == 0)
-                continue;
-            const QColor a = actual.pixelColor(x, y);
-            const int worst = std::max({std::abs(e.red() - a.red()), std::abs(e.green() - a.green()),
-                                        std::abs(e.blue() - a.blue())});
-            ++difference.compared;
-            difference.largest = std::max(difference.largest, worst);
-            if (worst > tolerance)
-                ++difference.differing;
-        }
-    }
-    return difference;
 }
 
 } // namespace tonaro::testing

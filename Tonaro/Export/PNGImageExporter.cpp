@@ -1,0 +1,214 @@
+#include "Tonaro/Export/PNGImageExporter.h"
+
+#include "Tonaro/Presentation/QualityVerdictPresenter.h"
+#include "Tonaro/Export/SpectrogramBitmapRenderer.h"
+#include "Tonaro/Presentation/ValueFormatting.h"
+#include "Tonaro/Presentation/WriteFailureDescription.h"
+#include "TonaroDomain/TonaroError.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QSaveFile>
+
+namespace tonaro {
+
+namespace {
+
+using namespace ValueFormatting;
+
+// Poster geometry in pixels (one pixel per point), origin at the top left.
+constexpr double plotLeft = 80;
+constexpr double plotTop = 92;
+constexpr double plotWidth = PNGImageExporter::width - 80 - 110;
+constexpr double plotHeight = PNGImageExporter::height - 92 - 56;
+constexpr double plotRight = plotLeft + plotWidth;
+constexpr double plotBottom = plotTop + plotHeight;
+constexpr double legendLeft = plotRight + 22;
+constexpr double legendWidth = 16;
+
+// Qt's PNG "quality" sets the zlib level; 50 is a middle level, several times faster than the default for
+// a few percent more bytes.
+constexpr int pngQuality = 50;
+
+const QString systemFamily = QStringLiteral("DejaVu Sans");
+const QString monospacedFamily = QStringLiteral("DejaVu Sans Mono");
+
+QFont font(const QString& family, int pixels, QFont::Weight weight) {
+    QFont result(family);
+    result.setPixelSize(pixels);
+    result.setWeight(weight);
+    result.setStyleHint(family == monospacedFamily ? QFont::Monospace : QFont::SansSerif);
+    return result;
+}
+
+QColor white(double alpha) {
+    return QColor::fromRgbF(1, 1, 1, static_cast<float>(alpha));
+}
+
+QString windowName(WindowFunction window) {
+    switch (window) {
+    case WindowFunction::hann:
+        return QStringLiteral("Hann");
+    case WindowFunction::hamming:
+        return QStringLiteral("Hamming");
+    case WindowFunction::blackmanHarris:
+        return QStringLiteral("Blackman-Harris");
+    }
+    return QStringLiteral("Hann");
+}
+
+// Text whose top-left corner is at (x, y).
+void drawText(QPainter& painter, double x, double y, const QString& text) {
+    painter.drawText(QRectF(x, y, 4 * PNGImageExporter::width, 200),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+void drawAxes(QPainter& painter, const SpectrogramExportRequest& request) {
+    const QFont labelFont = font(monospacedFamily, 11, QFont::Medium);
+    const QFontMetricsF metrics(labelFont);
+    painter.setFont(labelFont);
+    const QPen tickPen(white(0.4), 1);
+    const QColor labelColor = white(0.7);
+    for (const auto& [y, label] : PNGImageExporter::frequencyTicks(request)) {
+        painter.setPen(tickPen);
+        painter.drawLine(QPointF(plotLeft - 6, y), QPointF(plotLeft, y));
+        painter.setPen(labelColor);
+        drawText(painter, plotLeft - 10 - metrics.horizontalAdvance(label), y - 7, label);
+    }
+    for (const auto& [x, label] : PNGImageExporter::timeTicks(request)) {
+        painter.setPen(tickPen);
+        painter.drawLine(QPointF(x, plotBottom), QPointF(x, plotBottom + 6));
+        painter.setPen(labelColor);
+        drawText(painter, x - metrics.horizontalAdvance(label) / 2, plotBottom + 10, label);
+    }
+}
+
+void drawLegend(QPainter& painter, const SpectrogramExportRequest& request) {
+    const auto colors = lookupTable(request.palette, 64);
+    QLinearGradient gradient(QPointF(legendLeft, plotTop), QPointF(legendLeft, plotBottom));
+    for (size_t i = 0; i < colors.size(); ++i) {
+        const auto& color = colors[colors.size() - 1 - i];
+        gradient.setColorAt(static_cast<double>(i) / static_cast<double>(colors.size() - 1),
+                            QColor::fromRgbF(color[0], color[1], color[2], 1.0f));
+    }
+    painter.fillRect(QRectF(legendLeft, plotTop, legendWidth, plotHeight), gradient);
+    painter.setFont(font(monospacedFamily, 11, QFont::Medium));
+    painter.setPen(white(0.7));
+    for (const auto& [y, label] : PNGImageExporter::legendTicks(request))
+        drawText(painter, legendLeft + legendWidth + 6, y - 7, label);
+}
+
+} // namespace
+
+QImage PNGImageExporter::renderPoster(const SpectrogramExportRequest& request) {
+    const Spectrogram& spectrogram = request.spectrogram;
+    auto bitmap = SpectrogramBitmapRenderer::makeImage(
+        spectrogram.layout.columnCount, spectrogram.layout.binCount, spectrogram.values, request.palette,
+        request.decibelRange.upper, request.decibelRange.lower);
+    if (!bitmap)
+        throw TonaroError::exportFailed("No hay datos que exportar");
+
+    QImage poster(width, height, QImage::Format_RGB32);
+    if (poster.isNull())
+        throw TonaroError::exportFailed("No hay datos que exportar");
+    poster.setColorSpace(QColorSpace::SRgb);
+    poster.fill(QColor::fromRgbF(0.02f, 0.024f, 0.055f));
+    QPainter painter(&poster);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
+
+    painter.setFont(font(systemFamily, 22, QFont::DemiBold));
+    painter.setPen(white(1));
+    drawText(painter, 80, 22, title(request));
+    painter.setFont(font(systemFamily, 14, QFont::Normal));
+    painter.setPen(white(0.7));
+    drawText(painter, 80, 54, subtitle(request));
+
+    // Scaled on its own first: for a large spectrogram this averages the cells of each pixel instead of
+    // sampling a few, and it is faster than scaling while painting.
+    const QRectF plot(plotLeft, plotTop, plotWidth, plotHeight);
+    painter.drawImage(plot.topLeft(),
+                      bitmap->scaled(static_cast<int>(plotWidth), static_cast<int>(plotHeight),
+                                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    painter.setPen(QPen(white(0.25), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(plot);
+
+    drawAxes(painter, request);
+    drawLegend(painter, request);
+
+    painter.setFont(font(systemFamily, 11, QFont::Medium));
+    painter.setPen(white(0.45));
+    drawText(painter, width - 110 - 260, 22, caption(request));
+    painter.end();
+    return poster;
+}
+
+QString PNGImageExporter::title(const SpectrogramExportRequest& request) {
+    return QString::fromStdString(request.info.fileName());
+}
+
+QString PNGImageExporter::subtitle(const SpectrogramExportRequest& request) {
+    QString text = fileSummary(request.info);
+    if (request.quality)
+        text += QStringLiteral("   —   ") + QualityVerdictPresenter{*request.quality}.headline();
+    return text;
+}
+
+QString PNGImageExporter::caption(const SpectrogramExportRequest& request) {
+    return QStringLiteral("Tonaro · %1 · DFT %2")
+        .arg(windowName(request.settings.window))
+        .arg(request.settings.fftSize.size());
+}
+
+std::vector<PNGImageExporter::AxisTick>
+PNGImageExporter::frequencyTicks(const SpectrogramExportRequest& request) {
+    const double nyquist = request.spectrogram.layout.sampleRate * 0.5;
+    std::vector<AxisTick> ticks;
+    for (double value : linearTicks(10, 0, nyquist))
+        ticks.push_back({plotBottom - plotHeight * value / nyquist, frequencyLabel(value, false)});
+    return ticks;
+}
+
+std::vector<PNGImageExporter::AxisTick> PNGImageExporter::timeTicks(const SpectrogramExportRequest& request) {
+    const double duration = request.info.sampleRate > 0
+                                ? static_cast<double>(request.info.frameCount) / request.info.sampleRate
+                                : 0.0;
+    std::vector<AxisTick> ticks;
+    if (!(duration > 0))
+        return ticks;
+    for (double seconds : linearTicks(12, 0, duration))
+        ticks.push_back({plotLeft + plotWidth * seconds / duration, timeLabel(seconds, false)});
+    return ticks;
+}
+
+std::vector<PNGImageExporter::AxisTick>
+PNGImageExporter::legendTicks(const SpectrogramExportRequest& request) {
+    const double upper = request.decibelRange.upper, lower = request.decibelRange.lower;
+    std::vector<AxisTick> ticks;
+    for (double value : linearTicks(8, lower, upper))
+        ticks.push_back({plotTop + (upper - value) / (upper - lower) * plotHeight,
+                         decibelLabel(static_cast<float>(value))});
+    return ticks;
+}
+
+void PNGImageExporter::exportImage(const SpectrogramExportRequest& request,
+                                   const std::filesystem::path& destination) {
+    const QImage poster = renderPoster(request);
+
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    if (!buffer.open(QIODevice::WriteOnly) || !poster.save(&buffer, "PNG", pngQuality) || encoded.isEmpty())
+        throw TonaroError::exportFailed("No se pudo codificar el PNG");
+
+    QSaveFile file(QString::fromStdString(destination.string()));
+    if (!file.open(QIODevice::WriteOnly) || file.write(encoded) != encoded.size() || !file.commit())
+        throw TonaroError::exportFailed(writeFailureDescription(destination).toStdString());
+}
+
+} // namespace tonaro

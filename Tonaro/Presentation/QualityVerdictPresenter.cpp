@@ -1,0 +1,267 @@
+#include "Tonaro/Presentation/QualityVerdictPresenter.h"
+
+#include "Tonaro/Presentation/ValueFormatting.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+
+namespace tonaro {
+
+namespace {
+
+using Category = QualityVerdictPresenter::Category;
+using Tone = QualityVerdictPresenter::Tone;
+using Case = QualityReport::Verdict::Case;
+
+QString label(LossyEstimate estimate) {
+    return QString::fromStdString(bitrateLabel(estimate));
+}
+
+} // namespace
+
+QString QualityVerdictPresenter::rawValue(Category category) {
+    switch (category) {
+    case Category::lossless:
+        return QStringLiteral("lossless");
+    case Category::losslessPadded:
+        return QStringLiteral("losslessPadded");
+    case Category::fakeLossless:
+        return QStringLiteral("fakeLossless");
+    case Category::possibleFakeLossless:
+        return QStringLiteral("possibleFakeLossless");
+    case Category::partiallyLossy:
+        return QStringLiteral("partiallyLossy");
+    case Category::upsampled:
+        return QStringLiteral("upsampled");
+    case Category::lossyHonest:
+        return QStringLiteral("lossyHonest");
+    case Category::recoded:
+        return QStringLiteral("recoded");
+    case Category::possiblyRecoded:
+        return QStringLiteral("possiblyRecoded");
+    case Category::lowSampleRate:
+        return QStringLiteral("lowSampleRate");
+    case Category::inconclusive:
+        return QStringLiteral("inconclusive");
+    }
+    return {};
+}
+
+std::optional<Category> QualityVerdictPresenter::categoryFromRawValue(QStringView rawValue) {
+    for (Category category : allCategories) {
+        if (QualityVerdictPresenter::rawValue(category) == rawValue)
+            return category;
+    }
+    return std::nullopt;
+}
+
+QString QualityVerdictPresenter::title(Category category) {
+    switch (category) {
+    case Category::lossless:
+        return QCoreApplication::translate("QualityVerdictPresenter", "Lossless genuino");
+    case Category::losslessPadded:
+        return QCoreApplication::translate("QualityVerdictPresenter", "Lossless con relleno");
+    case Category::fakeLossless:
+        return QCoreApplication::translate("QualityVerdictPresenter", "Lossless falso");
+    case Category::possibleFakeLossless:
+        return QCoreApplication::translate("QualityVerdictPresenter", "Posible lossless falso");
+    case Category::partiallyLossy:
+        return QCoreApplication::translate("QualityVerdictPresenter", "Lossless mezclado");
+    case Category::upsampled:
+        return QCoreApplication::translate("QualityVerdictPresenter", "Hi-res falso");
+    case Category::lossyHonest:
+        return QCoreApplication::translate("QualityVerdictPresenter", "Con pérdida auténtico");
+    case Category::recoded:
+        return QCoreApplication::translate("QualityVerdictPresenter", "Re-codificado");
+    case Category::possiblyRecoded:
+        return QCoreApplication::translate("QualityVerdictPresenter", "Posible re-codificado");
+    case Category::lowSampleRate:
+        return QCoreApplication::translate("QualityVerdictPresenter", "Muestreo bajo");
+    case Category::inconclusive:
+        return QCoreApplication::translate("QualityVerdictPresenter", "No concluyente");
+    }
+    return {};
+}
+
+Tone QualityVerdictPresenter::tone(Category category) {
+    switch (category) {
+    case Category::lossless:
+    case Category::lossyHonest:
+        return Tone::positive;
+    case Category::losslessPadded:
+    case Category::possibleFakeLossless:
+    case Category::upsampled:
+    case Category::possiblyRecoded:
+        return Tone::warning;
+    case Category::fakeLossless:
+    case Category::partiallyLossy:
+    case Category::recoded:
+    case Category::lowSampleRate:
+        return Tone::negative;
+    case Category::inconclusive:
+        return Tone::neutral;
+    }
+    return Tone::neutral;
+}
+
+QString QualityVerdictPresenter::rawValue(Tone tone) {
+    switch (tone) {
+    case Tone::positive:
+        return QStringLiteral("positive");
+    case Tone::warning:
+        return QStringLiteral("warning");
+    case Tone::negative:
+        return QStringLiteral("negative");
+    case Tone::neutral:
+        return QStringLiteral("neutral");
+    }
+    return {};
+}
+
+Category QualityVerdictPresenter::category() const {
+    const auto& verdict = report.verdict;
+    const bool lowConfidence = report.confidence == QualityReport::Confidence::low;
+    switch (verdict.verdictCase()) {
+    case Case::lossless:
+        return report.hasPaddedBits() ? Category::losslessPadded : Category::lossless;
+    case Case::fakeLossless:
+        return lowConfidence ? Category::possibleFakeLossless : Category::fakeLossless;
+    case Case::partiallyLossy:
+        return Category::partiallyLossy;
+    case Case::upsampled:
+        return Category::upsampled;
+    case Case::lossy:
+        if (verdict.honest())
+            return Category::lossyHonest;
+        return lowConfidence ? Category::possiblyRecoded : Category::recoded;
+    case Case::lowSampleRate:
+        return Category::lowSampleRate;
+    case Case::inconclusive:
+        return Category::inconclusive;
+    }
+    return Category::inconclusive;
+}
+
+QString QualityVerdictPresenter::headline(const QLocale& locale) const {
+    const QString codec = QString::fromStdString(report.codecName);
+    const auto& verdict = report.verdict;
+    // Multi-argument arg() substitutes in one pass, so a codec name containing "%2" stays as it is.
+    switch (category()) {
+    case Category::lossless:
+        return QCoreApplication::translate("QualityVerdictPresenter", "%1 lossless genuino").arg(codec);
+    case Category::losslessPadded:
+        return QCoreApplication::translate("QualityVerdictPresenter", "Lossless, pero con bits de relleno");
+    case Category::fakeLossless:
+        return QCoreApplication::translate("QualityVerdictPresenter", "%1 falso: viene de %2")
+            .arg(codec, label(verdict.source()));
+    case Category::possibleFakeLossless:
+        return QCoreApplication::translate("QualityVerdictPresenter", "Posible %1 falso (origen %2)")
+            .arg(codec, label(verdict.source()));
+    case Category::partiallyLossy: {
+        // Truncated toward zero (0.377 reads 37 %); the small allowance keeps fractions such as 0.29, whose
+        // product with 100 falls just short of the whole number, from reading one percent low.
+        const double percent = verdict.fraction() * 100.0;
+        const qint64 whole = std::isfinite(percent) ? static_cast<qint64>(std::trunc(percent + 1e-9)) : 0;
+        return QCoreApplication::translate("QualityVerdictPresenter", "%1 mezclado: %2 % viene de %3")
+            .arg(codec, QString::number(whole), label(verdict.source()));
+    }
+    case Category::upsampled:
+        return QCoreApplication::translate("QualityVerdictPresenter", "Reescalado desde %1")
+            .arg(ValueFormatting::hertzLabel(verdict.fromSampleRate(), locale));
+    case Category::lossyHonest:
+        return QCoreApplication::translate("QualityVerdictPresenter", "%1 auténtico (%2)")
+            .arg(codec, label(verdict.estimate()));
+    case Category::recoded:
+        return QCoreApplication::translate("QualityVerdictPresenter", "Re-codificado: calidad real %1")
+            .arg(label(verdict.estimate()));
+    case Category::possiblyRecoded:
+        return QCoreApplication::translate("QualityVerdictPresenter", "Posible re-codificación: suena a %1")
+            .arg(label(verdict.estimate()));
+    case Category::lowSampleRate:
+        return QCoreApplication::translate("QualityVerdictPresenter", "Calidad baja: muestreo de %1")
+            .arg(ValueFormatting::hertzLabel(verdict.sampleRate(), locale));
+    case Category::inconclusive:
+        return QCoreApplication::translate("QualityVerdictPresenter", "No concluyente");
+    }
+    return {};
+}
+
+QString QualityVerdictPresenter::explanation() const {
+    const auto& verdict = report.verdict;
+    switch (verdict.verdictCase()) {
+    case Case::lossless:
+        return QCoreApplication::translate(
+            "QualityVerdictPresenter",
+            "El contenido llega hasta la frecuencia de Nyquist sin cortes ni bandas apagadas.");
+    case Case::fakeLossless:
+        if (report.confidence == QualityReport::Confidence::low)
+            return QCoreApplication::translate(
+                "QualityVerdictPresenter",
+                "Llega a los agudos, pero con bandas apagadas típicas de un AAC/MP3 de alto bitrate.");
+        return QCoreApplication::translate(
+            "QualityVerdictPresenter",
+            "Hay una pared abrupta típica de un códec con pérdida: el archivo fue transcodificado.");
+    case Case::partiallyLossy:
+        return QCoreApplication::translate(
+            "QualityVerdictPresenter",
+            "Algunos tramos tienen la pared de un códec con pérdida: el archivo se armó con "
+            "fuentes mezcladas.");
+    case Case::upsampled:
+        return QCoreApplication::translate(
+            "QualityVerdictPresenter",
+            "No hay contenido por encima de la frecuencia de un muestreo menor: la alta "
+            "resolución es ficticia.");
+    case Case::lossy:
+        if (verdict.honest())
+            return QCoreApplication::translate(
+                "QualityVerdictPresenter",
+                "El ancho de banda corresponde al bitrate declarado: no hay engaño.");
+        return QCoreApplication::translate(
+            "QualityVerdictPresenter",
+            "El bitrate declarado es mayor que la calidad real: se recodificó desde un archivo peor.");
+    case Case::lowSampleRate:
+        return QCoreApplication::translate("QualityVerdictPresenter",
+                                           "Con este muestreo el audio solo puede llegar hasta %1.")
+            .arg(ValueFormatting::frequencyLabel(verdict.sampleRate() * 0.5, false));
+    case Case::inconclusive:
+        return QCoreApplication::translate(
+            "QualityVerdictPresenter",
+            "El corte es gradual: puede ser un master filtrado o una grabación antigua.");
+    }
+    return {};
+}
+
+QString QualityVerdictPresenter::confidenceLabel() const {
+    switch (report.confidence) {
+    case QualityReport::Confidence::low:
+        return QCoreApplication::translate("QualityVerdictPresenter", "Confianza baja");
+    case QualityReport::Confidence::medium:
+        return QCoreApplication::translate("QualityVerdictPresenter", "Confianza media");
+    case QualityReport::Confidence::high:
+        return QCoreApplication::translate("QualityVerdictPresenter", "Confianza alta");
+    }
+    return {};
+}
+
+QString QualityVerdictPresenter::steepnessLabel() const {
+    const double steepness = report.cutoffSteepness;
+    const qint64 rounded = std::isfinite(steepness) ? static_cast<qint64>(std::round(steepness)) : 0;
+    return QCoreApplication::translate("QualityVerdictPresenter", "%1 dB").arg(rounded);
+}
+
+std::optional<QString> QualityVerdictPresenter::bitDepthLabel() const {
+    if (!report.declaredBitDepth)
+        return std::nullopt;
+    const qint64 declared = *report.declaredBitDepth;
+    if (!report.effectiveBitDepth)
+        return QCoreApplication::translate("QualityVerdictPresenter", "%1 bits").arg(declared);
+    const qint64 effective = *report.effectiveBitDepth;
+    if (effective < declared)
+        return QCoreApplication::translate("QualityVerdictPresenter", "%1 de %2 bits")
+            .arg(effective)
+            .arg(declared);
+    return QCoreApplication::translate("QualityVerdictPresenter", "%1 bits reales").arg(declared);
+}
+
+} // namespace tonaro

@@ -1,0 +1,195 @@
+#include "Tonaro/Rendering/SpectrogramGLView.h"
+
+#include <QMetaObject>
+#include <QNativeGestureEvent>
+#include <QOpenGLFramebufferObject>
+#include <QPointer>
+#include <QQuickOpenGLUtils>
+#include <QQuickWindow>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tonaro {
+
+namespace {
+
+// Lives on the render thread. synchronize() runs while the GUI thread waits, so it alone reads the item and
+// the stores; render() draws from what synchronize() uploaded.
+class FrameRenderer final : public QQuickFramebufferObject::Renderer {
+  public:
+    void synchronize(QQuickFramebufferObject* item) override {
+        auto* view = static_cast<SpectrogramGLView*>(item);
+        if (!renderer_ && !failed_) {
+            SpectrogramRenderer::Options options;
+            options.clock = view->clock();
+            renderer_ = SpectrogramRenderer::create(std::move(options));
+            failed_ = !renderer_;
+        }
+        if (!renderer_)
+            return;
+        if (appliedSerial_ != view->stateSerial()) {
+            renderer_->apply(view->renderState());
+            appliedSerial_ = view->stateSerial();
+        } else {
+            renderer_->updateTextures();
+        }
+        // A running view asks for the next frame; that frame synchronises again and picks up new columns.
+        if (!renderer_->isPaused())
+            QMetaObject::invokeMethod(view, &QQuickItem::update, Qt::QueuedConnection);
+    }
+
+    void render() override {
+        QOpenGLFramebufferObject* target = framebufferObject();
+        if (renderer_ && target) {
+            renderer_->draw(target->width(), target->height());
+        } else if (target) {
+            // No renderer: a transparent view.
+            QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+            gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            gl->glClear(GL_COLOR_BUFFER_BIT);
+        }
+        QQuickOpenGLUtils::resetOpenGLState();
+    }
+
+  private:
+    std::unique_ptr<SpectrogramRenderer> renderer_;
+    bool failed_ = false;
+    quint64 appliedSerial_ = 0;
+};
+
+} // namespace
+
+SpectrogramGLView::SpectrogramGLView(QQuickItem* parent) : QQuickFramebufferObject(parent) {
+    // The framebuffer is drawn with OpenGL's bottom-up rows; mirroring shows row 0 at the bottom of the item.
+    setMirrorVertically(true);
+    setAcceptHoverEvents(true);
+    setAcceptedMouseButtons(Qt::LeftButton);
+}
+
+QQuickFramebufferObject::Renderer* SpectrogramGLView::createRenderer() const {
+    return new FrameRenderer();
+}
+
+void SpectrogramGLView::setRenderState(const SpectrogramRenderState& state) {
+    if (state == state_)
+        return;
+    state_ = state;
+    ++stateSerial_;
+    update();
+}
+
+void SpectrogramGLView::setViewModel(SpectrogramViewModel* viewModel) {
+    if (viewModel == viewModel_)
+        return;
+    for (const QMetaObject::Connection& connection : std::as_const(viewModelConnections_))
+        disconnect(connection);
+    viewModelConnections_.clear();
+    viewModel_ = viewModel;
+    if (viewModel) {
+        using VM = SpectrogramViewModel;
+        for (auto signal :
+             {&VM::storeChanged, &VM::revisionChanged, &VM::paletteChanged, &VM::decibelRangeChanged,
+              &VM::frequencyScaleChanged, &VM::viewportChanged, &VM::phaseChanged, &VM::detailChanged})
+            viewModelConnections_.append(
+                connect(viewModel, signal, this, &SpectrogramGLView::refreshFromViewModel));
+        viewModelConnections_.append(
+            connect(this, &SpectrogramGLView::zoomRequested, viewModel,
+                    [viewModel](double factor, QPointF anchor, bool onFrequencyAxis) {
+                        viewModel->zoom(factor, anchor.x(), anchor.y(), onFrequencyAxis);
+                    }));
+        viewModelConnections_.append(connect(this, &SpectrogramGLView::panRequested, viewModel, &VM::pan));
+        viewModelConnections_.append(
+            connect(this, &SpectrogramGLView::doubleClicked, viewModel, &VM::resetZoom));
+        refreshFromViewModel();
+    } else {
+        setRenderState({});
+    }
+    emit viewModelChanged();
+}
+
+void SpectrogramGLView::refreshFromViewModel() {
+    if (viewModel_)
+        setRenderState(SpectrogramRenderState::from(*viewModel_));
+}
+
+QPointF SpectrogramGLView::normalizedPoint(QPointF position, QSizeF size) {
+    if (size.width() <= 0.0 || size.height() <= 0.0)
+        return {0.0, 0.0};
+    return {std::clamp(position.x() / size.width(), 0.0, 1.0),
+            std::clamp(1.0 - position.y() / size.height(), 0.0, 1.0)};
+}
+
+bool SpectrogramGLView::event(QEvent* event) {
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            const QPointF position = mapFromScene(gesture->scenePosition());
+            emit zoomRequested(1.0 + gesture->value(), normalized(position),
+                               gesture->modifiers().testFlag(Qt::AltModifier));
+            event->accept();
+            return true;
+        }
+    }
+    return QQuickFramebufferObject::event(event);
+}
+
+void SpectrogramGLView::hoverEnterEvent(QHoverEvent* event) {
+    emit hovered(normalized(event->position()));
+}
+
+void SpectrogramGLView::hoverMoveEvent(QHoverEvent* event) {
+    emit hovered(normalized(event->position()));
+}
+
+void SpectrogramGLView::hoverLeaveEvent(QHoverEvent*) {
+    emit hoverEnded();
+}
+
+void SpectrogramGLView::mousePressEvent(QMouseEvent* event) {
+    lastDragPosition_ = event->position();
+    event->accept();
+}
+
+void SpectrogramGLView::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF delta = event->position() - lastDragPosition_;
+    lastDragPosition_ = event->position();
+    if (width() > 0.0 && height() > 0.0) {
+        // Dragging right shows earlier times and dragging down higher frequencies: the picture follows the
+        // pointer.
+        emit panRequested(-delta.x() / width(), delta.y() / height());
+    }
+    emit hovered(normalized(event->position()));
+}
+
+void SpectrogramGLView::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void SpectrogramGLView::mouseDoubleClickEvent(QMouseEvent* event) {
+    emit doubleClicked();
+    event->accept();
+}
+
+void SpectrogramGLView::wheelEvent(QWheelEvent* event) {
+    const bool control = event->modifiers().testFlag(Qt::ControlModifier);
+    const bool alt = event->modifiers().testFlag(Qt::AltModifier);
+    const bool precise = !event->pixelDelta().isNull();
+    if (control || alt || !precise) {
+        // X11 turns Alt + vertical wheel into a horizontal one: take that as the vertical delta.
+        QPointF delta = precise ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / 120.0;
+        double vertical = delta.y();
+        if (vertical == 0.0 && alt)
+            vertical = delta.x();
+        // Pixels for touchpads, lines (one per notch) for wheel mice.
+        const double divisor = precise ? 120.0 : 12.0;
+        emit zoomRequested(std::exp(vertical / divisor), normalized(event->position()), alt);
+    } else if (width() > 0.0 && height() > 0.0) {
+        const QPointF delta = event->pixelDelta();
+        emit panRequested(-delta.x() / width(), delta.y() / height());
+    }
+    event->accept();
+}
+
+} // namespace tonaro

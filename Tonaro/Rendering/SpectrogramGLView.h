@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Tonaro/Rendering/SpectrogramRenderState.h"
+#include "Tonaro/Rendering/SpectrogramRenderer.h"
+#include "Tonaro/Spectrogram/SpectrogramViewModel.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QPointF>
+#include <QPointer>
+#include <QQuickFramebufferObject>
+#include <QSizeF>
+
+namespace tonaro {
+
+// The interactive spectrogram picture: a Qt Quick item drawn with OpenGL by a SpectrogramRenderer, which
+// turns mouse, wheel, touchpad and pinch input into hover, zoom, pan and double-click signals. Points are
+// normalised screen fractions (x from the left, y from the bottom, each clamped to 0…1). The scene graph must
+// use OpenGL.
+class SpectrogramGLView : public QQuickFramebufferObject {
+    Q_OBJECT
+    // When set, the view draws the view model's state and sends zoom, pan and double-click to its commands.
+    // Any other object assigned from QML counts as none.
+    Q_PROPERTY(QObject* viewModel READ viewModel WRITE setViewModelObject NOTIFY viewModelChanged)
+
+  public:
+    explicit SpectrogramGLView(QQuickItem* parent = nullptr);
+
+    Renderer* createRenderer() const override;
+
+    const SpectrogramRenderState& renderState() const { return state_; }
+    // Schedules a redraw when the state differs from the current one.
+    void setRenderState(const SpectrogramRenderState& state);
+    // The clock the renderer reads (seconds); takes effect when the renderer is next created.
+    void setClock(SpectrogramRenderer::Clock clock) { clock_ = std::move(clock); }
+    SpectrogramRenderer::Clock clock() const { return clock_; }
+    // A serial raised at each state change, so the render side applies each state once.
+    quint64 stateSerial() const { return stateSerial_; }
+
+    SpectrogramViewModel* viewModel() const { return viewModel_; }
+    void setViewModel(SpectrogramViewModel* viewModel);
+    void setViewModelObject(QObject* viewModel) {
+        setViewModel(qobject_cast<SpectrogramViewModel*>(viewModel));
+    }
+
+    // Position in item coordinates (y down) to screen fractions (y up), clamped; (0, 0) for an empty size.
+    static QPointF normalizedPoint(QPointF position, QSizeF size);
+
+  signals:
+    void hovered(QPointF point);
+    void hoverEnded();
+    // factor > 1 zooms in around `anchor`; the frequency axis when onFrequencyAxis, else time.
+    void zoomRequested(double factor, QPointF anchor, bool onFrequencyAxis);
+    // Shifts by fractions of the visible spans.
+    void panRequested(double dx, double dy);
+    void doubleClicked();
+    void viewModelChanged();
+
+  protected:
+    bool event(QEvent* event) override;
+    void hoverEnterEvent(QHoverEvent* event) override;
+    void hoverMoveEvent(QHoverEvent* event) override;
+    void hoverLeaveEvent(QHoverEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+  private:
+    QPointF normalized(QPointF position) const { return normalizedPoint(position, size()); }
+    void refreshFromViewModel();
+
+    SpectrogramRenderState state_;
+    quint64 stateSerial_ = 1;
+    SpectrogramRenderer::Clock clock_;
+    QPointF lastDragPosition_;
+    QPointer<SpectrogramViewModel> viewModel_;
+    QList<QMetaObject::Connection> viewModelConnections_;
+};
+
+} // namespace tonaro

@@ -1,0 +1,310 @@
+#include "Tonaro/Rendering/SpectrogramRenderer.h"
+
+#include "Tonaro/Rendering/SpectrogramShaders.h"
+
+#include <QOpenGLContext>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace tonaro {
+
+namespace {
+
+constexpr const char* pipelineFailure = "No se pudo crear el pipeline: %{public}s";
+
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string infoLog(QOpenGLExtraFunctions& gl, GLuint object, bool isProgram) {
+    GLint length = 0;
+    if (isProgram)
+        gl.glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+    else
+        gl.glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+    GLsizei written = 0;
+    if (isProgram)
+        gl.glGetProgramInfoLog(object, length, &written, log.data());
+    else
+        gl.glGetShaderInfoLog(object, length, &written, log.data());
+    log.resize(static_cast<size_t>(std::max(written, 0)));
+    while (!log.empty() && (log.back() == '\n' || log.back() == ' '))
+        log.pop_back();
+    return log;
+}
+
+// Throws std::runtime_error with a Spanish description when the stage does not compile.
+GLObject compileStage(QOpenGLExtraFunctions& gl, GLenum type, const char* source, const char* name) {
+    GLObject shader = GLObject::shader(gl, type);
+    if (!shader)
+        throw std::runtime_error(std::string("no se pudo crear la etapa ") + name);
+    gl.glShaderSource(shader.name(), 1, &source, nullptr);
+    gl.glCompileShader(shader.name());
+    GLint compiled = GL_FALSE;
+    gl.glGetShaderiv(shader.name(), GL_COMPILE_STATUS, &compiled);
+    if (compiled != GL_TRUE)
+        throw std::runtime_error(std::string("la etapa ") + name +
+                                 " no compila: " + infoLog(gl, shader.name(), false));
+    return shader;
+}
+
+GLObject linkProgram(QOpenGLExtraFunctions& gl, const char* vertexSource, const char* fragmentSource) {
+    GLObject vertex = compileStage(gl, GL_VERTEX_SHADER, vertexSource, "spectrogramVertex");
+    GLObject fragment = compileStage(gl, GL_FRAGMENT_SHADER, fragmentSource, "spectrogramFragment");
+    GLObject program = GLObject::program(gl);
+    gl.glAttachShader(program.name(), vertex.name());
+    gl.glAttachShader(program.name(), fragment.name());
+    gl.glLinkProgram(program.name());
+    GLint linked = GL_FALSE;
+    gl.glGetProgramiv(program.name(), GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE)
+        throw std::runtime_error("el programa no enlaza: " + infoLog(gl, program.name(), true));
+    gl.glDetachShader(program.name(), vertex.name());
+    gl.glDetachShader(program.name(), fragment.name());
+
+    const GLuint block = gl.glGetUniformBlockIndex(program.name(), "SpectrogramParameters");
+    if (block == GL_INVALID_INDEX)
+        throw std::runtime_error("falta el bloque de parámetros SpectrogramParameters");
+    GLint blockSize = 0;
+    gl.glGetActiveUniformBlockiv(program.name(), block, GL_UNIFORM_BLOCK_DATA_SIZE, &blockSize);
+    if (blockSize != static_cast<GLint>(sizeof(SpectrogramRenderer::Parameters)))
+        throw std::runtime_error("el bloque de parámetros mide " + std::to_string(blockSize) +
+                                 " bytes, no 64");
+    gl.glUniformBlockBinding(program.name(), block, 0);
+    gl.glUseProgram(program.name());
+    const char* samplers[] = {"overviewMagnitudes", "paletteA", "paletteB", "detailMagnitudes"};
+    for (GLint unit = 0; unit < 4; ++unit)
+        gl.glUniform1i(gl.glGetUniformLocation(program.name(), samplers[unit]), unit);
+    gl.glUseProgram(0);
+    return program;
+}
+
+// 32-bit float textures filter linearly on desktop OpenGL; OpenGL ES needs an extension for it.
+bool canFilterFloatTextures(const QOpenGLContext& context) {
+    if (!context.isOpenGLES())
+        return true;
+    return context.hasExtension("GL_OES_texture_float_linear");
+}
+
+} // namespace
+
+std::unique_ptr<SpectrogramRenderer> SpectrogramRenderer::create(Options options) {
+    Logger logger("Rendering", options.logSink ? options.logSink : LogSink::standard());
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (context == nullptr) {
+        logger.error(pipelineFailure, {"no hay un contexto OpenGL activo"});
+        return nullptr;
+    }
+    const QSurfaceFormat format = context->format();
+    const bool versionOK =
+        context->isOpenGLES() ? format.majorVersion() >= 3 : format.version() >= qMakePair(3, 3);
+    if (!versionOK) {
+        const std::string version =
+            std::to_string(format.majorVersion()) + "." + std::to_string(format.minorVersion());
+        logger.error(pipelineFailure,
+                     {"se necesita OpenGL 3.3 con texturas de coma flotante y el contexto es " +
+                      std::string(context->isOpenGLES() ? "OpenGL ES " : "OpenGL ") + version});
+        return nullptr;
+    }
+    QOpenGLExtraFunctions& gl = *context->extraFunctions();
+    Clock clock = options.clock ? std::move(options.clock) : Clock(steadySeconds);
+    std::unique_ptr<SpectrogramRenderer> renderer(new SpectrogramRenderer(gl, std::move(clock), logger));
+    try {
+        const QByteArray vertexSource =
+            options.vertexSource ? QByteArray(options.vertexSource) : SpectrogramShaders::spectrogramVertex();
+        const QByteArray fragmentSource =
+            options.fragmentSource ? QByteArray(options.fragmentSource) : SpectrogramShaders::spectrogramFragment();
+        renderer->program_ = linkProgram(gl, vertexSource.constData(), fragmentSource.constData());
+    } catch (const std::runtime_error& error) {
+        logger.error(pipelineFailure, {error.what()});
+        return nullptr;
+    }
+    renderer->vertexArray_ = GLObject::vertexArray(gl);
+    renderer->parameterBuffer_ = GLObject::buffer(gl);
+    renderer->magnitudeSampler_ = GLObject::sampler(gl);
+    if (!renderer->vertexArray_ || !renderer->parameterBuffer_ || !renderer->magnitudeSampler_)
+        return nullptr;
+    gl.glBindBuffer(GL_UNIFORM_BUFFER, renderer->parameterBuffer_.name());
+    gl.glBufferData(GL_UNIFORM_BUFFER, sizeof(Parameters), nullptr, GL_DYNAMIC_DRAW);
+    gl.glBindBuffer(GL_UNIFORM_BUFFER, 0);
+
+    const GLint filter = canFilterFloatTextures(*context) ? GL_LINEAR : GL_NEAREST;
+    const GLuint sampler = renderer->magnitudeSampler_.name();
+    gl.glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, filter);
+    gl.glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, filter);
+    gl.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return renderer;
+}
+
+SpectrogramRenderer::SpectrogramRenderer(QOpenGLExtraFunctions& gl, Clock clock, Logger logger)
+    : gl_(gl), clock_(std::move(clock)), logger_(std::move(logger)), overviewUploader_(gl),
+      detailUploader_(gl) {
+    startTime_ = now();
+}
+
+SpectrogramRenderer::~SpectrogramRenderer() = default;
+
+std::vector<uint8_t> SpectrogramRenderer::paletteTexels(SpectrogramPalette palette) {
+    const std::vector<RGBAColor> table = lookupTable(palette, 256);
+    std::vector<uint8_t> texels;
+    texels.reserve(table.size() * 4);
+    for (const RGBAColor& color : table) {
+        for (int channel = 0; channel < 3; ++channel)
+            texels.push_back(
+                static_cast<uint8_t>(std::clamp(color[static_cast<size_t>(channel)], 0.0f, 1.0f) * 255.0f));
+        texels.push_back(255);
+    }
+    return texels;
+}
+
+std::shared_ptr<GLObject> SpectrogramRenderer::makePaletteTexture(SpectrogramPalette palette) {
+    const std::vector<uint8_t> texels = paletteTexels(palette);
+    auto texture = std::make_shared<GLObject>(GLObject::texture(gl_));
+    gl_.glBindTexture(GL_TEXTURE_2D, texture->name());
+    gl_.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl_.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl_.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(texels.size() / 4), 1, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, texels.data());
+    gl_.glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
+void SpectrogramRenderer::apply(const SpectrogramRenderState& state) {
+    state_ = state;
+    logFloor_ = 0.001f;
+    if (state.store) {
+        const double nyquist = state.store->spectrogram().layout.sampleRate * 0.5;
+        if (nyquist > 0.0)
+            logFloor_ = static_cast<float>(std::min(0.5, 20.0 / nyquist));
+    }
+    updateTextures();
+
+    if (!currentPalette_ || *currentPalette_ != state.palette) {
+        std::shared_ptr<GLObject> texture = makePaletteTexture(state.palette);
+        if (!currentPalette_) {
+            paletteA_ = paletteB_ = texture;
+            paletteAPalette_ = paletteBPalette_ = state.palette;
+        } else {
+            // A change during a fade starts the new fade from the palette the old one was heading to.
+            if (transitionStart_) {
+                paletteA_ = paletteB_;
+                paletteAPalette_ = paletteBPalette_;
+            }
+            paletteB_ = texture;
+            paletteBPalette_ = state.palette;
+            transitionStart_ = now();
+        }
+        currentPalette_ = state.palette;
+    }
+}
+
+void SpectrogramRenderer::updateTextures() {
+    if (!state_)
+        return;
+    overview_.update(state_->store.get(), overviewUploader_);
+    detail_.update(state_->detailStore.get(), detailUploader_);
+}
+
+bool SpectrogramRenderer::isPaused() const {
+    return !(state_ && state_->isAnalyzing) && !transitionStart_;
+}
+
+SpectrogramRenderer::Parameters SpectrogramRenderer::parameters() const {
+    Parameters parameters;
+    const double time = now();
+    parameters.elapsed = static_cast<float>(time - startTime_);
+    parameters.fixedParameter = fixedParameter;
+    if (transitionStart_)
+        parameters.paletteMix =
+            static_cast<float>(std::min(1.0, (time - *transitionStart_) / crossFadeDuration));
+    parameters.overviewFill = overview_.fillFraction();
+    if (!state_)
+        return parameters;
+    const SpectrogramRenderState& state = *state_;
+    parameters.timeWindow = {static_cast<float>(state.viewport.timeStart),
+                             static_cast<float>(state.viewport.timeEnd)};
+    parameters.frequencyWindow = {static_cast<float>(state.viewport.frequencyStart),
+                                  static_cast<float>(state.viewport.frequencyEnd)};
+    parameters.levelRange = {state.decibelRange.lower, state.decibelRange.upper};
+    parameters.isLogarithmic = state.scale == FrequencyScale::logarithmic && state.store ? 1.0f : 0.0f;
+    parameters.logFloor = logFloor_;
+    parameters.isAnalyzing = state.isAnalyzing ? 1.0f : 0.0f;
+    if (state.detailRange && state.detailStore) {
+        parameters.detailWindow = {static_cast<float>(state.detailRange->first),
+                                   static_cast<float>(state.detailRange->second)};
+        parameters.detailFill = detail_.fillFraction();
+    }
+    return parameters;
+}
+
+void SpectrogramRenderer::draw(int width, int height) {
+    if (width <= 0 || height <= 0)
+        return;
+    gl_.glViewport(0, 0, width, height);
+    gl_.glDisable(GL_SCISSOR_TEST);
+    gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_.glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    gl_.glClear(GL_COLOR_BUFFER_BIT);
+    if (!state_)
+        return;
+
+    const Parameters parameters = this->parameters();
+    if (transitionStart_ && parameters.paletteMix >= 1.0f) {
+        // This frame still draws with the fade complete; afterwards both textures hold the new palette.
+        paletteA_ = paletteB_;
+        paletteAPalette_ = paletteBPalette_;
+        transitionStart_.reset();
+    }
+    if (!overviewUploader_.texture() || !paletteA_ || !paletteB_)
+        return;
+
+    gl_.glBindBuffer(GL_UNIFORM_BUFFER, parameterBuffer_.name());
+    gl_.glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(Parameters), &parameters);
+    gl_.glBindBuffer(GL_UNIFORM_BUFFER, 0);
+    gl_.glBindBufferBase(GL_UNIFORM_BUFFER, 0, parameterBuffer_.name());
+
+    const GLuint detailTexture =
+        detailUploader_.texture() ? detailUploader_.texture() : overviewUploader_.texture();
+    const GLuint textures[] = {overviewUploader_.texture(), paletteA_->name(), paletteB_->name(),
+                               detailTexture};
+    for (GLuint unit = 0; unit < 4; ++unit) {
+        gl_.glActiveTexture(GL_TEXTURE0 + unit);
+        gl_.glBindTexture(GL_TEXTURE_2D, textures[unit]);
+        gl_.glBindSampler(unit, magnitudeSampler_.name());
+    }
+
+    gl_.glDisable(GL_DEPTH_TEST);
+    gl_.glDisable(GL_STENCIL_TEST);
+    gl_.glDisable(GL_CULL_FACE);
+    // Premultiplied "over" onto the transparent view.
+    gl_.glEnable(GL_BLEND);
+    gl_.glBlendEquation(GL_FUNC_ADD);
+    gl_.glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl_.glUseProgram(program_.name());
+    gl_.glBindVertexArray(vertexArray_.name());
+    gl_.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+
+    gl_.glBindVertexArray(0);
+    gl_.glUseProgram(0);
+    gl_.glDisable(GL_BLEND);
+    for (GLuint unit = 0; unit < 4; ++unit) {
+        gl_.glActiveTexture(GL_TEXTURE0 + unit);
+        gl_.glBindTexture(GL_TEXTURE_2D, 0);
+        gl_.glBindSampler(unit, 0);
+    }
+    gl_.glActiveTexture(GL_TEXTURE0);
+    gl_.glBindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
+}
+
+} // namespace tonaro

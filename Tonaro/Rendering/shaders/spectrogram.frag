@@ -1,0 +1,82 @@
+#version 330 core
+in vec2 screenPoint;
+out vec4 fragColor;
+
+// 64 bytes. The detail window is two floats, not a vec2, so that it sits at byte 52 as the CPU record has it.
+layout(std140) uniform SpectrogramParameters {
+    vec2 timeWindow;
+    vec2 frequencyWindow;
+    vec2 levelRange;
+    float paletteMix;
+    float overviewFill;
+    float elapsed;
+    float fixedParameter;
+    float isLogarithmic;
+    float logFloor;
+    float isAnalyzing;
+    float detailWindowStart;
+    float detailWindowEnd;
+    float detailFill;
+};
+
+uniform sampler2D overviewMagnitudes;
+uniform sampler2D paletteA;
+uniform sampler2D paletteB;
+uniform sampler2D detailMagnitudes;
+
+// Scale position (0…1) to a fraction of the Nyquist frequency: s itself on the linear scale, m·(1/m)^s on the
+// logarithmic one, written as exp((1 − s)·ln m) to keep precision near the top.
+float linearFraction(float s) {
+    if (isLogarithmic > 0.5)
+        return exp((1.0 - s) * log(logFloor));
+    return s;
+}
+
+// Decibels at time fraction t (of the texture's own span) and frequency fraction f. Time picks one column, as the
+// probe does; frequency interpolates linearly between bin centres, bin b standing at f = b / (binCount − 1).
+// Two texel fetches and a mix give the same value as a linear filter along one axis, also where 32-bit float
+// textures cannot be filtered, and cost a software rasteriser far less than a filtered sample.
+float level(sampler2D magnitudes, float t, float f) {
+    ivec2 size = textureSize(magnitudes, 0);
+    int row = clamp(int(floor(t * float(size.y))), 0, size.y - 1);
+    float bin = clamp(f, 0.0, 1.0) * float(size.x - 1);
+    int low = min(int(bin), size.x - 1);
+    int high = min(low + 1, size.x - 1);
+    float lowLevel = texelFetch(magnitudes, ivec2(low, row), 0).r;
+    float highLevel = texelFetch(magnitudes, ivec2(high, row), 0).r;
+    return mix(lowLevel, highLevel, bin - float(low));
+}
+
+void main() {
+    float t = timeWindow.x + screenPoint.x * (timeWindow.y - timeWindow.x);
+    float s = frequencyWindow.x + screenPoint.y * (frequencyWindow.y - frequencyWindow.x);
+    float f = clamp(linearFraction(s), 0.0, 1.0);
+
+    float decibels;
+    bool analysed;
+    float detailSpan = detailWindowEnd - detailWindowStart;
+    float detailT = detailSpan > 0.0 ? (t - detailWindowStart) / detailSpan : -1.0;
+    if (detailT >= 0.0 && detailT <= 1.0 && detailT < detailFill) {
+        decibels = level(detailMagnitudes, detailT, f);
+        analysed = true;
+    } else {
+        decibels = level(overviewMagnitudes, t, f);
+        analysed = t < overviewFill;
+    }
+
+    // The 256-entry palette rule: entry = integer part of the normalised level × 255.
+    float normalised = clamp((decibels - levelRange.x) / (levelRange.y - levelRange.x), 0.0, 1.0);
+    int entry = int(clamp(normalised * 255.0, 0.0, 255.0));
+    if (!analysed)
+        entry = 0;
+    vec4 color = mix(texelFetch(paletteA, ivec2(entry, 0), 0), texelFetch(paletteB, ivec2(entry, 0), 0), paletteMix);
+
+    // Rows not analysed yet show the palette's floor colour faintly; while the analysis runs a slow wave travels
+    // across them towards the growing edge.
+    float alpha = 1.0;
+    if (!analysed) {
+        float wave = 0.5 + 0.5 * sin(6.2831853 * elapsed * 0.6 - (t - overviewFill) * 18.0);
+        alpha = isAnalyzing > 0.5 ? fixedParameter * (0.45 + 0.55 * wave) : fixedParameter;
+    }
+    fragColor = vec4(color.rgb * alpha, alpha);
+}

@@ -1,0 +1,236 @@
+#include "Tonaro/Presentation/QualityVerdictPresenter.h"
+
+#include <QtTest>
+
+#include <optional>
+
+using namespace tonaro;
+
+using Category = QualityVerdictPresenter::Category;
+using Tone = QualityVerdictPresenter::Tone;
+using Verdict = QualityReport::Verdict;
+using Confidence = QualityReport::Confidence;
+using OptionalText = std::optional<QString>;
+Q_DECLARE_METATYPE(tonaro::QualityReport)
+Q_DECLARE_METATYPE(Category)
+Q_DECLARE_METATYPE(Tone)
+Q_DECLARE_METATYPE(OptionalText)
+
+namespace {
+
+QualityReport report(Verdict verdict, Confidence confidence = Confidence::high, std::string codec = "FLAC",
+                     std::optional<int64_t> effective = std::nullopt,
+                     std::optional<int64_t> declared = std::nullopt) {
+    return QualityReport(verdict, confidence, 16000, 40, effective, declared, std::nullopt, std::move(codec),
+                         44100);
+}
+
+const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+
+} // namespace
+
+class QualityVerdictPresenterTests : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { QLocale::setDefault(spanish); }
+
+    // One row per category rule: the category, its tone, and the headline and explanation the user reads.
+    void verdicts_data() {
+        QTest::addColumn<QualityReport>("report");
+        QTest::addColumn<Category>("category");
+        QTest::addColumn<Tone>("tone");
+        QTest::addColumn<QString>("headline");
+        QTest::addColumn<QString>("explanation");
+
+        const QString fullBand =
+            "El contenido llega hasta la frecuencia de Nyquist sin cortes ni bandas apagadas.";
+        const QString wall =
+            "Hay una pared abrupta típica de un códec con pérdida: el archivo fue transcodificado.";
+        const QString deadBands =
+            "Llega a los agudos, pero con bandas apagadas típicas de un AAC/MP3 de alto bitrate.";
+        const QString recodedReason =
+            "El bitrate declarado es mayor que la calidad real: se recodificó desde un archivo peor.";
+
+        QTest::newRow("lossless, depth not measured")
+            << report(Verdict::lossless(), Confidence::high, "FLAC", std::nullopt, 24) << Category::lossless
+            << Tone::positive << "FLAC lossless genuino" << fullBand;
+        QTest::newRow("lossless, all bits used")
+            << report(Verdict::lossless(), Confidence::high, "FLAC", 24, 24) << Category::lossless
+            << Tone::positive << "FLAC lossless genuino" << fullBand;
+        QTest::newRow("lossless with padding bits")
+            << report(Verdict::lossless(), Confidence::high, "FLAC", 16, 24) << Category::losslessPadded
+            << Tone::warning << "Lossless, pero con bits de relleno" << fullBand;
+        QTest::newRow("fake lossless, high confidence")
+            << report(Verdict::fakeLossless(LossyEstimate::high)) << Category::fakeLossless << Tone::negative
+            << "FLAC falso: viene de 224–256 kbps" << wall;
+        QTest::newRow("fake lossless, medium confidence")
+            << report(Verdict::fakeLossless(LossyEstimate::standard), Confidence::medium)
+            << Category::fakeLossless << Tone::negative << "FLAC falso: viene de ~128 kbps" << wall;
+        QTest::newRow("fake lossless, low confidence")
+            << report(Verdict::fakeLossless(LossyEstimate::veryHigh), Confidence::low)
+            << Category::possibleFakeLossless << Tone::warning << "Posible FLAC falso (origen ~320 kbps)"
+            << deadBands;
+        QTest::newRow("mixed sources truncate the share")
+            << report(Verdict::partiallyLossy(LossyEstimate::good, 0.377)) << Category::partiallyLossy
+            << Tone::negative << "FLAC mezclado: 37 % viene de 160–192 kbps"
+            << "Algunos tramos tienen la pared de un códec con pérdida: el archivo se armó con fuentes "
+               "mezcladas.";
+        // 0.29 × 100 is 28.999999999999996 in binary: a whole share must not read one percent low.
+        QTest::newRow("mixed sources, share just below a whole number in binary")
+            << report(Verdict::partiallyLossy(LossyEstimate::veryLow, 0.29)) << Category::partiallyLossy
+            << Tone::negative << "FLAC mezclado: 29 % viene de ≤ 64 kbps"
+            << "Algunos tramos tienen la pared de un códec con pérdida: el archivo se armó con fuentes "
+               "mezcladas.";
+        QTest::newRow("upsampled, grouped sample rate")
+            << report(Verdict::upsampled(44100)) << Category::upsampled << Tone::warning
+            << "Reescalado desde 44.100 Hz"
+            << "No hay contenido por encima de la frecuencia de un muestreo menor: la alta resolución es "
+               "ficticia.";
+        QTest::newRow("honest lossy")
+            << report(Verdict::lossy(LossyEstimate::veryHigh, true), Confidence::high, "MP3")
+            << Category::lossyHonest << Tone::positive << "MP3 auténtico (~320 kbps)"
+            << "El ancho de banda corresponde al bitrate declarado: no hay engaño.";
+        QTest::newRow("re-encode, medium confidence")
+            << report(Verdict::lossy(LossyEstimate::low, false), Confidence::medium, "MP3")
+            << Category::recoded << Tone::negative << "Re-codificado: calidad real ~96 kbps" << recodedReason;
+        QTest::newRow("re-encode, low confidence")
+            << report(Verdict::lossy(LossyEstimate::low, false), Confidence::low, "MP3")
+            << Category::possiblyRecoded << Tone::warning << "Posible re-codificación: suena a ~96 kbps"
+            << recodedReason;
+        QTest::newRow("low sample rate, fractional half")
+            << report(Verdict::lowSampleRate(22050)) << Category::lowSampleRate << Tone::negative
+            << "Calidad baja: muestreo de 22.050 Hz"
+            << "Con este muestreo el audio solo puede llegar hasta 11.0 kHz.";
+        QTest::newRow("low sample rate, whole half")
+            << report(Verdict::lowSampleRate(16000)) << Category::lowSampleRate << Tone::negative
+            << "Calidad baja: muestreo de 16.000 Hz"
+            << "Con este muestreo el audio solo puede llegar hasta 8 kHz.";
+        QTest::newRow("inconclusive")
+            << report(Verdict::inconclusive(), Confidence::low) << Category::inconclusive << Tone::neutral
+            << "No concluyente"
+            << "El corte es gradual: puede ser un master filtrado o una grabación antigua.";
+        QTest::newRow("empty codec leaves a leading blank")
+            << report(Verdict::lossless(), Confidence::high, "") << Category::lossless << Tone::positive
+            << " lossless genuino" << fullBand;
+        QTest::newRow("codec name with a placeholder stays literal")
+            << report(Verdict::fakeLossless(LossyEstimate::low), Confidence::high, "X%2")
+            << Category::fakeLossless << Tone::negative << "X%2 falso: viene de ~96 kbps" << wall;
+    }
+    void verdicts() {
+        QFETCH(QualityReport, report);
+        QFETCH(Category, category);
+        QFETCH(Tone, tone);
+        QFETCH(QString, headline);
+        QFETCH(QString, explanation);
+        const QualityVerdictPresenter presenter{report};
+        QCOMPARE(presenter.category(), category);
+        QCOMPARE(QualityVerdictPresenter::tone(presenter.category()), tone);
+        QCOMPARE(presenter.headline(), headline);
+        QCOMPARE(presenter.explanation(), explanation);
+        // A report is suspicious exactly when its category warns or is negative.
+        QCOMPARE(report.isSuspicious(), tone == Tone::warning || tone == Tone::negative);
+    }
+
+    void categories_data() {
+        QTest::addColumn<Category>("category");
+        QTest::addColumn<QString>("rawValue");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<Tone>("tone");
+        QTest::addColumn<int>("order");
+        const struct {
+            Category category;
+            const char* rawValue;
+            const char* title;
+            Tone tone;
+        } table[] = {
+            {Category::lossless, "lossless", "Lossless genuino", Tone::positive},
+            {Category::losslessPadded, "losslessPadded", "Lossless con relleno", Tone::warning},
+            {Category::fakeLossless, "fakeLossless", "Lossless falso", Tone::negative},
+            {Category::possibleFakeLossless, "possibleFakeLossless", "Posible lossless falso", Tone::warning},
+            {Category::partiallyLossy, "partiallyLossy", "Lossless mezclado", Tone::negative},
+            {Category::upsampled, "upsampled", "Hi-res falso", Tone::warning},
+            {Category::lossyHonest, "lossyHonest", "Con pérdida auténtico", Tone::positive},
+            {Category::recoded, "recoded", "Re-codificado", Tone::negative},
+            {Category::possiblyRecoded, "possiblyRecoded", "Posible re-codificado", Tone::warning},
+            {Category::lowSampleRate, "lowSampleRate", "Muestreo bajo", Tone::negative},
+            {Category::inconclusive, "inconclusive", "No concluyente", Tone::neutral},
+        };
+        int order = 0;
+        for (const auto& row : table)
+            QTest::newRow(row.rawValue)
+                << row.category << row.rawValue << QString(row.title) << row.tone << order++;
+    }
+    void categories() {
+        QFETCH(Category, category);
+        QFETCH(QString, rawValue);
+        QFETCH(QString, title);
+        QFETCH(Tone, tone);
+        QFETCH(int, order);
+        QCOMPARE(QualityVerdictPresenter::rawValue(category), rawValue);
+        QCOMPARE(QualityVerdictPresenter::categoryFromRawValue(rawValue), std::optional<Category>(category));
+        QCOMPARE(QualityVerdictPresenter::title(category), title);
+        QCOMPARE(QualityVerdictPresenter::tone(category), tone);
+        QCOMPARE(QualityVerdictPresenter::order(category), order);
+        QCOMPARE(QualityVerdictPresenter::allCategories[static_cast<size_t>(order)], category);
+    }
+
+    void unknownCategoryNames() {
+        for (const char* name : {"", "Lossless", "losslessgenuino", "error"})
+            QCOMPARE(QualityVerdictPresenter::categoryFromRawValue(QString(name)), std::optional<Category>());
+    }
+
+    void toneNames() {
+        QCOMPARE(QualityVerdictPresenter::rawValue(Tone::positive), QString("positive"));
+        QCOMPARE(QualityVerdictPresenter::rawValue(Tone::warning), QString("warning"));
+        QCOMPARE(QualityVerdictPresenter::rawValue(Tone::negative), QString("negative"));
+        QCOMPARE(QualityVerdictPresenter::rawValue(Tone::neutral), QString("neutral"));
+    }
+
+    void details_data() {
+        QTest::addColumn<QualityReport>("report");
+        QTest::addColumn<QString>("confidence");
+        QTest::addColumn<QString>("steepness");
+        QTest::addColumn<OptionalText>("bitDepth");
+        auto withSteepness = [](QualityReport value, double steepness) {
+            value.cutoffSteepness = steepness;
+            return value;
+        };
+        QTest::newRow("padded depth, negative half steepness")
+            << withSteepness(report(Verdict::lossless(), Confidence::low, "FLAC", 16, 24), -2.5)
+            << "Confianza baja"
+            << "-3 dB" << OptionalText("16 de 24 bits");
+        QTest::newRow("full depth, positive half steepness")
+            << withSteepness(report(Verdict::lossless(), Confidence::medium, "FLAC", 24, 24), 2.5)
+            << "Confianza media"
+            << "3 dB" << OptionalText("24 bits reales");
+        QTest::newRow("only declared depth")
+            << withSteepness(report(Verdict::lossless(), Confidence::high, "FLAC", std::nullopt, 24), 41.4)
+            << "Confianza alta"
+            << "41 dB" << OptionalText("24 bits");
+        QTest::newRow("no declared depth")
+            << withSteepness(report(Verdict::lossy(LossyEstimate::good, true), Confidence::high, "MP3", 16),
+                             -0.4)
+            << "Confianza alta"
+            << "0 dB" << OptionalText();
+    }
+    void details() {
+        QFETCH(QualityReport, report);
+        QFETCH(QString, confidence);
+        QFETCH(QString, steepness);
+        QFETCH(OptionalText, bitDepth);
+        const QualityVerdictPresenter presenter{report};
+        QCOMPARE(presenter.confidenceLabel(), confidence);
+        QCOMPARE(presenter.steepnessLabel(), steepness);
+        QCOMPARE(presenter.bitDepthLabel(), bitDepth);
+    }
+
+    void headlineGroupsInTheGivenLocale() {
+        const QualityVerdictPresenter presenter{report(Verdict::upsampled(48000))};
+        QCOMPARE(presenter.headline(QLocale(QLocale::English, QLocale::UnitedStates)),
+                 QString("Reescalado desde 48,000 Hz"));
+    }
+};
+
+QTEST_GUILESS_MAIN(QualityVerdictPresenterTests)
+#include "QualityVerdictPresenterTests.moc"

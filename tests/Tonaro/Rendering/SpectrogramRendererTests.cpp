@@ -1,0 +1,408 @@
+#include "Tonaro/Rendering/SpectrogramRenderer.h"
+#include "support/CapturingLogSink.h"
+#include "support/SpectrogramPictureReference.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions_3_3_Core>
+#include <QOpenGLVersionFunctionsFactory>
+#include <QSurfaceFormat>
+#include <QTest>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using namespace tonaro;
+using namespace tonaro::testing;
+
+namespace {
+
+    std::vector<Line> lines;
+};
+
+// A clock the test moves by hand.
+struct ManualClock {
+    std::shared_ptr<double> seconds = std::make_shared<double>(100.0);
+    SpectrogramRenderer::Clock function() const {
+        return [seconds = seconds] { return *seconds; };
+    }
+    void set(double value) const { *seconds = value; }
+};
+
+// Column c, bin b holds a level that rises with the bin and, more slowly, with the column, so any flipped or
+// shifted axis shows as a large colour difference.
+float gradientLevel(int64_t column, int64_t columns, int64_t bin, int64_t bins) {
+    const double binPart = bins > 1 ? double(bin) / double(bins - 1) : 0.5;
+    const double columnPart = columns > 1 ? double(column) / double(columns - 1) : 0.5;
+    return float(-115.0 + 70.0 * binPart + 40.0 * columnPart);
+}
+
+std::shared_ptr<SpectrogramStore> makeStore(int64_t generation, int64_t columns, int64_t bins, int64_t filled,
+                                            double sampleRate = 44100.0, float offset = 0.0f) {
+    auto store =
+        std::make_shared<SpectrogramStore>(generation, SpectrogramLayout{columns, bins, sampleRate, 10.0});
+    if (filled > 0) {
+        SpectrogramChunk chunk{0, filled, {}};
+        for (int64_t c = 0; c < filled; ++c)
+            for (int64_t b = 0; b < bins; ++b)
+                chunk.values.push_back(gradientLevel(c, columns, b, bins) + offset);
+        store->apply(chunk);
+    }
+    return store;
+}
+
+SpectrogramRenderState stateWith(std::shared_ptr<const SpectrogramStore> store,
+                                 SpectrogramPalette palette = SpectrogramPalette::spectrum) {
+    SpectrogramRenderState state;
+    state.store = std::move(store);
+    state.palette = palette;
+    return state;
+}
+
+} // namespace
+
+class SpectrogramRendererTests : public QObject {
+    Q_OBJECT
+
+  public:
+    static void initMain() {
+        QSurfaceFormat format;
+        format.setRenderableType(QSurfaceFormat::OpenGL);
+        format.setVersion(3, 3);
+        format.setProfile(QSurfaceFormat::CoreProfile);
+        format.setAlphaBufferSize(8);
+        QSurfaceFormat::setDefaultFormat(format);
+    }
+
+  private:
+    QOffscreenSurface surface_;
+    QOpenGLContext context_;
+    QOpenGLFunctions_3_3_Core* gl_ = nullptr;
+
+    std::unique_ptr<SpectrogramRenderer> makeRenderer(const ManualClock& clock,
+                                                      std::shared_ptr<LogSink> sink = {}) {
+        auto renderer = SpectrogramRenderer::create({.clock = clock.function(), .logSink = std::move(sink)});
+        if (!renderer)
+            qFatal("the renderer could not be created in a 3.3 core context");
+        return renderer;
+    }
+
+    // Texel rows of an R32F texture.
+    std::vector<float> readTexture(GLuint texture, int64_t width, int64_t height) {
+        std::vector<float> texels(size_t(width * height));
+        gl_->glBindTexture(GL_TEXTURE_2D, texture);
+        gl_->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        gl_->glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_FLOAT, texels.data());
+        gl_->glBindTexture(GL_TEXTURE_2D, 0);
+        return texels;
+    }
+
+    std::vector<uint8_t> readPalette(GLuint texture) {
+        std::vector<uint8_t> texels(256 * 4);
+        gl_->glBindTexture(GL_TEXTURE_2D, texture);
+        gl_->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        gl_->glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        gl_->glBindTexture(GL_TEXTURE_2D, 0);
+        return texels;
+    }
+
+    // Draws one frame into an offscreen framebuffer over opaque black and returns it top row first.
+    QImage drawFrame(SpectrogramRenderer& renderer, int width, int height) {
+        QOpenGLFramebufferObject framebuffer(width, height);
+        framebuffer.bind();
+        renderer.draw(width, height);
+        QImage image = framebuffer.toImage(true); // premultiplied, top row first
+        framebuffer.release();
+        QImage onBlack(image.size(), QImage::Format_ARGB32);
+        onBlack.fill(Qt::black);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                onBlack.setPixel(x, y, qRgb(qRed(p), qGreen(p), qBlue(p))); // premultiplied over black
+            }
+        rawAlpha_ = image;
+        return onBlack;
+    }
+    QImage rawAlpha_;
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(context_.create());
+        surface_.setFormat(context_.format());
+        surface_.create();
+        QVERIFY(context_.makeCurrent(&surface_));
+        if (context_.format().version() < qMakePair(3, 3))
+            QSKIP("no OpenGL 3.3 context on this display");
+        gl_ = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(&context_);
+        QVERIFY(gl_ != nullptr);
+        QVERIFY(gl_->initializeOpenGLFunctions());
+    }
+
+    void firstStateMakesBothPaletteTexturesFromOnePaletteAndPauses() {
+        ManualClock clock;
+        auto renderer = makeRenderer(clock);
+        QVERIFY(renderer->isPaused()); // no state yet
+
+        renderer->apply(stateWith(makeStore(1, 4, 4, 4), SpectrogramPalette::magma));
+        QCOMPARE(renderer->paletteATextureName(), renderer->paletteBTextureName());
+        QVERIFY(renderer->paletteATextureName() != 0);
+        QCOMPARE(renderer->paletteBPalette(), std::optional(SpectrogramPalette::magma));
+        QVERIFY(!renderer->transitionStart());
+        QVERIFY(renderer->isPaused());
+        QCOMPARE(renderer->parameters().paletteMix, 0.0f);
+        // The texture holds the 256-entry table: integer part of channel × 255, alpha 255.
+        const std::vector<uint8_t> texels = readPalette(renderer->paletteBTextureName());
+        const std::vector<RGBAColor> table = lookupTable(SpectrogramPalette::magma, 256);
+        for (size_t i : {size_t(0), size_t(100), size_t(255)}) {
+            QCOMPARE(int(texels[i * 4 + 0]), int(table[i][0] * 255.0f));
+            QCOMPARE(int(texels[i * 4 + 1]), int(table[i][1] * 255.0f));
+            QCOMPARE(int(texels[i * 4 + 2]), int(table[i][2] * 255.0f));
+            QCOMPARE(int(texels[i * 4 + 3]), 255);
+        }
+
+        auto analysing = stateWith(makeStore(2, 4, 4, 1), SpectrogramPalette::magma);
+        analysing.isAnalyzing = true;
+        renderer->apply(analysing);
+        QVERIFY(!renderer->isPaused());
+        QCOMPARE(renderer->parameters().isAnalyzing, 1.0f);
+    }
+
+    void paletteChangeFadesForCrossFadeDurationThenPauses() {
+        ManualClock clock;
+        auto renderer = makeRenderer(clock);
+        auto store = makeStore(1, 4, 4, 4);
+        renderer->apply(stateWith(store, SpectrogramPalette::spectrum));
+        clock.set(110.0);
+        renderer->apply(stateWith(store, SpectrogramPalette::glacier));
+        QVERIFY(!renderer->isPaused());
+        QCOMPARE(renderer->paletteAPalette(), std::optional(SpectrogramPalette::spectrum));
+        QCOMPARE(renderer->paletteBPalette(), std::optional(SpectrogramPalette::glacier));
+
+        clock.set(110.225);
+        QVERIFY(qAbs(renderer->parameters().paletteMix - 0.5f) < 1e-4f);
+        drawFrame(*renderer, 4, 4);
+        QVERIFY(!renderer->isPaused()); // halfway: still running
+
+        clock.set(110.46);
+        QCOMPARE(renderer->parameters().paletteMix, 1.0f);
+        drawFrame(*renderer, 4, 4);
+        QVERIFY(renderer->isPaused());
+        QVERIFY(!renderer->transitionStart());
+        QCOMPARE(renderer->paletteATextureName(), renderer->paletteBTextureName());
+        QCOMPARE(renderer->parameters().paletteMix, 0.0f);
+
+        // The same palette again changes nothing.
+        renderer->apply(stateWith(store, SpectrogramPalette::glacier));
+        QVERIFY(renderer->isPaused());
+    }
+
+    void secondChangeDuringFadeStartsFromFirstTarget() {
+        ManualClock clock;
+        auto renderer = makeRenderer(clock);
+        auto store = makeStore(1, 4, 4, 4);
+        renderer->apply(stateWith(store, SpectrogramPalette::spectrum));
+        clock.set(200.0);
+        renderer->apply(stateWith(store, SpectrogramPalette::magma));
+        clock.set(200.2);
+        const GLuint magmaTexture = renderer->paletteBTextureName();
+        renderer->apply(stateWith(store, SpectrogramPalette::mono));
+        QCOMPARE(renderer->paletteAPalette(), std::optional(SpectrogramPalette::magma));
+        QCOMPARE(renderer->paletteATextureName(), magmaTexture);
+        QCOMPARE(renderer->paletteBPalette(), std::optional(SpectrogramPalette::mono));
+        QCOMPARE(renderer->transitionStart(), std::optional(200.2));
+        clock.set(200.5); // 0.3 s into the restarted fade
+        QVERIFY(qAbs(renderer->parameters().paletteMix - 0.3f / 0.45f) < 1e-4f);
+        drawFrame(*renderer, 2, 2);
+        QVERIFY(!renderer->isPaused());
+    }
+
+    void analysingViewKeepsRunningAfterFadeEnds() {
+        ManualClock clock;
+        auto renderer = makeRenderer(clock);
+        auto state = stateWith(makeStore(1, 8, 4, 2), SpectrogramPalette::spectrum);
+        state.isAnalyzing = true;
+        renderer->apply(state);
+        state.palette = SpectrogramPalette::sox;
+        renderer->apply(state);
+        clock.set(*clock.seconds + 1.0);
+        drawFrame(*renderer, 2, 2);
+        QVERIFY(!renderer->transitionStart());
+        QVERIFY(!renderer->isPaused());
+    }
+
+    void uploadsAppendOnlyNewRows() {
+        ManualClock clock;
+        auto renderer = makeRenderer(clock);
+        const int64_t bins = 6, columns = 25;
+        auto store = std::make_shared<SpectrogramStore>(7, SpectrogramLayout{columns, bins, 44100.0, 5.0});
+        SpectrogramChunk first{0, 10, std::vector<float>(size_t(10 * bins), -10.0f)};
+        store->apply(first);
+        renderer->apply(stateWith(store));
+        QCOMPARE(renderer->overview().uploadedColumns, int64_t(10));
+        QCOMPARE(renderer->parameters().overviewFill, 10.0f / 25.0f);
+        const GLuint texture = renderer->overviewTextureName();
+
+        // Rewrite columns 0…24: only 10…24 may reach the texture, since 0…9 were uploaded already.
+        SpectrogramChunk second{0, 25, std::vector<float>(size_t(25 * bins), -20.0f)};
+        store->apply(second);
+        renderer->updateTextures(); // the per-frame update, without a new state
+        QCOMPARE(renderer->overviewTextureName(), texture);
+        QCOMPARE(renderer->overview().uploadedColumns, int64_t(25));
+        QCOMPARE(renderer->parameters().overviewFill, 1.0f);
+        const std::vector<float> texels = readTexture(texture, bins, columns);
+        for (int64_t row = 0; row < columns; ++row)
+            QCOMPARE(texels[size_t(row * bins + 3)], row < 10 ? -10.0f : -20.0f);
+    }
+
+    void newGenerationRecreatesTextureAndNoStoreDropsIt() {
+        ManualClock clock;
+        auto renderer = makeRenderer(clock);
+        renderer->apply(stateWith(makeStore(1, 12, 5, 12)));
+        QCOMPARE(renderer->overview().generation, int64_t(1));
+
+        // Same layout, next run, two columns so far: the texture starts again from row 0.
+        auto next = makeStore(2, 12, 5, 2, 44100.0, 30.0f);
+        renderer->apply(stateWith(next));
+        QCOMPARE(renderer->overview().generation, int64_t(2));
+        QCOMPARE(renderer->overview().uploadedColumns, int64_t(2));
+        const std::vector<float> texels = readTexture(renderer->overviewTextureName(), 5, 12);
+        QCOMPARE(texels[0], next->spectrogram().value(0, 0));
+        QCOMPARE(texels[5 + 4], next->spectrogram().value(1, 4));
+
+        renderer->apply(stateWith(nullptr));
+        QCOMPARE(renderer->overviewTextureName(), GLuint(0));
+        QCOMPARE(renderer->overview().generation, int64_t(-1));
+        QCOMPARE(renderer->parameters().isLogarithmic, 0.0f);
+    }
+
+    void noStoreDrawsNothingAndLeavesViewTransparent() {
+        ManualClock clock;
+        auto renderer = makeRenderer(clock);
+        drawFrame(*renderer, 16, 8); // before any state
+        auto state = stateWith(nullptr);
+        state.scale = FrequencyScale::logarithmic;
+        renderer->apply(state);
+        drawFrame(*renderer, 16, 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                QCOMPARE(rawAlpha_.pixel(x, y), qRgba(0, 0, 0, 0));
+        QCOMPARE(renderer->parameters().isLogarithmic, 0.0f);
+        QCOMPARE(renderer->parameters().logFloor, 0.001f);
+    }
+
+    void parametersFollowState() {
+        ManualClock clock;
+        auto renderer = makeRenderer(clock);
+        auto state = stateWith(makeStore(1, 20, 9, 5, 48000.0));
+        state.viewport = {0.25, 0.75, 0.1, 0.6};
+        state.decibelRange = DecibelRange(-10.0f, -90.0f);
+        state.scale = FrequencyScale::logarithmic;
+        state.detailStore = makeStore(10001, 10, 9, 5, 48000.0);
+        state.detailRange = std::pair(0.2, 0.8);
+        renderer->apply(state);
+        clock.set(*clock.seconds + 2.5);
+        const SpectrogramRenderer::Parameters p = renderer->parameters();
+        QCOMPARE(p.timeWindow, (std::array<float, 2>{0.25f, 0.75f}));
+        QCOMPARE(p.frequencyWindow, (std::array<float, 2>{0.1f, 0.6f}));
+        QCOMPARE(p.levelRange, (std::array<float, 2>{-90.0f, -10.0f}));
+        QCOMPARE(p.overviewFill, 0.25f);
+        QCOMPARE(p.elapsed, 2.5f);
+        QCOMPARE(p.fixedParameter, 0.35f);
+        QCOMPARE(p.isLogarithmic, 1.0f);
+        QCOMPARE(p.logFloor, float(20.0 / 24000.0));
+        QCOMPARE(p.detailWindow, (std::array<float, 2>{0.2f, 0.8f}));
+        QCOMPARE(p.detailFill, 0.5f);
+
+        // A detail range without its store, or a store without a range, is no detail.
+        state.detailStore = nullptr;
+        renderer->apply(state);
+        QCOMPARE(renderer->parameters().detailWindow, (std::array<float, 2>{0.0f, 0.0f}));
+        QCOMPARE(renderer->parameters().detailFill, 0.0f);
+        // A Nyquist frequency below 40 Hz puts the logarithmic floor at half of it.
+        renderer->apply(stateWith(makeStore(2, 4, 4, 4, 60.0)));
+        QCOMPARE(renderer->parameters().logFloor, 0.5f);
+    }
+
+    void pictureMatchesReferenceForEdgeShapes_data() {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("bins");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("one column") << 1 << 32 << 40 << 32;
+        QTest::newRow("one bin") << 30 << 1 << 30 << 12;
+        QTest::newRow("16384-point transform, 8193 bins") << 6 << 8193 << 60 << 200;
+        QTest::newRow("view of one pixel") << 8 << 8 << 1 << 1;
+    }
+
+    void pictureMatchesReferenceForEdgeShapes() {
+        QFETCH(int, columns);
+        QFETCH(int, bins);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        ManualClock clock;
+        auto renderer = makeRenderer(clock);
+        const auto state = stateWith(makeStore(1, columns, bins, columns), SpectrogramPalette::mono);
+        renderer->apply(state);
+        QVERIFY(renderer->overviewTextureName() != 0);
+        const QImage picture = drawFrame(*renderer, width, height);
+        const PictureDifference difference =
+            comparePictures(referencePicture(state, width, height), picture, pictureTolerance::renderer);
+        QCOMPARE(difference.compared, width * height);
+        QVERIFY2(difference.withinAllowance(),
+                 qPrintable(QString("%1 of %2 pixels differ, largest %3")
+                                .arg(difference.differing)
+                                .arg(difference.compared)
+                                .arg(difference.largest)));
+    }
+
+    void unanalysedRowsAreFaintAndOpaqueRowsAreNot() {
+        ManualClock clock;
+        auto renderer = makeRenderer(clock);
+        auto state = stateWith(makeStore(1, 10, 4, 5), SpectrogramPalette::mono);
+        renderer->apply(state);
+        drawFrame(*renderer, 10, 4);
+        for (int x = 0; x < 10; ++x)
+            QCOMPARE(qAlpha(rawAlpha_.pixel(x, 2)), x < 5 ? 255 : int(0.35 * 255 + 0.5));
+    }
+
+    void brokenShaderLeavesNoRendererAndLogsOnce() {
+        auto sink = std::make_shared<CapturingLogSink>();
+        auto renderer = SpectrogramRenderer::create(
+            {.logSink = sink, .fragmentSource = "#version 330 core\nvoid main() { this is not glsl }\n"});
+        QVERIFY(!renderer);
+        QCOMPARE(sink->lines.size(), size_t(1));
+        QCOMPARE(sink->lines[0].level, LogLevel::error);
+        QCOMPARE(sink->lines[0].category, std::string("Rendering"));
+        QVERIFY(
+            sink->lines[0].message.starts_with("No se pudo crear el pipeline: la etapa spectrogramFragment"));
+    }
+
+    void noCurrentContextLeavesNoRenderer() {
+        context_.doneCurrent();
+        auto sink = std::make_shared<CapturingLogSink>();
+        QVERIFY(!SpectrogramRenderer::create({.logSink = sink}));
+        QVERIFY(context_.makeCurrent(&surface_));
+        QCOMPARE(sink->lines.size(), size_t(1));
+        QVERIFY(sink->lines[0].message.starts_with("No se pudo crear el pipeline: "));
+    }
+
+    void oversizedTextureIsRefusedAndNothingDrawn() {
+        ManualClock clock;
+        auto renderer = makeRenderer(clock);
+        GLint maximum = 0;
+        gl_->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maximum);
+        // One column wider than the GPU allows: a layout only, never filled, so no large allocation happens.
+        auto store =
+            std::make_shared<SpectrogramStore>(1, SpectrogramLayout{1, int64_t(maximum) + 1, 44100.0, 1.0});
+        renderer->apply(stateWith(store));
+        QCOMPARE(renderer->overviewTextureName(), GLuint(0));
+        drawFrame(*renderer, 8, 8);
+        QCOMPARE(rawAlpha_.pixel(3, 3), qRgba(0, 0, 0, 0));
+    }
+};
+
+QTEST_MAIN(SpectrogramRendererTests)
+#include "SpectrogramRendererTests.moc"
