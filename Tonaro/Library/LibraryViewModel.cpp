@@ -1,10 +1,9 @@
-#include "Tonaro/LibraryViewModel.h"
+#include "Tonaro/Library/LibraryViewModel.h"
 
-#include "Tonaro/ValueFormatting.h"
+#include "Tonaro/Presentation/ValueFormatting.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QMetaObject>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -15,56 +14,7 @@ namespace tonaro {
 
 namespace fs = std::filesystem;
 
-// One batch run: its engine stream and the rows drained but not yet published as a block.
-struct LibraryViewModel::Run {
-    quint64 generation = 0;
-    std::vector<fs::path> roots;
-    EventStream<BatchAnalysisEvent> stream;
-    std::vector<LibraryRow> pending;
-};
-
 namespace {
-
-template <class T> int threeWay(const T& a, const T& b) {
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
-
-// NaN sorts first, so the comparison stays a strict weak order whatever the values.
-int threeWay(double a, double b) {
-    if (std::isnan(a) || std::isnan(b))
-        return threeWay(!std::isnan(a), !std::isnan(b));
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
-
-int compareField(const LibraryRow& a, const LibraryRow& b, LibraryViewModel::SortDescriptor::Field field,
-                 const TextCollator& collator) {
-    using Field = LibraryViewModel::SortDescriptor::Field;
-    switch (field) {
-    case Field::categoryOrder:
-        return threeWay(a.categoryOrder(), b.categoryOrder());
-    case Field::fileName:
-        return collator.compare(a.fileName, b.fileName);
-    case Field::folder:
-        return collator.compare(a.folder, b.folder);
-    case Field::codec:
-        return collator.compare(a.codec, b.codec);
-    case Field::bitrateKbps:
-        return threeWay(a.bitrateKbps, b.bitrateKbps);
-    case Field::sampleRate:
-        return threeWay(a.sampleRate, b.sampleRate);
-    case Field::cutoffHertz:
-        return threeWay(a.cutoffHertz, b.cutoffHertz);
-    case Field::holeRatio:
-        return threeWay(a.holeRatio, b.holeRatio);
-    case Field::verdictTitle:
-        return collator.compare(a.verdictTitle, b.verdictTitle);
-    case Field::isSuspicious:
-        return threeWay(a.isSuspicious, b.isSuspicious);
-    case Field::path:
-        return collator.compare(displayPath(a.id), displayPath(b.id));
-    }
-    return 0;
-}
 
 // Blanks and tabs only: a line break typed into the search stays part of it.
 QString trimmedBlanks(const QString& text) {
@@ -116,26 +66,13 @@ std::optional<LibraryViewModel::Filter> LibraryViewModel::Filter::fromKey(QStrin
     return std::nullopt;
 }
 
-void LibraryViewModel::sortRows(std::vector<LibraryRow>& rows, const SortOrder& order,
-                                const TextCollator& collator) {
-    std::stable_sort(rows.begin(), rows.end(), [&](const LibraryRow& a, const LibraryRow& b) {
-        for (const SortDescriptor& descriptor : order) {
-            const int comparison = compareField(a, b, descriptor.field, collator);
-            if (comparison != 0)
-                return descriptor.ascending ? comparison < 0 : comparison > 0;
-        }
-        return false;
-    });
-}
-
 LibraryViewModel::LibraryViewModel(std::shared_ptr<LibraryAnalyzing> analyzer,
                                    std::shared_ptr<FilePicking> filePicker, QObject* parent,
                                    std::shared_ptr<LogSink> logSink)
     : QObject(parent), analyzer_(std::move(analyzer)), filePicker_(std::move(filePicker)),
       logger_("Library", std::move(logSink)) {}
 
-// Destroying the streams cancels their work and waits for their workers, before QObject's destructor
-// discards any drain call still posted to this object.
+// Destroying the delivery cancels the streams' work and waits for their workers.
 LibraryViewModel::~LibraryViewModel() = default;
 
 double LibraryViewModel::progress() const {
@@ -232,7 +169,8 @@ void LibraryViewModel::analyze(const std::vector<fs::path>& locations) {
     if (locations.empty())
         return;
     // The superseded run is stopped silently: its pending rows, its end and its notice never arrive.
-    retireCurrentRun();
+    delivery_.stop();
+    pending_.clear();
 
     const bool filterWasAll = filter_ == Filter::all();
     const bool hadNotice = notice_.has_value();
@@ -244,18 +182,14 @@ void LibraryViewModel::analyze(const std::vector<fs::path>& locations) {
     phase_ = Phase::scanning;
     scanStart_.start();
 
-    auto run = std::make_unique<Run>();
-    run->generation = ++generation_;
-    run->roots = locations;
     std::optional<TonaroError> startError;
     try {
-        run->stream = analyzer_->analyzeLibrary(locations);
+        delivery_.start(analyzer_->analyzeLibrary(locations), [this](int64_t generation) { drain(generation); });
     } catch (const TonaroError& error) {
         startError = error;
     }
-    const quint64 generation = run->generation;
-    if (!startError && run->stream.isValid())
-        run_ = std::move(run);
+    const int64_t generation = delivery_.generation();
+    const bool started = delivery_.isRunning();
 
     // Published once the new run is in place, so an observer reacting to these sees a consistent state.
     emit phaseChanged();
@@ -268,9 +202,8 @@ void LibraryViewModel::analyze(const std::vector<fs::path>& locations) {
         emit noticeChanged();
     invalidateVisibleRows();
 
-    if (run_ && run_->generation == generation) {
-        connectRun(*run_);
-    } else if (generation_ == generation && !run_) {
+    // A run that could not start ends at once, unless an observer started another meanwhile.
+    if (!started && delivery_.generation() == generation && !delivery_.isRunning()) {
         if (startError)
             logger_.error("Falló el análisis por lotes: %{public}s", {startError->message()});
         finishScan();
@@ -286,101 +219,48 @@ void LibraryViewModel::analyzeUrls(const QList<QUrl>& locations) {
     analyze(paths);
 }
 
-void LibraryViewModel::connectRun(Run& run) {
-    QPointer<LibraryViewModel> self(this);
-    const quint64 generation = run.generation;
-    // Runs on the producer's thread: it only posts a drain to the main thread.
-    run.stream.setNotifier([self, generation] {
-        if (LibraryViewModel* receiver = self.data()) {
-            QMetaObject::invokeMethod(
-                receiver,
-                [self, generation] {
-                    if (self)
-                        self->drain(generation);
-                },
-                Qt::QueuedConnection);
-        }
-    });
-}
-
-void LibraryViewModel::drain(quint64 generation) {
-    auto isCurrent = [&] { return run_ && run_->generation == generation; };
-    if (!isCurrent()) {
-        reapRetiredRuns();
-        return;
-    }
-    // Publishing a block notifies observers, which may start or stop a run: re-check after each event.
-    while (isCurrent()) {
-        std::optional<BatchAnalysisEvent> event = run_->stream.tryNext();
-        if (!event)
-            break;
+void LibraryViewModel::drain(int64_t generation) {
+    // Publishing a block notifies observers, which may start or stop a run: tryNext gives nothing after that.
+    while (std::optional<BatchAnalysisEvent> event = delivery_.tryNext(generation)) {
         if (const auto* discovered = std::get_if<BatchDiscovered>(&*event)) {
             totalCount_ = discovered->total;
             emit totalCountChanged();
             emit progressChanged();
         } else {
-            run_->pending.emplace_back(std::get<BatchAnalysisItem>(*event), run_->roots);
-            if (run_->pending.size() >= rowBlockSize)
-                appendRows(std::exchange(run_->pending, {}));
+            pending_.emplace_back(std::get<BatchAnalysisItem>(*event), roots_);
+            if (pending_.size() >= rowBlockSize)
+                appendRows(std::exchange(pending_, {}));
         }
     }
-    if (!isCurrent() || !run_->stream.isEnded())
+    const std::optional<MainThreadEventDelivery<BatchAnalysisEvent>::End> end = delivery_.takeEnd(generation);
+    if (!end)
         return;
-    if (auto error = run_->stream.error())
-        logger_.error("Falló el análisis por lotes: %{public}s", {error->message()});
-    // The worker has finished, so releasing its stream does not wait.
-    std::unique_ptr<Run> ended = std::move(run_);
-    appendRows(std::move(ended->pending));
-    if (generation_ == generation && !run_)
+    if (end->error)
+        logger_.error("Falló el análisis por lotes: %{public}s", {end->error->message()});
+    appendRows(std::exchange(pending_, {}));
+    if (delivery_.generation() == generation && !delivery_.isRunning())
         finishScan();
 }
 
 void LibraryViewModel::cancel() {
-    if (!run_) {
+    if (!delivery_.isRunning()) {
         if (phase_ == Phase::scanning)
             setPhase(Phase::finished);
         return;
     }
-    const quint64 generation = run_->generation;
-    run_->stream.cancel();
+    const int64_t generation = delivery_.generation();
+    delivery_.cancel();
     // Results that already arrived count as received; nothing more is taken from the stream.
-    while (run_ && run_->generation == generation) {
-        std::optional<BatchAnalysisEvent> event = run_->stream.tryNext();
-        if (!event)
-            break;
+    while (std::optional<BatchAnalysisEvent> event = delivery_.tryNext(generation)) {
         if (const auto* item = std::get_if<BatchAnalysisItem>(&*event))
-            run_->pending.emplace_back(*item, run_->roots);
+            pending_.emplace_back(*item, roots_);
     }
-    if (!run_ || run_->generation != generation)
-        return;
-    std::vector<LibraryRow> pending = std::exchange(run_->pending, {});
-    retireCurrentRun();
+    std::vector<LibraryRow> pending = std::exchange(pending_, {});
+    delivery_.stop();
     setPhase(Phase::finished);
     appendRows(std::move(pending));
-    if (generation_ == generation && !run_)
+    if (delivery_.generation() == generation && !delivery_.isRunning())
         finishScan();
-}
-
-void LibraryViewModel::retireCurrentRun() {
-    if (!run_)
-        return;
-    std::unique_ptr<Run> run = std::move(run_);
-    run->stream.cancel();
-    run->pending.clear();
-    // A worker that has not reached its next cancellation check is left to wind down; joining it here would
-    // block the user interface. Its stream is released once it ends (reapRetiredRuns).
-    while (run->stream.tryNext()) {
-    }
-    if (!run->stream.isEnded())
-        retired_.push_back(std::move(run));
-}
-
-void LibraryViewModel::reapRetiredRuns() {
-    std::erase_if(retired_, [](const std::unique_ptr<Run>& run) {
-        while (run->stream.tryNext()) {
-        }
-        return run->stream.isEnded();
-    });
 }
 
 void LibraryViewModel::appendRows(std::vector<LibraryRow> block) {

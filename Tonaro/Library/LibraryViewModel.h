@@ -1,10 +1,12 @@
 #pragma once
 
-#include "Tonaro/CSVReport.h"
-#include "Tonaro/FilePicking.h"
-#include "Tonaro/LibraryRow.h"
-#include "Tonaro/QualityVerdictPresenter.h"
-#include "Tonaro/TextCollator.h"
+#include "Tonaro/Presentation/CSVReport.h"
+#include "Tonaro/Services/FilePicking.h"
+#include "Tonaro/Services/MainThreadEventDelivery.h"
+#include "Tonaro/Presentation/LibraryRow.h"
+#include "Tonaro/Presentation/LibrarySortOrder.h"
+#include "Tonaro/Presentation/QualityVerdictPresenter.h"
+#include "Tonaro/Presentation/TextCollator.h"
 #include "TonaroDomain/LibraryAnalyzing.h"
 #include "TonaroDomain/Logger.h"
 
@@ -65,30 +67,12 @@ class LibraryViewModel : public QObject {
         }
     };
 
-    // One key of the table's sort order. Text fields sort naturally and case-insensitively in the locale.
-    struct SortDescriptor {
-        enum class Field {
-            categoryOrder,
-            fileName,
-            folder,
-            codec,
-            bitrateKbps,
-            sampleRate,
-            cutoffHertz,
-            holeRatio,
-            verdictTitle,
-            isSuspicious,
-            path
-        };
-        Field field = Field::categoryOrder;
-        bool ascending = true;
-        friend bool operator==(const SortDescriptor&, const SortDescriptor&) = default;
-    };
-    using SortOrder = std::vector<SortDescriptor>;
-    // By category, lossless first and rows without category last.
-    static SortOrder defaultSortOrder() { return {SortDescriptor{}}; }
-    // A stable sort: the first descriptor decides, later ones break ties, equal rows keep their order.
-    static void sortRows(std::vector<LibraryRow>& rows, const SortOrder& order, const TextCollator& collator);
+    using SortDescriptor = LibrarySortDescriptor;
+    using SortOrder = LibrarySortOrder;
+    static SortOrder defaultSortOrder() { return defaultLibrarySortOrder(); }
+    static void sortRows(std::vector<LibraryRow>& rows, const SortOrder& order, const TextCollator& collator) {
+        sortLibraryRows(rows, order, collator);
+    }
 
     // Rows reach `rows` in blocks of this many.
     static constexpr size_t rowBlockSize = 24;
@@ -151,12 +135,7 @@ class LibraryViewModel : public QObject {
     void visibleRowsChanged();
 
   private:
-    struct Run;
-
-    void connectRun(Run& run);
-    void drain(quint64 generation);
-    void reapRetiredRuns();
-    void retireCurrentRun();
+    void drain(int64_t generation);
     void appendRows(std::vector<LibraryRow> block);
     void finishScan();
     void setPhase(Phase phase);
@@ -178,9 +157,8 @@ class LibraryViewModel : public QObject {
     SortOrder sortOrder_ = defaultSortOrder();
     QElapsedTimer scanStart_;
 
-    quint64 generation_ = 0;
-    std::unique_ptr<Run> run_;                  // the current run's stream, absent when none is running
-    std::vector<std::unique_ptr<Run>> retired_; // stopped runs whose workers are still winding down
+    std::vector<LibraryRow> pending_; // rows drained but not yet published as a block
+    MainThreadEventDelivery<BatchAnalysisEvent> delivery_;
 
     mutable std::optional<std::vector<LibraryRow>> visibleRows_;
 };

@@ -1,4 +1,4 @@
-#include "Tonaro/LibraryViewModel.h"
+#include "Tonaro/Library/LibraryViewModel.h"
 
 #include "support/TemporaryDirectory.h"
 
