@@ -1,5 +1,6 @@
 #include "TonaroDecoding/FFmpegDecoder.h"
 
+#include "TonaroDecoding/FFmpegLogRouting.h"
 #include "TonaroDomain/TonaroError.h"
 
 extern "C" {
@@ -126,6 +127,7 @@ void FFmpegDecoder::FrameDeleter::operator()(AVFrame* frame) const noexcept {
 }
 
 FFmpegDecoder::FFmpegDecoder(const std::filesystem::path& url, int64_t streamIndex) {
+    routeFFmpegLogToLogger();
     // Every failure below throws; the owners already set release what was created, in reverse order.
     std::error_code existenceError;
     if (!std::filesystem::exists(url, existenceError))

@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <string>
 #include <unistd.h>
+
+// Without this the journal entry would also carry this file's name and line, which say nothing about the event.
+#define SD_JOURNAL_SUPPRESS_LOCATION
+#include <systemd/sd-journal.h>
 
 namespace tonaro {
 
@@ -37,34 +40,14 @@ const char* levelName(LogLevel level) {
     return "info";
 }
 
-// Sends one entry over the journal's native datagram protocol; false when the journal is not there.
+// One journal entry with the priority, the subsystem as identifier and the category; false when the journal
+// is not there or did not take it.
 bool sendToJournal(LogLevel level, std::string_view subsystem, std::string_view category, std::string_view message) {
     if (access(journalSocketPath, W_OK) != 0)
         return false;
-    std::string entry;
-    entry += "PRIORITY=" + std::to_string(syslogPriority(level)) + "\n";
-    entry += "SYSLOG_IDENTIFIER=" + std::string(subsystem) + "\n";
-    entry += "TONARO_CATEGORY=" + std::string(category) + "\n";
-    if (message.find('\n') == std::string_view::npos) {
-        entry += "MESSAGE=" + std::string(message) + "\n";
-    } else {
-        // Multi-line values use the binary form: name, newline, little-endian 64-bit length, value, newline.
-        entry += "MESSAGE\n";
-        uint64_t length = message.size();
-        for (int i = 0; i < 8; ++i)
-            entry += static_cast<char>((length >> (8 * i)) & 0xff);
-        entry += std::string(message) + "\n";
-    }
-    int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", journalSocketPath);
-    auto sent = sendto(fd, entry.data(), entry.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&address),
-                       sizeof(address));
-    close(fd);
-    return sent == static_cast<ssize_t>(entry.size());
+    const std::string identifier(subsystem), categoryText(category), text(message);
+    return sd_journal_send("MESSAGE=%s", text.c_str(), "PRIORITY=%i", syslogPriority(level), "SYSLOG_IDENTIFIER=%s",
+                           identifier.c_str(), "TONARO_CATEGORY=%s", categoryText.c_str(), nullptr) >= 0;
 }
 
 class StandardLogSink : public LogSink {

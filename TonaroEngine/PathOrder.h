@@ -1,11 +1,10 @@
 #pragma once
 
+#include "TonaroDomain/NaturalCollator.h"
+
 #include <filesystem>
-#include <memory>
 #include <string_view>
 #include <vector>
-
-struct UCollator;
 
 namespace tonaro {
 
@@ -16,9 +15,6 @@ namespace tonaro {
 class PathOrder {
   public:
     PathOrder();
-    ~PathOrder();
-    PathOrder(PathOrder&&) noexcept;
-    PathOrder& operator=(PathOrder&&) noexcept;
 
     // True when a comes before b.
     bool operator()(const std::filesystem::path& a, const std::filesystem::path& b) const;
@@ -30,10 +26,7 @@ class PathOrder {
     void sort(std::vector<std::filesystem::path>& paths) const;
 
   private:
-    struct Closer {
-        void operator()(UCollator* collator) const;
-    };
-    std::unique_ptr<UCollator, Closer> collator_;
+    NaturalCollator collator_;
 };
 
 } // namespace tonaro
