@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tonaro/RecentFilesStoring.h"
+#include "Tonaro/Services/RecentFilesStoring.h"
 
 #include <QString>
 
