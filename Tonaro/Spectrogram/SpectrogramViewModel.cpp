@@ -1,32 +1,12 @@
-#include "Tonaro/SpectrogramViewModel.h"
+#include "Tonaro/Spectrogram/SpectrogramViewModel.h"
+
+#include "Tonaro/Spectrogram/EngineEventDelivery.h"
 
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
 
 namespace tonaro {
-
-namespace {
-
-// Asks for `drain` to run on the view model's thread whenever the stream has news. The notifier runs on the
-// engine's thread; the queued call is dropped if the view model is gone by then.
-template <class Drain>
-void deliverOnMainThread(EventStream<AnalysisEvent>& stream, SpectrogramViewModel* viewModel, Drain drain) {
-    QPointer<SpectrogramViewModel> target(viewModel);
-    stream.setNotifier([target, drain] {
-        if (!target)
-            return;
-        QMetaObject::invokeMethod(
-            target.data(),
-            [target, drain] {
-                if (target)
-                    drain(target.data());
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-} // namespace
 
 SpectrogramViewModel::SpectrogramViewModel(std::shared_ptr<AudioAnalyzing> analyzer,
                                            std::shared_ptr<FilePicking> filePicker,
@@ -36,26 +16,20 @@ SpectrogramViewModel::SpectrogramViewModel(std::shared_ptr<AudioAnalyzing> analy
                                            Logger logger)
     : QObject(parent), analyzer_(std::move(analyzer)), filePicker_(std::move(filePicker)),
       imageExporter_(std::move(imageExporter)), preferences_(std::move(preferences)),
-      recentFiles_(std::move(recentFiles)), logger_(std::move(logger)) {
+      recentFiles_(std::move(recentFiles)), logger_(std::move(logger)),
+      detail_(analyzer_, [this] { return nextStoreNumber(); }, logger_) {
     const UserPreferences stored = preferences_->load();
-    palette_ = stored.palette;
-    decibelRange_ = stored.decibelRange;
-    showsQualityPanel_ = stored.showsQualityPanel;
-    frequencyScale_ = stored.usesLogarithmicFrequency ? FrequencyScale::logarithmic : FrequencyScale::linear;
+    display_ = DisplayPreferences::from(stored);
     settings_.fftSize = stored.fftSize;
     settings_.window = stored.window;
     settings_.maximumColumnCount = overviewColumnCount;
     recentURLs_ = recentFiles_->recentURLs();
-
-    detailTimer_.setSingleShot(true);
-    detailTimer_.setInterval(detailDelay);
-    connect(&detailTimer_, &QTimer::timeout, this, &SpectrogramViewModel::runPendingDetail);
+    connect(&detail_, &DetailAnalysisScheduler::changed, this, &SpectrogramViewModel::detailChanged);
 }
 
 SpectrogramViewModel::~SpectrogramViewModel() {
     // Streams stop their workers before the rest of the object goes.
     analysisStream_.reset();
-    detailRun_.reset();
 }
 
 void SpectrogramViewModel::presentOpenPanel() {
@@ -83,6 +57,7 @@ void SpectrogramViewModel::startAnalysis(const std::filesystem::path& file) {
     analysisStream_.reset();
     clearDetail();
     const int64_t generation = ++generation_;
+    runStoreNumber_ = nextStoreNumber();
     setPhase(Phase::analyzing());
     setProgress(0.0);
     if (quality_) {
@@ -101,7 +76,7 @@ void SpectrogramViewModel::drainAnalysis(int64_t generation) {
         auto event = analysisStream_->tryNext();
         if (!event)
             break;
-        handle(std::move(*event), generation);
+        handle(std::move(*event));
     }
     if (generation != generation_ || !analysisStream_ || !analysisStream_->isEnded())
         return;
@@ -114,7 +89,7 @@ void SpectrogramViewModel::drainAnalysis(int64_t generation) {
     }
 }
 
-void SpectrogramViewModel::handle(AnalysisEvent event, int64_t generation) {
+void SpectrogramViewModel::handle(AnalysisEvent event) {
     if (auto* info = std::get_if<AudioFileInfo>(&event)) {
         info_ = std::move(*info);
         emit infoChanged();
@@ -122,7 +97,7 @@ void SpectrogramViewModel::handle(AnalysisEvent event, int64_t generation) {
         settings.channel = settings.channel.resolved(info_->channelCount);
         setSettings(settings);
     } else if (auto* layout = std::get_if<SpectrogramLayout>(&event)) {
-        store_ = std::make_shared<SpectrogramStore>(generation, *layout);
+        store_ = std::make_shared<SpectrogramStore>(runStoreNumber_, *layout);
         ++revision_;
         emit storeChanged();
         emit revisionChanged();
@@ -182,10 +157,12 @@ void SpectrogramViewModel::stepFFTSize(bool up) {
 }
 
 void SpectrogramViewModel::stepWindow(bool forward) {
+    // Steps through the domain's list of windows, wrapping at both ends; an unknown window counts as the first.
+    const size_t count = allWindowFunctions.size();
     auto position = std::find(allWindowFunctions.begin(), allWindowFunctions.end(), settings_.window);
     size_t index =
         position == allWindowFunctions.end() ? 0 : static_cast<size_t>(position - allWindowFunctions.begin());
-    setWindow(allWindowFunctions[(index + (forward ? 1 : 2)) % allWindowFunctions.size()]);
+    setWindow(allWindowFunctions[(index + (forward ? 1 : count - 1)) % count]);
 }
 
 void SpectrogramViewModel::setChannel(ChannelSelection channel) {
@@ -230,12 +207,12 @@ void SpectrogramViewModel::stepStream(bool forward) {
 }
 
 void SpectrogramViewModel::stepUpperLimit(bool up) {
-    setDecibelRange(decibelRange_.shiftingUpper(up ? decibelStep : -decibelStep));
+    setDecibelRange(display_.decibelRange.shiftingUpper(up ? decibelStep : -decibelStep));
     persistPreferences();
 }
 
 void SpectrogramViewModel::stepLowerLimit(bool up) {
-    setDecibelRange(decibelRange_.shiftingLower(up ? decibelStep : -decibelStep));
+    setDecibelRange(display_.decibelRange.shiftingLower(up ? decibelStep : -decibelStep));
     persistPreferences();
 }
 
@@ -245,21 +222,21 @@ void SpectrogramViewModel::resetDecibelRange() {
 }
 
 void SpectrogramViewModel::toggleFrequencyScale() {
-    frequencyScale_ = isLogarithmic() ? FrequencyScale::linear : FrequencyScale::logarithmic;
+    display_.frequencyScale = isLogarithmic() ? FrequencyScale::linear : FrequencyScale::logarithmic;
     emit frequencyScaleChanged();
     persistPreferences();
 }
 
 void SpectrogramViewModel::setPalette(SpectrogramPalette palette) {
-    if (palette != palette_) {
-        palette_ = palette;
+    if (palette != display_.palette) {
+        display_.palette = palette;
         emit paletteChanged();
     }
     persistPreferences();
 }
 
 void SpectrogramViewModel::toggleQualityPanel() {
-    showsQualityPanel_ = !showsQualityPanel_;
+    display_.showsQualityPanel = !display_.showsQualityPanel;
     emit showsQualityPanelChanged();
     persistPreferences();
 }
@@ -269,14 +246,7 @@ void SpectrogramViewModel::dismissNotice() {
 }
 
 void SpectrogramViewModel::persistPreferences() {
-    UserPreferences record;
-    record.palette = palette_;
-    record.window = settings_.window;
-    record.fftSize = settings_.fftSize;
-    record.decibelRange = decibelRange_;
-    record.usesLogarithmicFrequency = isLogarithmic();
-    record.showsQualityPanel = showsQualityPanel_;
-    preferences_->save(record);
+    preferences_->save(display_.record(settings_));
 }
 
 void SpectrogramViewModel::setRecentURLs(std::vector<std::filesystem::path> urls) {
@@ -318,99 +288,21 @@ void SpectrogramViewModel::setViewport(const SpectrogramViewport& viewport) {
     setViewportValue(viewport);
 }
 
-void SpectrogramViewModel::cancelDetailRun() {
-    detailTimer_.stop();
-    if (detailRun_ && detailRun_->stream && !detailRun_->stream->isEnded())
-        logger_.debug("Detalle cancelado o fallido: %{public}s", {AnalysisCancelled().what()});
-    detailRun_.reset();
-}
-
 void SpectrogramViewModel::clearDetail() {
-    cancelDetailRun();
-    if (detailStore_ || detailRange_) {
-        detailStore_.reset();
-        detailRange_.reset();
-        emit detailChanged();
-    }
-}
-
-void SpectrogramViewModel::scheduleDetail() {
-    const double timeStart = viewport_.timeStart, timeEnd = viewport_.timeEnd;
-    const double span = timeEnd - timeStart;
-    const double duration =
-        info_ && info_->sampleRate > 0 ? static_cast<double>(info_->frameCount) / info_->sampleRate : 0.0;
-    const bool eligible = phase_.kind == PhaseKind::ready && currentURL_ && info_ && info_->sampleRate > 0 &&
-                          duration > 0 && span < 0.5;
-    if (eligible && detailRange_) {
-        auto [a, b] = *detailRange_;
-        if (a <= timeStart && b >= timeEnd && b - a <= 3 * span) {
-            // The detail on screen still serves. Its own run may go on filling it; any other run would only
-            // replace it with an equivalent one.
-            if (!detailRun_ || !detailRun_->store || detailRun_->store != detailStore_)
-                cancelDetailRun();
-            return;
-        }
-    }
-    cancelDetailRun();
-    if (!eligible) {
-        if (span >= 0.5)
-            clearDetail();
-        return;
-    }
-    auto run = std::make_unique<DetailRun>();
-    run->id = ++nextDetailRunId_;
-    run->generation = generation_;
-    run->file = *currentURL_;
-    run->range = {std::max(0.0, timeStart - span / 2), std::min(1.0, timeEnd + span / 2)};
-    run->settings = settings_;
-    run->settings.maximumColumnCount = detailColumnCount;
-    run->settings.timeRange = TimeRange{run->range.first * duration, run->range.second * duration};
-    detailRun_ = std::move(run);
-    detailTimer_.start();
+    detail_.clear();
 }
 
 void SpectrogramViewModel::runPendingDetail() {
-    detailTimer_.stop();
-    if (!detailRun_ || detailRun_->stream || detailRun_->generation != generation_)
-        return;
-    const int64_t runId = detailRun_->id;
-    detailRun_->stream = std::make_unique<EventStream<AnalysisEvent>>(
-        analyzer_->analyze(detailRun_->file, detailRun_->settings));
-    deliverOnMainThread(*detailRun_->stream, this,
-                        [runId](SpectrogramViewModel* self) { self->drainDetail(runId); });
+    detail_.runPending();
 }
 
-void SpectrogramViewModel::drainDetail(int64_t runId) {
-    auto current = [&] {
-        return detailRun_ && detailRun_->id == runId && detailRun_->stream &&
-               detailRun_->generation == generation_;
-    };
-    while (current()) {
-        auto event = detailRun_->stream->tryNext();
-        if (!event)
-            break;
-        if (auto* layout = std::get_if<SpectrogramLayout>(&*event)) {
-            detailRun_->store = std::make_shared<SpectrogramStore>(
-                detailRun_->generation * 10000 + detailRevision_ + 1, *layout);
-            detailStore_ = detailRun_->store;
-            detailRange_ = detailRun_->range;
-            ++detailRevision_;
-            emit detailChanged();
-        } else if (auto* chunk = std::get_if<SpectrogramChunk>(&*event)) {
-            if (detailRun_->store)
-                detailRun_->store->apply(*chunk);
-            ++detailRevision_;
-            emit detailChanged();
-        }
-    }
-    if (!current() || !detailRun_->stream->isEnded())
-        return;
-    if (detailRun_->stream->wasCancelled())
-        logger_.debug("Detalle cancelado o fallido: %{public}s", {AnalysisCancelled().what()});
-    else if (auto error = detailRun_->stream->error())
-        logger_.debug("Detalle cancelado o fallido: %{public}s", {error->message()});
-    // The run is over; its store stays as the detail on screen.
-    detailRun_->stream.reset();
+void SpectrogramViewModel::scheduleDetail() {
+    // A detail needs a finished analysis of the file on screen.
+    std::optional<DetailAnalysisScheduler::Source> source;
+    if (phase_.kind == PhaseKind::ready && currentURL_ && info_ && info_->sampleRate > 0)
+        source = DetailAnalysisScheduler::Source{
+            *currentURL_, static_cast<double>(info_->frameCount) / info_->sampleRate, settings_};
+    detail_.schedule(source, viewport_.timeStart, viewport_.timeEnd);
 }
 
 void SpectrogramViewModel::exportPNG() {
@@ -422,9 +314,9 @@ void SpectrogramViewModel::exportPNG() {
         suggestedName, [self](std::optional<std::filesystem::path> destination) {
             if (!self || !destination || !self->info_ || !self->store_)
                 return;
-            SpectrogramExportRequest request{*self->info_,    self->store_->spectrogram(),
-                                             self->palette_,  self->decibelRange_,
-                                             self->settings_, self->quality_};
+            SpectrogramExportRequest request{*self->info_,           self->store_->spectrogram(),
+                                             self->palette(),        self->decibelRange(),
+                                             self->settings_,        self->quality_};
             try {
                 self->imageExporter_->exportImage(request, *destination);
                 self->setNotice(QStringLiteral("Imagen guardada en ") +
@@ -473,9 +365,9 @@ void SpectrogramViewModel::setSettings(const SpectrogramSettings& settings) {
 }
 
 void SpectrogramViewModel::setDecibelRange(const DecibelRange& range) {
-    if (range == decibelRange_)
+    if (range == display_.decibelRange)
         return;
-    decibelRange_ = range;
+    display_.decibelRange = range;
     emit decibelRangeChanged();
 }
 

@@ -1,18 +1,19 @@
 #pragma once
 
-#include "Tonaro/FilePicking.h"
-#include "Tonaro/FrequencyScale.h"
-#include "Tonaro/ImageExporting.h"
-#include "Tonaro/PreferencesStoring.h"
-#include "Tonaro/RecentFilesStoring.h"
-#include "Tonaro/SpectrogramStore.h"
+#include "Tonaro/Export/ImageExporting.h"
+#include "Tonaro/Services/FilePicking.h"
+#include "Tonaro/Services/PreferencesStoring.h"
+#include "Tonaro/Services/RecentFilesStoring.h"
+#include "Tonaro/Spectrogram/DetailAnalysisScheduler.h"
+#include "Tonaro/Spectrogram/DisplayPreferences.h"
+#include "Tonaro/Spectrogram/FrequencyScale.h"
+#include "Tonaro/Spectrogram/SpectrogramStore.h"
 #include "TonaroDomain/AudioAnalyzing.h"
 #include "TonaroDomain/Logger.h"
 #include "TonaroDomain/SpectrogramViewport.h"
 
 #include <QObject>
 #include <QStringList>
-#include <QTimer>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -22,9 +23,9 @@ namespace tonaro {
 
 // The state and commands of the spectrogram window: opens a file, consumes the analysis into the overview
 // store, holds the display choices, restarts the analysis when an analysis setting changes, runs a finer
-// "detail" analysis of a zoomed region, exports the poster and persists the display preferences.
-// Main thread only. Events of the engine arrive by queued calls; a run counter (generation) makes events of a
-// superseded run harmless.
+// "detail" analysis of a zoomed region (DetailAnalysisScheduler), exports the poster and persists the display
+// preferences. Main thread only. Events of the engine arrive by queued calls; a run counter (generation) makes
+// events of a superseded run harmless.
 class SpectrogramViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(int phase READ phaseValue NOTIFY phaseChanged)
@@ -59,8 +60,8 @@ class SpectrogramViewModel : public QObject {
     };
 
     static constexpr int64_t overviewColumnCount = SpectrogramSettings::defaultMaximumColumnCount;
-    static constexpr int64_t detailColumnCount = 2048;
-    static constexpr std::chrono::milliseconds detailDelay{250};
+    static constexpr int64_t detailColumnCount = DetailAnalysisScheduler::detailColumnCount;
+    static constexpr std::chrono::milliseconds detailDelay = DetailAnalysisScheduler::defaultDelay;
     static constexpr float decibelStep = 5.0f;
 
     // Loads the stored preferences and the recent files.
@@ -79,19 +80,20 @@ class SpectrogramViewModel : public QObject {
     double progress() const { return progress_; }
     const std::optional<QualityReport>& quality() const { return quality_; }
     const SpectrogramSettings& settings() const { return settings_; }
-    SpectrogramPalette palette() const { return palette_; }
-    const DecibelRange& decibelRange() const { return decibelRange_; }
-    FrequencyScale frequencyScale() const { return frequencyScale_; }
+    const DisplayPreferences& displayPreferences() const { return display_; }
+    SpectrogramPalette palette() const { return display_.palette; }
+    const DecibelRange& decibelRange() const { return display_.decibelRange; }
+    FrequencyScale frequencyScale() const { return display_.frequencyScale; }
     const SpectrogramViewport& viewport() const { return viewport_; }
-    bool showsQualityPanel() const { return showsQualityPanel_; }
+    bool showsQualityPanel() const { return display_.showsQualityPanel; }
     const std::optional<QString>& notice() const { return notice_; }
     const std::vector<std::filesystem::path>& recentURLs() const { return recentURLs_; }
-    const std::shared_ptr<SpectrogramStore>& detailStore() const { return detailStore_; }
+    const std::shared_ptr<SpectrogramStore>& detailStore() const { return detail_.store(); }
     // The detail's time span as fractions of the duration.
-    const std::optional<std::pair<double, double>>& detailRange() const { return detailRange_; }
-    int64_t detailRevision() const { return detailRevision_; }
+    const std::optional<std::pair<double, double>>& detailRange() const { return detail_.range(); }
+    int64_t detailRevision() const { return detail_.revision(); }
     // True while a detail run waits for its delay to pass.
-    bool hasPendingDetail() const { return detailTimer_.isActive(); }
+    bool hasPendingDetail() const { return detail_.hasPending(); }
 
     // The menu entry that clears the recent files assigns the list directly.
     void setRecentURLs(std::vector<std::filesystem::path> urls);
@@ -149,22 +151,12 @@ class SpectrogramViewModel : public QObject {
     void detailChanged();
 
   private:
-    struct DetailRun {
-        int64_t id = 0;
-        int64_t generation = 0;
-        std::filesystem::path file;
-        SpectrogramSettings settings;
-        std::pair<double, double> range;
-        std::unique_ptr<EventStream<AnalysisEvent>> stream;
-        std::shared_ptr<SpectrogramStore> store; // the store this run created
-    };
-
     void startAnalysis(const std::filesystem::path& file);
     void drainAnalysis(int64_t generation);
-    void handle(AnalysisEvent event, int64_t generation);
-    void drainDetail(int64_t runId);
+    void handle(AnalysisEvent event);
     void scheduleDetail();
-    void cancelDetailRun();
+    // A number no earlier store of this view model had; see SpectrogramStore::generation.
+    int64_t nextStoreNumber() { return ++lastStoreNumber_; }
     void restartIfOpen();
     void persistPreferences();
 
@@ -179,10 +171,10 @@ class SpectrogramViewModel : public QObject {
     QString errorMessage() const;
     bool hasInfo() const { return info_.has_value(); }
     bool hasStore() const { return store_ != nullptr; }
-    QString paletteName() const { return QString::fromStdString(rawValue(palette_)); }
-    float upperLimit() const { return decibelRange_.upper; }
-    float lowerLimit() const { return decibelRange_.lower; }
-    bool isLogarithmic() const { return frequencyScale_ == FrequencyScale::logarithmic; }
+    QString paletteName() const { return QString::fromStdString(rawValue(display_.palette)); }
+    float upperLimit() const { return display_.decibelRange.upper; }
+    float lowerLimit() const { return display_.decibelRange.lower; }
+    bool isLogarithmic() const { return display_.frequencyScale == FrequencyScale::logarithmic; }
     QString noticeText() const { return notice_.value_or(QString()); }
     QStringList recentFiles() const;
 
@@ -200,23 +192,19 @@ class SpectrogramViewModel : public QObject {
     double progress_ = 0.0;
     std::optional<QualityReport> quality_;
     SpectrogramSettings settings_;
-    SpectrogramPalette palette_ = SpectrogramPalette::spectrum;
-    DecibelRange decibelRange_;
-    FrequencyScale frequencyScale_ = FrequencyScale::linear;
+    DisplayPreferences display_;
     SpectrogramViewport viewport_;
-    bool showsQualityPanel_ = true;
     std::optional<QString> notice_;
     std::vector<std::filesystem::path> recentURLs_;
-    std::shared_ptr<SpectrogramStore> detailStore_;
-    std::optional<std::pair<double, double>> detailRange_;
-    int64_t detailRevision_ = 0;
 
     int64_t generation_ = 0;
+    // The last number given to a store, overview or detail; numbers only rise.
+    int64_t lastStoreNumber_ = 0;
+    // The number the current run's overview store gets at its layout.
+    int64_t runStoreNumber_ = 0;
     std::optional<std::filesystem::path> currentURL_;
     std::unique_ptr<EventStream<AnalysisEvent>> analysisStream_;
-    QTimer detailTimer_;
-    int64_t nextDetailRunId_ = 0;
-    std::unique_ptr<DetailRun> detailRun_;
+    DetailAnalysisScheduler detail_;
 };
 
 } // namespace tonaro

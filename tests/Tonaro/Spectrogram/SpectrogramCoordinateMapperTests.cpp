@@ -1,5 +1,5 @@
-#include "Tonaro/SpectrogramCoordinateMapper.h"
-#include "Tonaro/SpectrogramProbe.h"
+#include "Tonaro/Spectrogram/SpectrogramCoordinateMapper.h"
+#include "Tonaro/Spectrogram/SpectrogramProbe.h"
 
 #include <QTest>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Tonaro/SpectrogramViewModel.h"
+#include "Tonaro/Spectrogram/SpectrogramViewModel.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -467,7 +467,8 @@ class SpectrogramViewModelTests : public QObject {
         detail.push(chunk(0, 20, -30.0f));
         QTRY_COMPARE(model->detailRevision(), int64_t(2));
         QVERIFY(model->detailStore());
-        QCOMPARE(model->detailStore()->generation(), int64_t(1 * 10000 + 0 + 1));
+        // Store numbers only rise: the detail's differs from the overview's.
+        QVERIFY(model->detailStore()->generation() > model->store()->generation());
         QCOMPARE(model->detailStore()->spectrogram().filledColumnCount, int64_t(20));
         QVERIFY(model->detailRange());
         QVERIFY(std::abs(model->detailRange()->first - 0.1) < 1e-12);
@@ -487,13 +488,54 @@ class SpectrogramViewModelTests : public QObject {
         QCOMPARE(model->detailStore(), oldDetail);
         lastRun().push(SpectrogramLayout{20, 5, 44100.0, 10.0});
         QTRY_VERIFY(model->detailStore() != oldDetail);
-        QCOMPARE(model->detailStore()->generation(), int64_t(10000 + 2 + 1));
+        QVERIFY(model->detailStore()->generation() > oldDetail->generation());
         lastRun().finish();
 
         // Zooming out to half the file or more clears the detail.
         model->zoom(0.01, 0.5, 0.5, false);
         QVERIFY(!model->detailStore());
         QVERIFY(!model->detailRange());
+    }
+
+    void storeNumbersNeverRepeatPastTenThousandDetailRevisions() {
+        makeModel();
+        openAnalysed();
+        std::vector<int64_t> numbers{model->store()->generation()};
+        model->zoom(2.5, 0.5, 0.5, false);
+        model->runPendingDetail();
+        Run& detail = lastRun();
+        detail.push(SpectrogramLayout{20, 5, 44100.0, 80.0});
+        for (int i = 0; i < 10000; ++i)
+            detail.push(chunk(i % 20, 1, -30.0f));
+        QTRY_COMPARE(model->detailRevision(), int64_t(10001));
+        numbers.push_back(model->detailStore()->generation());
+        detail.finish();
+
+        // A second detail of the same run, then a new run with its overview and its own detail.
+        model->zoom(4, 0.5, 0.5, false);
+        model->runPendingDetail();
+        lastRun().push(SpectrogramLayout{20, 5, 44100.0, 10.0});
+        QTRY_VERIFY(model->detailStore()->generation() != numbers.back());
+        numbers.push_back(model->detailStore()->generation());
+        lastRun().finish();
+        model->setWindow(WindowFunction::hamming);
+        Run& rerun = lastRun();
+        rerun.push(overviewLayout());
+        rerun.push(AnalysisResult{fileInfo(), Spectrogram(overviewLayout(), -60.0f), losslessReport()});
+        rerun.finish();
+        QTRY_VERIFY(model->phase().kind == SpectrogramViewModel::PhaseKind::ready);
+        numbers.push_back(model->store()->generation());
+        model->pan(0.01, 0);
+        model->runPendingDetail();
+        lastRun().push(SpectrogramLayout{20, 5, 44100.0, 10.0});
+        QTRY_VERIFY(model->detailStore());
+        numbers.push_back(model->detailStore()->generation());
+        lastRun().finish();
+
+        // Every store got a number no earlier store had, so no texture can mistake one for another.
+        for (size_t later = 1; later < numbers.size(); ++later)
+            for (size_t earlier = 0; earlier < later; ++earlier)
+                QVERIFY2(numbers[later] != numbers[earlier], qPrintable(QString::number(numbers[later])));
     }
 
     void noDetailRunsDuringAnAnalysis() {

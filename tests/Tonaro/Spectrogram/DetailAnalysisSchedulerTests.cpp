@@ -1,0 +1,313 @@
+#include "Tonaro/Spectrogram/DetailAnalysisScheduler.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+using namespace tonaro;
+using namespace std::chrono_literals;
+
+namespace {
+
+// One analysis run of the fake engine, fed by the test: events pushed here reach the scheduler's stream; the
+// run ends when the test finishes or fails it, or when the scheduler abandons the stream.
+class Run {
+  public:
+    void push(AnalysisEvent event) {
+        std::lock_guard lock(mutex_);
+        pending_.push_back(std::move(event));
+        changed_.notify_all();
+    }
+    void finish() { end(std::nullopt); }
+    void fail(TonaroError error) { end(std::move(error)); }
+    bool wasCancelled() const { return cancelled_.load(); }
+    // Events handed to the stream so far (not necessarily seen by the scheduler yet).
+    int delivered() const { return delivered_.load(); }
+
+    void work(EventChannel<AnalysisEvent>& channel) {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait_for(lock, 1ms, [&] { return !pending_.empty() || ended_; });
+            while (!pending_.empty()) {
+                channel.push(std::move(pending_.front()));
+                pending_.pop_front();
+                ++delivered_;
+            }
+            if (channel.isCancelled()) {
+                cancelled_ = true;
+                throw AnalysisCancelled();
+            }
+            if (ended_) {
+                if (error_)
+                    throw *error_;
+                return;
+            }
+        }
+    }
+
+  private:
+    void end(std::optional<TonaroError> error) {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        error_ = std::move(error);
+        changed_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<AnalysisEvent> pending_;
+    bool ended_ = false;
+    std::optional<TonaroError> error_;
+    std::atomic<bool> cancelled_{false};
+    std::atomic<int> delivered_{0};
+};
+
+class FakeAnalyzer : public AudioAnalyzing {
+  public:
+    struct Call {
+        std::filesystem::path file;
+        SpectrogramSettings settings;
+        std::shared_ptr<Run> run;
+    };
+    std::set<std::string> supportedFileExtensions() const override { return {"flac"}; }
+    EventStream<AnalysisEvent> analyze(const std::filesystem::path& file,
+                                       const SpectrogramSettings& settings) const override {
+        auto run = std::make_shared<Run>();
+        calls.push_back({file, settings, run});
+        return EventStream<AnalysisEvent>::launch(
+            [run](EventChannel<AnalysisEvent>& channel) { run->work(channel); });
+    }
+    mutable std::vector<Call> calls;
+};
+
+// A 100-second file analysed with the Hamming window and 8192 points.
+DetailAnalysisScheduler::Source source(double duration = 100.0) {
+    SpectrogramSettings settings;
+    settings.window = WindowFunction::hamming;
+    settings.fftSize = FFTSize(13);
+    settings.maximumColumnCount = 4096;
+    return {"/music/2ch-44100Hz-100s.flac", duration, settings};
+}
+
+SpectrogramLayout detailLayout() {
+    return {20, 5, 44100.0, 80.0};
+}
+
+SpectrogramChunk chunk(int64_t start, int64_t count, float value) {
+    return {start, count, std::vector<float>(static_cast<size_t>(count * 5), value)};
+}
+
+} // namespace
+
+class DetailAnalysisSchedulerTests : public QObject {
+    Q_OBJECT
+
+    std::shared_ptr<FakeAnalyzer> analyzer;
+    int64_t lastNumber = 100;
+    std::unique_ptr<DetailAnalysisScheduler> scheduler;
+
+    Run& lastRun() { return *analyzer->calls.back().run; }
+
+    // Schedules the view (timeStart, timeEnd), starts the run at once and delivers its layout.
+    Run& showDetail(double timeStart, double timeEnd) {
+        const size_t calls = analyzer->calls.size();
+        scheduler->schedule(source(), timeStart, timeEnd);
+        scheduler->runPending();
+        if (analyzer->calls.size() != calls + 1)
+            qFatal("no detail run started");
+        const auto oldStore = scheduler->store();
+        Run& run = lastRun();
+        run.push(detailLayout());
+        if (!QTest::qWaitFor([&] { return scheduler->store() && scheduler->store() != oldStore; }))
+            qFatal("the detail's layout never arrived");
+        return run;
+    }
+
+  private slots:
+    void init() {
+        analyzer = std::make_shared<FakeAnalyzer>();
+        lastNumber = 100;
+        scheduler = std::make_unique<DetailAnalysisScheduler>(
+            analyzer, [this] { return ++lastNumber; }, Logger("Spectrogram"));
+    }
+    void cleanup() { scheduler.reset(); }
+
+    void startsAfterItsDelayWithNarrowedSettings() {
+        QCOMPARE(scheduler->delay(), 250ms);
+        scheduler->setDelay(10ms);
+        scheduler->schedule(source(), 0.3, 0.7);
+        QVERIFY(scheduler->hasPending());
+        QVERIFY(analyzer->calls.empty());
+        // The timer itself starts the run.
+        QTRY_COMPARE(analyzer->calls.size(), size_t(1));
+        QVERIFY(!scheduler->hasPending());
+
+        const auto& call = analyzer->calls[0];
+        QCOMPARE(call.file, source().file);
+        QCOMPARE(call.settings.maximumColumnCount, int64_t(2048));
+        QVERIFY(call.settings.window == WindowFunction::hamming);
+        QCOMPARE(call.settings.fftSize.log2, int64_t(13));
+        QVERIFY(call.settings.timeRange);
+        // The view (0.3, 0.7) plus 0.2 on either side, of 100 s.
+        QVERIFY(std::abs(call.settings.timeRange->lower - 10.0) < 1e-9);
+        QVERIFY(std::abs(call.settings.timeRange->upper - 90.0) < 1e-9);
+        // Nothing is shown before the layout arrives.
+        QVERIFY(!scheduler->store());
+        QVERIFY(!scheduler->range());
+    }
+
+    void theRangeIsTheViewPlusHalfAViewCutAtTheFileEdges_data() {
+        QTest::addColumn<double>("timeStart");
+        QTest::addColumn<double>("timeEnd");
+        QTest::addColumn<double>("rangeStart");
+        QTest::addColumn<double>("rangeEnd");
+        QTest::newRow("middle") << 0.3 << 0.7 << 0.1 << 0.9;
+        QTest::newRow("at the start") << 0.0 << 0.2 << 0.0 << 0.3;
+        QTest::newRow("at the end") << 0.9 << 1.0 << 0.85 << 1.0;
+        QTest::newRow("narrowest view") << 0.5 << 0.502 << 0.499 << 0.503;
+    }
+    void theRangeIsTheViewPlusHalfAViewCutAtTheFileEdges() {
+        QFETCH(double, timeStart);
+        QFETCH(double, timeEnd);
+        QFETCH(double, rangeStart);
+        QFETCH(double, rangeEnd);
+        showDetail(timeStart, timeEnd);
+        QVERIFY(scheduler->range());
+        QVERIFY(std::abs(scheduler->range()->first - rangeStart) < 1e-12);
+        QVERIFY(std::abs(scheduler->range()->second - rangeEnd) < 1e-12);
+        const auto& timeRange = analyzer->calls.back().settings.timeRange;
+        QVERIFY(std::abs(timeRange->lower - rangeStart * 100.0) < 1e-9);
+        QVERIFY(std::abs(timeRange->upper - rangeEnd * 100.0) < 1e-9);
+        lastRun().finish();
+    }
+
+    void nothingStartsWithoutAFileOrAtHalfTheFileOrMore() {
+        scheduler->schedule(std::nullopt, 0.3, 0.7);
+        QVERIFY(!scheduler->hasPending());
+        scheduler->schedule(source(0.0), 0.3, 0.7);
+        QVERIFY(!scheduler->hasPending());
+        scheduler->schedule(source(), 0.25, 0.75); // exactly half
+        QVERIFY(!scheduler->hasPending());
+        scheduler->runPending();
+        QVERIFY(analyzer->calls.empty());
+    }
+
+    void aViewOfHalfTheFileOrMoreDropsTheDetailButAMissingSourceKeepsIt() {
+        showDetail(0.3, 0.7);
+        lastRun().finish();
+        const auto store = scheduler->store();
+        const int64_t revision = scheduler->revision();
+        // Without a source (an analysis under way) a narrow view keeps what is shown.
+        scheduler->schedule(std::nullopt, 0.2, 0.3);
+        QCOMPARE(scheduler->store(), store);
+        QVERIFY(!scheduler->hasPending());
+
+        QSignalSpy changed(scheduler.get(), &DetailAnalysisScheduler::changed);
+        scheduler->schedule(std::nullopt, 0.0, 0.5);
+        QVERIFY(!scheduler->store());
+        QVERIFY(!scheduler->range());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(scheduler->revision(), revision);
+    }
+
+    void aDetailThatStillCoversTheViewIsKept() {
+        Run& first = showDetail(0.3, 0.7); // range (0.1, 0.9)
+        const auto store = scheduler->store();
+        // Inside the range and the range at most three views wide: nothing new, and the run goes on.
+        scheduler->schedule(source(), 0.32, 0.62);
+        QVERIFY(!scheduler->hasPending());
+        first.push(chunk(0, 4, -30.0f));
+        QTRY_COMPARE(store->spectrogram().filledColumnCount, int64_t(4));
+        QVERIFY(!first.wasCancelled());
+
+        // A view narrower than a third of the range asks for a finer detail; the old one stays until the new
+        // layout arrives, and its run stops.
+        scheduler->schedule(source(), 0.45, 0.55);
+        QVERIFY(scheduler->hasPending());
+        QTRY_VERIFY(first.wasCancelled());
+        scheduler->runPending();
+        QCOMPARE(scheduler->store(), store);
+        lastRun().push(detailLayout());
+        QTRY_VERIFY(scheduler->store() != store);
+        QVERIFY(std::abs(scheduler->range()->first - 0.4) < 1e-12);
+        lastRun().finish();
+    }
+
+    void aCoveringDetailStillCancelsAnotherWaitingRun() {
+        Run& first = showDetail(0.3, 0.7);
+        first.finish();
+        scheduler->schedule(source(), 0.45, 0.55); // too narrow for (0.1, 0.9): a new detail waits
+        QVERIFY(scheduler->hasPending());
+        scheduler->schedule(source(), 0.3, 0.6); // covered again by the detail on screen
+        QVERIFY(!scheduler->hasPending());
+        scheduler->runPending();
+        QCOMPARE(analyzer->calls.size(), size_t(1));
+    }
+
+    void layoutAndChunksRaiseTheRevisionAndNumberTheStore() {
+        QSignalSpy changed(scheduler.get(), &DetailAnalysisScheduler::changed);
+        Run& run = showDetail(0.3, 0.7);
+        QCOMPARE(scheduler->revision(), int64_t(1));
+        QCOMPARE(scheduler->store()->generation(), int64_t(101));
+        run.push(AnalysisProgress{0.5}); // ignored
+        run.push(chunk(0, 10, -40.0f));
+        run.push(chunk(10, 10, -20.0f));
+        QTRY_COMPARE(scheduler->revision(), int64_t(3));
+        QCOMPARE(changed.count(), 3);
+        QCOMPARE(scheduler->store()->spectrogram().filledColumnCount, int64_t(20));
+        QCOMPARE(scheduler->store()->spectrogram().value(15, 2), -20.0f);
+        run.finish();
+
+        // The next detail takes the next number.
+        showDetail(0.45, 0.55);
+        QCOMPARE(scheduler->store()->generation(), int64_t(102));
+        lastRun().finish();
+    }
+
+    void anEndedOrFailedRunLeavesItsStoreOnScreen() {
+        Run& run = showDetail(0.3, 0.7);
+        run.push(chunk(0, 5, -40.0f));
+        run.fail(TonaroError::analysisFailed("disco"));
+        QTRY_COMPARE(scheduler->store()->spectrogram().filledColumnCount, int64_t(5));
+        QTest::qWait(20);
+        QVERIFY(scheduler->store());
+        QVERIFY(scheduler->range());
+        QCOMPARE(scheduler->revision(), int64_t(2));
+    }
+
+    void clearingStopsWaitingAndRunningDetailsAndTheirQueuedEvents() {
+        scheduler->schedule(source(), 0.3, 0.7);
+        scheduler->clear();
+        QVERIFY(!scheduler->hasPending());
+        scheduler->runPending();
+        QVERIFY(analyzer->calls.empty());
+
+        Run& run = showDetail(0.3, 0.7);
+        const int64_t revision = scheduler->revision();
+        run.push(chunk(0, 5, -40.0f));
+        // Wait, without letting the scheduler see it, until the chunk sits in the stream.
+        while (run.delivered() < 2)
+            std::this_thread::sleep_for(1ms);
+        scheduler->clear();
+        QVERIFY(run.wasCancelled());
+        QCoreApplication::processEvents();
+        QVERIFY(!scheduler->store());
+        QVERIFY(!scheduler->range());
+        QCOMPARE(scheduler->revision(), revision);
+    }
+
+    void destroyingTheSchedulerStopsItsRun() {
+        Run& run = showDetail(0.3, 0.7);
+        auto kept = analyzer->calls.back().run;
+        run.push(chunk(0, 5, -40.0f));
+        scheduler.reset();
+        QVERIFY(kept->wasCancelled());
+        QCoreApplication::processEvents(); // queued deliveries for the dead scheduler are dropped
+    }
+};
+
+QTEST_MAIN(DetailAnalysisSchedulerTests)
+#include "DetailAnalysisSchedulerTests.moc"
