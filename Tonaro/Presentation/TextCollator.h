@@ -1,9 +1,12 @@
 #pragma once
 
+#include "TonaroDomain/NaturalCollator.h"
+
 #include <QLocale>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 struct UCollator;
 struct UStringSearch;
@@ -34,21 +37,21 @@ class TextCollator {
 
       private:
         friend class TextCollator;
-        Search(UCollator* collator, const QString& pattern);
+        Search(const UCollator* collator, const QString& pattern);
         std::u16string pattern_;
-        UCollator* collator_ = nullptr;
-        mutable UStringSearch* search_ = nullptr;
+        const UCollator* collator_ = nullptr;
+        struct SearchCloser {
+            void operator()(UStringSearch* search) const;
+        };
+        mutable std::unique_ptr<UStringSearch, SearchCloser> search_; // made at the first use
     };
 
     Search search(const QString& pattern) const;
     bool contains(const QString& text, const QString& pattern) const { return search(pattern).foundIn(text); }
 
   private:
-    struct CollatorCloser {
-        void operator()(UCollator* collator) const;
-    };
-    std::unique_ptr<UCollator, CollatorCloser> ordering_;
-    std::unique_ptr<UCollator, CollatorCloser> matching_;
+    std::optional<NaturalCollator> ordering_; // numeric, secondary strength
+    std::optional<NaturalCollator> matching_; // primary strength, for the search
 };
 
 } // namespace tonaro
