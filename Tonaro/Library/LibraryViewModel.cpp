@@ -168,17 +168,16 @@ void LibraryViewModel::setSortOrder(SortOrder order) {
 void LibraryViewModel::analyze(const std::vector<fs::path>& locations) {
     if (locations.empty())
         return;
+    notice_.dismiss();
     // The superseded run is stopped silently: its pending rows, its end and its notice never arrive.
     delivery_.stop();
     pending_.clear();
 
     const bool filterWasAll = filter_ == Filter::all();
-    const bool hadNotice = notice_.has_value();
     roots_ = locations;
     rows_.clear();
     totalCount_ = 0;
     filter_ = Filter::all();
-    notice_.reset();
     phase_ = Phase::scanning;
     scanStart_.start();
 
@@ -198,8 +197,6 @@ void LibraryViewModel::analyze(const std::vector<fs::path>& locations) {
     emit progressChanged();
     if (!filterWasAll)
         emit filterChanged();
-    if (hadNotice)
-        emit noticeChanged();
     invalidateVisibleRows();
 
     // A run that could not start ends at once, unless an observer started another meanwhile.
@@ -276,7 +273,7 @@ void LibraryViewModel::finishScan() {
     setPhase(Phase::finished);
     if (scanStart_.isValid()) {
         const double elapsedSeconds = static_cast<double>(scanStart_.elapsed()) / 1000.0;
-        setNotice(QCoreApplication::translate("LibraryViewModel", "%1 archivos analizados en %2")
+        notice_.post(QCoreApplication::translate("LibraryViewModel", "%1 archivos analizados en %2")
                       .arg(QString::number(rows_.size()), ValueFormatting::elapsedLabel(elapsedSeconds)));
     }
 }
@@ -292,12 +289,12 @@ void LibraryViewModel::exportReport() {
 
 CSVReport::Outcome LibraryViewModel::saveReport(const fs::path& destination) {
     CSVReport::Outcome outcome = CSVReport::save(destination, visibleRows(), roots_);
-    setNotice(outcome.notice);
+    notice_.post(outcome.notice);
     return outcome;
 }
 
 void LibraryViewModel::dismissNotice() {
-    setNotice(std::nullopt);
+    notice_.dismiss();
 }
 
 void LibraryViewModel::setPhase(Phase phase) {
@@ -305,14 +302,6 @@ void LibraryViewModel::setPhase(Phase phase) {
         return;
     phase_ = phase;
     emit phaseChanged();
-}
-
-// Every new notice is announced, even one with the same text, so the screen restarts its dismissal timer.
-void LibraryViewModel::setNotice(std::optional<QString> notice) {
-    if (!notice && !notice_)
-        return;
-    notice_ = std::move(notice);
-    emit noticeChanged();
 }
 
 void LibraryViewModel::invalidateVisibleRows() {

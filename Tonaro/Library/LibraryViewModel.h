@@ -5,6 +5,7 @@
 #include "Tonaro/Services/MainThreadEventDelivery.h"
 #include "Tonaro/Presentation/LibraryRow.h"
 #include "Tonaro/Presentation/LibrarySortOrder.h"
+#include "Tonaro/Presentation/Notice.h"
 #include "Tonaro/Presentation/QualityVerdictPresenter.h"
 #include "Tonaro/Presentation/TextCollator.h"
 #include "TonaroDomain/LibraryAnalyzing.h"
@@ -39,6 +40,7 @@ class LibraryViewModel : public QObject {
     Q_PROPERTY(QVariantList categoryCounts READ categoryCountList NOTIFY rowsChanged)
     Q_PROPERTY(bool hasNotice READ hasNotice NOTIFY noticeChanged)
     Q_PROPERTY(QString notice READ noticeText NOTIFY noticeChanged)
+    Q_PROPERTY(qint64 noticeSerial READ noticeSerial NOTIFY noticeChanged)
     Q_PROPERTY(QString filter READ filterKey WRITE setFilterKey NOTIFY filterChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(int visibleRowCount READ visibleRowCount NOTIFY visibleRowsChanged)
@@ -87,9 +89,11 @@ class LibraryViewModel : public QObject {
     const std::vector<LibraryRow>& rows() const { return rows_; }
     int rowCount() const { return static_cast<int>(rows_.size()); }
     qint64 totalCount() const { return totalCount_; }
-    const std::optional<QString>& notice() const { return notice_; }
-    bool hasNotice() const { return notice_.has_value(); }
-    QString noticeText() const { return notice_.value_or(QString()); }
+    // Disappears by itself after Notice::libraryLifetime.
+    const std::optional<QString>& notice() const { return notice_.text(); }
+    bool hasNotice() const { return notice_.isShown(); }
+    QString noticeText() const { return notice_.text().value_or(QString()); }
+    qint64 noticeSerial() const { return static_cast<qint64>(notice_.serial()); }
     const Filter& filter() const { return filter_; }
     QString filterKey() const { return filter_.key(); }
     const QString& searchText() const { return searchText_; }
@@ -139,7 +143,6 @@ class LibraryViewModel : public QObject {
     void appendRows(std::vector<LibraryRow> block);
     void finishScan();
     void setPhase(Phase phase);
-    void setNotice(std::optional<QString> notice);
     void invalidateVisibleRows();
 
     std::shared_ptr<LibraryAnalyzing> analyzer_;
@@ -151,7 +154,7 @@ class LibraryViewModel : public QObject {
     std::vector<std::filesystem::path> roots_;
     std::vector<LibraryRow> rows_;
     qint64 totalCount_ = 0;
-    std::optional<QString> notice_;
+    Notice notice_{Notice::libraryLifetime, [this] { emit noticeChanged(); }};
     Filter filter_;
     QString searchText_;
     SortOrder sortOrder_ = defaultSortOrder();

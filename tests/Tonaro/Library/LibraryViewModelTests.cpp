@@ -657,6 +657,20 @@ class LibraryViewModelTests : public QObject {
         QVERIFY(lines[3].contains("\"c-upsampled.flac\""));
     }
 
+    // Saving the same report twice shows the same text twice: two notices, each announced.
+    void repeatedNoticeIsAnnouncedAgain() {
+        testing::TemporaryDirectory scratch;
+        runToEnd(Script{mixedRun()}, {"/Music"});
+        picker->reportDestination = scratch / "r.csv";
+        model->exportReport();
+        const qint64 first = model->noticeSerial();
+        QSignalSpy spy(model.get(), &LibraryViewModel::noticeChanged);
+        model->exportReport();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(model->noticeText(), QString("Reporte guardado en r.csv"));
+        QVERIFY(model->noticeSerial() != first);
+    }
+
     void exportFailureKeepsTheExistingFile() {
         testing::TemporaryDirectory scratch;
         const fs::path folder = scratch / "locked";
