@@ -30,24 +30,29 @@ test: test-release test-sanitized test-fuzz
 test-release: build
 	cd $(BUILD_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)
 
-# The analysis side (no Qt) once more with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The analysis side and the command-line tool (without the desktop program) once more with AddressSanitizer and
+# UndefinedBehaviorSanitizer. Leaks inside third-party libraries (fontconfig, Qt's plug-in loading) are listed in
+# .lsan-suppressions.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/.lsan-suppressions:print_suppressions=0
 test-sanitized: deps
-	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONARO_BUILD_APP=OFF -DTONARO_SANITIZE=ON
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONARO_BUILD_APP=OFF -DTONARO_BUILD_CLI=ON \
+		-DTONARO_SANITIZE=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
-	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-		ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
-# A short libFuzzer run over the DSF and DSDIFF readers, where clang++ is available (longer runs by hand:
-# build-fuzz/DSFReaderFuzzer -max_total_time=600 fuzz/corpus/dsf).
+# A short libFuzzer run over the DSF and DSDIFF readers (longer runs by hand:
+# build-fuzz/DSFReaderFuzzer -max_total_time=600 fuzz/corpus/dsf). clang++ and its libFuzzer runtime come from
+# deps/debian-packages.txt; without them this fails rather than passing untested.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 20
 test-fuzz: deps
-	@if ! command -v clang++ >/dev/null; then echo "clang++ no está instalado: se omite la prueba de fuzzing"; exit 0; fi; \
-	set -e; \
-	cmake -S fuzz -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo; \
-	cmake --build $(FUZZ_DIR) -j $(JOBS); \
-	mkdir -p $(FUZZ_DIR)/corpus-dsf $(FUZZ_DIR)/corpus-dff; \
-	$(FUZZ_DIR)/DSFReaderFuzzer -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $(FUZZ_DIR)/corpus-dsf fuzz/corpus/dsf; \
+	@command -v clang++ >/dev/null || { echo "Falta clang++ (paquete clang): no se puede compilar la prueba de fuzzing" >&2; exit 1; }
+	cmake -S fuzz -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	mkdir -p $(FUZZ_DIR)/corpus-dsf $(FUZZ_DIR)/corpus-dff
+	$(FUZZ_DIR)/DSFReaderFuzzer -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $(FUZZ_DIR)/corpus-dsf fuzz/corpus/dsf
 	$(FUZZ_DIR)/DSDIFFReaderFuzzer -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $(FUZZ_DIR)/corpus-dff fuzz/corpus/dff
 
 clean:

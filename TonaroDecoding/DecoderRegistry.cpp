@@ -32,7 +32,11 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 } // namespace
 
 DecoderRegistry::DecoderRegistry(std::vector<Provider> providers, std::shared_ptr<LogSink> logSink)
-    : providers_(std::move(providers)), logger_("Decoding", std::move(logSink)) {
+    : DecoderRegistry(std::move(providers), nullptr, std::move(logSink)) {}
+
+DecoderRegistry::DecoderRegistry(std::vector<Provider> providers, OpenedListener onOpened,
+                                 std::shared_ptr<LogSink> logSink)
+    : providers_(std::move(providers)), onOpened_(std::move(onOpened)), logger_("Decoding", std::move(logSink)) {
     std::erase(providers_, nullptr);
 }
 
@@ -82,6 +86,8 @@ DecoderRegistry::OpenedDecoder DecoderRegistry::openDecoder(const std::filesyste
             if (!decoder)
                 throw TonaroError::unsupportedFormat(extension.empty() ? "?" : extension);
             logger_.debug("Archivo abierto con %{public}s", {name});
+            if (onOpened_)
+                onOpened_(name);
             return {std::move(decoder), name};
         } catch (const TonaroError& error) {
             logger_.debug("%{public}s no pudo abrir el archivo: %{public}s", {name, error.message()});

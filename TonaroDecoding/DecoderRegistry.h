@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,9 +26,16 @@ class DecoderRegistry {
         std::string providerName;
     };
 
+    // Told the name of the provider that opened a file, on the thread that opened it, for callers that say
+    // which decoder served a file. Copies of the registry share it, so it must be safe to call concurrently.
+    using OpenedListener = std::function<void(const std::string& providerName)>;
+
     // Log lines go to category "Decoding" of `logSink`.
     explicit DecoderRegistry(std::vector<Provider> providers,
                              std::shared_ptr<LogSink> logSink = LogSink::standard());
+    // The same providers, and `onOpened` told of each file that one of them opens.
+    DecoderRegistry(std::vector<Provider> providers, OpenedListener onOpened,
+                    std::shared_ptr<LogSink> logSink = LogSink::standard());
 
     const std::vector<Provider>& providers() const { return providers_; }
 
@@ -52,6 +60,7 @@ class DecoderRegistry {
 
   private:
     std::vector<Provider> providers_;
+    OpenedListener onOpened_;
     Logger logger_;
 };
 

@@ -20,6 +20,13 @@ std::vector<FFTSize> FFTSize::allSizes() {
     return sizes;
 }
 
+std::optional<FFTSize> FFTSize::fromPointCount(int64_t points) {
+    for (const FFTSize& candidate : allSizes())
+        if (candidate.size() == points)
+            return candidate;
+    return std::nullopt;
+}
+
 int64_t FFTSize::size() const {
     // 2^63 and beyond do not fit a signed 64-bit integer; such sizes are rejected by the engine anyway.
     if (log2 < 0 || log2 >= 63)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <vector>
 
 namespace tonaro {
@@ -22,6 +23,8 @@ struct FFTSize {
     static FFTSize minimum() { return FFTSize(minimumLog2); }
     static FFTSize maximum() { return FFTSize(maximumLog2); }
     static std::vector<FFTSize> allSizes();
+    // The size of `points` points; nothing unless it is a power of two from minimum to maximum.
+    static std::optional<FFTSize> fromPointCount(int64_t points);
 
     // 2^log2 points; 0 when log2 is negative or too large for 64 bits.
     int64_t size() const;

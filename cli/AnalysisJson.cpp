@@ -1,6 +1,6 @@
 #include "cli/AnalysisJson.h"
 
-#include "Tonaro/QualityVerdictPresenter.h"
+#include "Tonaro/Presentation/QualityVerdictPresenter.h"
 #include "TonaroDomain/TonaroError.h"
 #include "cli/JsonForms.h"
 

@@ -4,16 +4,17 @@
 #include "cli/Commands.h"
 #include "cli/DecoderOption.h"
 #include "cli/JsonForms.h"
+#include "cli/SettingsOptions.h"
 
-#include "Tonaro/ValueFormatting.h"
+#include "Tonaro/Presentation/ValueFormatting.h"
 #include "TonaroDSP/CutoffDetector.h"
+#include "TonaroDomain/SpectrogramSettings.h"
 #include "TonaroEngine/AnalysisEngine.h"
 
 #include <QCommandLineParser>
 #include <QFile>
 #include <QTextStream>
 
-#include <bit>
 #include <chrono>
 #include <iostream>
 #include <mutex>
@@ -23,42 +24,30 @@ namespace tonaro::cli {
 namespace {
 
 int usageError(const QString& problem) {
-    QTextStream(stderr)
-        << problem
-        << "\nUso: tonaro-cli analyze [--fft PUNTOS] [--window hann|hamming|blackmanHarris] "
-           "[--channel mix|N] [--stream N] [--columns N] [--from SEGUNDOS --to SEGUNDOS] "
-           "[--batch-settings] [--decoder NOMBRE] [--json] [--spectrogram-out ARCHIVO.npy] ARCHIVO\n";
+    QTextStream(stderr) << problem
+                        << "\nUso: tonaro-cli analyze [--fft PUNTOS] [--window " << windowNameChoices()
+                        << "] [--channel mix|N] [--stream N] [--columns N] [--from SEGUNDOS --to SEGUNDOS] "
+                           "[--batch-settings] [--decoder NOMBRE] [--json] [--spectrogram-out ARCHIVO.npy] "
+                           "ARCHIVO\n";
     return exitUsage;
 }
 
-// Passes every call to the provider it wraps and remembers the name of the one that opened the file, so the
-// command can say which decoder served it.
-class RecordingProvider : public AudioDecoderProviding {
+// The name of the provider that opened the analysed file, as the registry reports it from the engine's
+// thread.
+class OpenedDecoderName {
   public:
-    struct Record {
-        std::mutex mutex;
-        std::string providerName;
-    };
-    RecordingProvider(DecoderRegistry::Provider inner, std::shared_ptr<Record> record)
-        : inner_(std::move(inner)), record_(std::move(record)) {}
-    std::string name() const override { return inner_->name(); }
-    std::set<std::string> supportedFileExtensions() const override {
-        return inner_->supportedFileExtensions();
+    void set(const std::string& name) {
+        std::lock_guard lock(mutex_);
+        name_ = name;
     }
-    std::set<std::string> preferredFileExtensions() const override {
-        return inner_->preferredFileExtensions();
-    }
-    std::shared_ptr<AudioDecoding> makeDecoder(const std::filesystem::path& url,
-                                               int64_t streamIndex) const override {
-        auto decoder = inner_->makeDecoder(url, streamIndex);
-        std::lock_guard lock(record_->mutex);
-        record_->providerName = inner_->name();
-        return decoder;
+    std::string get() const {
+        std::lock_guard lock(mutex_);
+        return name_;
     }
 
   private:
-    DecoderRegistry::Provider inner_;
-    std::shared_ptr<Record> record_;
+    mutable std::mutex mutex_;
+    std::string name_;
 };
 
 struct Options {
@@ -82,24 +71,11 @@ std::optional<QString> readOptions(const QCommandLineParser& parser, const QComm
     if (batchSettings)
         settings = AnalysisEngine::batchSettings();
 
+    if (auto problem = readFFTSize(parser, fft, settings.fftSize))
+        return problem;
+    if (auto problem = readWindow(parser, window, settings.window))
+        return problem;
     bool ok = false;
-    if (parser.isSet(fft)) {
-        const qlonglong points = parser.value(fft).toLongLong(&ok);
-        if (!ok || points < 256 || points > 16384 || (points & (points - 1)) != 0)
-            return "El tamaño de la DFT debe ser una potencia de dos entre 256 y 16384: " + parser.value(fft);
-        settings.fftSize = FFTSize(std::countr_zero(static_cast<uint64_t>(points)));
-    }
-    if (parser.isSet(window)) {
-        const QString name = parser.value(window);
-        if (name == "hann")
-            settings.window = WindowFunction::hann;
-        else if (name == "hamming")
-            settings.window = WindowFunction::hamming;
-        else if (name == "blackmanHarris")
-            settings.window = WindowFunction::blackmanHarris;
-        else
-            return "Ventana desconocida: " + name + " (hann, hamming o blackmanHarris).";
-    }
     if (parser.isSet(channel)) {
         const QString value = parser.value(channel);
         if (value == "mix") {
@@ -160,14 +136,13 @@ void printPlain(const std::filesystem::path& file, const std::string& providerNa
 } // namespace
 
 int runAnalyze(const QStringList& arguments) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Analiza un archivo de audio: espectrograma, corte y veredicto de calidad.");
-    const QCommandLineOption fft("fft", "Puntos de la DFT, potencia de dos de 256 a 16384 (2048).", "PUNTOS");
-    const QCommandLineOption window("window", "Ventana: hann, hamming o blackmanHarris (hann).", "VENTANA");
+    const QCommandLineOption fft = fftOption();
+    const QCommandLineOption window = windowOption();
     const QCommandLineOption channel("channel", "Canal: mix o su número desde 0 (mix).", "CANAL");
     const QCommandLineOption stream("stream", "Pista de audio, contando desde 0 (0).", "N");
-    const QCommandLineOption columns("columns", "Número máximo de columnas (4096).", "N");
+    const QCommandLineOption columns(
+        "columns", "Número máximo de columnas (" + QString::number(SpectrogramSettings{}.maximumColumnCount) + ").",
+        "N");
     const QCommandLineOption from("from", "Inicio del intervalo analizado, en segundos.", "SEGUNDOS");
     const QCommandLineOption to("to", "Fin del intervalo analizado, en segundos.", "SEGUNDOS");
     const QCommandLineOption batch("batch-settings", "Usa los ajustes del análisis por lotes (como «scan»).");
@@ -176,13 +151,17 @@ int runAnalyze(const QStringList& arguments) {
     const QCommandLineOption npy("spectrogram-out", "Guarda el espectrograma como matriz NumPy (.npy).",
                                  "ARCHIVO");
     const QCommandLineOption help({"h", "help"}, "Muestra esta ayuda.");
-    parser.addOptions({fft, window, channel, stream, columns, from, to, batch, decoder, json, npy, help});
-    parser.addPositionalArgument("ARCHIVO", "El archivo de audio.");
+    const CommandSyntax syntax{
+        .command = "analyze",
+        .description = "Analiza un archivo de audio: espectrograma, corte y veredicto de calidad.",
+        .options = {fft, window, channel, stream, columns, from, to, batch, decoder, json, npy, help},
+        .arguments = {{"ARCHIVO", "El archivo de audio."}}};
 
-    if (auto problem = parseArguments(parser, "analyze", arguments))
+    QCommandLineParser parser;
+    if (auto problem = parseArguments(parser, syntax, arguments))
         return usageError(*problem);
     if (parser.isSet(help)) {
-        QTextStream(stdout) << parser.helpText();
+        QTextStream(stdout) << helpText(syntax);
         return exitSuccess;
     }
     Options options;
@@ -199,11 +178,9 @@ int runAnalyze(const QStringList& arguments) {
     if (parser.isSet(npy))
         options.spectrogramOut = commandLinePath(parser.value(npy));
 
-    auto record = std::make_shared<RecordingProvider::Record>();
-    std::vector<DecoderRegistry::Provider> providers;
-    for (auto& provider : chosen)
-        providers.push_back(std::make_shared<RecordingProvider>(provider, record));
-    const AnalysisEngine engine{DecoderRegistry(std::move(providers))};
+    auto decoderName = std::make_shared<OpenedDecoderName>();
+    const AnalysisEngine engine{DecoderRegistry(
+        std::move(chosen), [decoderName](const std::string& name) { decoderName->set(name); })};
 
     try {
         const auto started = std::chrono::steady_clock::now();
@@ -220,11 +197,7 @@ int runAnalyze(const QStringList& arguments) {
         if (options.spectrogramOut)
             writeNpy(result->spectrogram, *options.spectrogramOut);
 
-        std::string providerName;
-        {
-            std::lock_guard lock(record->mutex);
-            providerName = record->providerName;
-        }
+        const std::string providerName = decoderName->get();
         if (options.asJson) {
             const nlohmann::json output{
                 {"file", options.file.string()},

@@ -1,5 +1,7 @@
 #include "cli/DecoderOption.h"
 
+#include "cli/SettingsOptions.h"
+
 #include "TonaroDecoding/DefaultProviders.h"
 
 #include <QStringList>
@@ -25,10 +27,7 @@ std::optional<QString> chooseProviders(const QCommandLineParser& parser, const Q
         QStringList known;
         for (const auto& provider : all.providers())
             known << QString::fromStdString(provider->name());
-        const QString listed = known.size() > 1
-                                   ? known.mid(0, known.size() - 1).join(", ") + " o " + known.back()
-                                   : known.join("");
-        return "Decodificador desconocido: " + name + " (" + listed + ").";
+        return "Decodificador desconocido: " + name + " (" + alternatives(known) + ").";
     }
     providers = {std::move(chosen)};
     return std::nullopt;

@@ -4,7 +4,7 @@
 #include "cli/DecoderOption.h"
 #include "cli/JsonForms.h"
 
-#include "Tonaro/ValueFormatting.h"
+#include "Tonaro/Presentation/ValueFormatting.h"
 #include "TonaroDecoding/DecoderRegistry.h"
 #include "TonaroDomain/TonaroError.h"
 
@@ -54,28 +54,22 @@ void printPlain(const AudioFileInfo& info, const std::string& providerName) {
 // tonaro-cli info [--stream N] [--decoder NAME] [--json] FILE: the facts of one audio stream and the decoder
 // that opened it.
 int runInfo(const QStringList& arguments) {
-    QCommandLineParser parser;
     const QCommandLineOption streamOption(
         "stream", "Pista de audio que se abre, contando desde 0 (0 por omisión).", "N", "0");
     const QCommandLineOption jsonOption("json", "Escribe el resultado como un objeto JSON.");
     const QCommandLineOption decoder = decoderOption();
     const QCommandLineOption helpOption({"h", "help"}, "Muestra esta ayuda.");
-    parser.addOption(streamOption);
-    parser.addOption(jsonOption);
-    parser.addOption(decoder);
-    parser.addOption(helpOption);
+    const CommandSyntax syntax{
+        .command = "info",
+        .description = "Muestra los datos de una pista de audio y el decodificador que la abre.",
+        .options = {streamOption, decoder, jsonOption, helpOption},
+        .arguments = {{"ARCHIVO", "El archivo de audio."}}};
 
-    if (auto problem = parseArguments(parser, "info", arguments))
+    QCommandLineParser parser;
+    if (auto problem = parseArguments(parser, syntax, arguments))
         return usageError(*problem);
     if (parser.isSet(helpOption)) {
-        QTextStream(stdout)
-            << "Uso: tonaro-cli info [--stream N] [--decoder NOMBRE] [--json] ARCHIVO\n"
-               "Muestra los datos de una pista de audio y el decodificador que la abre.\n\n"
-               "  --stream N        Pista de audio que se abre, contando desde 0 (0 por omisión).\n"
-               "  --decoder NOMBRE  Abre el archivo solo con este decodificador: CoreAudio,\n"
-               "                    UlvicAudioEngine o FFmpeg.\n"
-               "  --json            Escribe el resultado como un objeto JSON.\n"
-               "  -h, --help        Muestra esta ayuda.\n";
+        QTextStream(stdout) << helpText(syntax);
         return exitSuccess;
     }
     bool isNumber = false;

@@ -1,15 +1,15 @@
 #include "cli/ArgumentParsing.h"
 #include "cli/CommandLinePath.h"
 #include "cli/Commands.h"
+#include "cli/SettingsOptions.h"
 
-#include "Tonaro/PNGImageExporter.h"
+#include "Tonaro/Export/PNGImageExporter.h"
 #include "TonaroEngine/AnalysisEngine.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QTextStream>
 
-#include <bit>
 #include <cmath>
 #include <iostream>
 
@@ -18,10 +18,10 @@ namespace tonaro::cli {
 namespace {
 
 int usageError(const QString& problem) {
-    QTextStream(stderr)
-        << problem
-        << "\nUso: tonaro-cli png [--palette PALETA] [--upper DB] [--lower DB] [--fft PUNTOS] "
-           "[--window hann|hamming|blackmanHarris] ARCHIVO SALIDA.png\n";
+    QTextStream(stderr) << problem
+                        << "\nUso: tonaro-cli png [--palette PALETA] [--upper DB] [--lower DB] [--fft PUNTOS] "
+                           "[--window "
+                        << windowNameChoices() << "] ARCHIVO SALIDA.png\n";
     return exitUsage;
 }
 
@@ -36,24 +36,24 @@ std::optional<float> decibels(const QString& text) {
 } // namespace
 
 int runPng(const QStringList& arguments) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Analiza un archivo de audio y guarda su espectrograma como póster PNG.");
     const QCommandLineOption palette(
         "palette", "Paleta: spectrum, sox, mono, aurora, magma o glacier (spectrum).", "PALETA");
     const QCommandLineOption upper("upper", "Límite superior en dB (0).", "DB");
     const QCommandLineOption lower("lower", "Límite inferior en dB (-120).", "DB");
-    const QCommandLineOption fft("fft", "Puntos de la DFT, potencia de dos de 256 a 16384 (2048).", "PUNTOS");
-    const QCommandLineOption window("window", "Ventana: hann, hamming o blackmanHarris (hann).", "VENTANA");
+    const QCommandLineOption fft = fftOption();
+    const QCommandLineOption window = windowOption();
     const QCommandLineOption help({"h", "help"}, "Muestra esta ayuda.");
-    parser.addOptions({palette, upper, lower, fft, window, help});
-    parser.addPositionalArgument("ARCHIVO", "El archivo de audio.");
-    parser.addPositionalArgument("SALIDA", "El archivo PNG que se escribe.");
+    const CommandSyntax syntax{
+        .command = "png",
+        .description = "Analiza un archivo de audio y guarda su espectrograma como póster PNG.",
+        .options = {palette, upper, lower, fft, window, help},
+        .arguments = {{"ARCHIVO", "El archivo de audio."}, {"SALIDA", "El archivo PNG que se escribe."}}};
 
-    if (auto problem = parseArguments(parser, "png", arguments))
+    QCommandLineParser parser;
+    if (auto problem = parseArguments(parser, syntax, arguments))
         return usageError(*problem);
     if (parser.isSet(help)) {
-        QTextStream(stdout) << parser.helpText();
+        QTextStream(stdout) << helpText(syntax);
         return exitSuccess;
     }
 
@@ -82,21 +82,10 @@ int runPng(const QStringList& arguments) {
     request.decibelRange = DecibelRange(upperDB, lowerDB);
 
     SpectrogramSettings& settings = request.settings;
-    if (parser.isSet(fft)) {
-        bool ok = false;
-        const qlonglong points = parser.value(fft).toLongLong(&ok);
-        if (!ok || points < 256 || points > 16384 || (points & (points - 1)) != 0)
-            return usageError("El tamaño de la DFT debe ser una potencia de dos entre 256 y 16384: " +
-                              parser.value(fft));
-        settings.fftSize = FFTSize(std::countr_zero(static_cast<uint64_t>(points)));
-    }
-    if (parser.isSet(window)) {
-        const QString name = parser.value(window);
-        auto chosen = windowFunctionFromRawValue(name.toStdString());
-        if (!chosen)
-            return usageError("Ventana desconocida: " + name + " (hann, hamming o blackmanHarris).");
-        settings.window = *chosen;
-    }
+    if (auto problem = readFFTSize(parser, fft, settings.fftSize))
+        return usageError(*problem);
+    if (auto problem = readWindow(parser, window, settings.window))
+        return usageError(*problem);
     const QStringList files = parser.positionalArguments();
     if (files.size() != 2)
         return usageError(files.size() < 2 ? "Faltan el archivo de audio y el PNG de salida."

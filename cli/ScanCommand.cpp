@@ -5,11 +5,11 @@
 #include "cli/DecoderOption.h"
 #include "cli/JsonForms.h"
 
-#include "Tonaro/CSVReport.h"
-#include "Tonaro/LibraryRow.h"
-#include "Tonaro/LibraryViewModel.h"
-#include "Tonaro/TextCollator.h"
-#include "Tonaro/ValueFormatting.h"
+#include "Tonaro/Presentation/CSVReport.h"
+#include "Tonaro/Presentation/LibraryRow.h"
+#include "Tonaro/Presentation/LibrarySortOrder.h"
+#include "Tonaro/Presentation/TextCollator.h"
+#include "Tonaro/Presentation/ValueFormatting.h"
 #include "TonaroEngine/AnalysisEngine.h"
 
 #include <QCommandLineParser>
@@ -92,7 +92,7 @@ QString itemLine(const BatchAnalysisItem& item, const LibraryRow& row) {
 // cannot be written.
 bool saveReport(const std::filesystem::path& destination, std::vector<LibraryRow> rows,
                 const std::vector<std::filesystem::path>& roots) {
-    LibraryViewModel::sortRows(rows, LibraryViewModel::defaultSortOrder(), TextCollator());
+    sortLibraryRows(rows, defaultLibrarySortOrder(), TextCollator());
     const CSVReport::Outcome outcome = CSVReport::save(destination, rows, roots);
     if (outcome.status == CSVReport::Outcome::Status::failed) {
         // The notice of a failed write says why; say what failed too.
@@ -112,8 +112,6 @@ bool saveReport(const std::filesystem::path& destination, std::vector<LibraryRow
 // tonaro-cli scan [--jsonl] [--jobs N] [--decoder NAME] [--csv OUT] PATH…: a batch analysis of files and
 // folders, one line per finished file and a summary, and optionally the CSV report of every file.
 int runScan(const QStringList& arguments) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription("Analiza por lotes los archivos de audio de carpetas y archivos.");
     const QCommandLineOption jsonl("jsonl", "Escribe un objeto JSON por archivo y nada más en la salida.");
     const QCommandLineOption jobs("jobs", "Archivos analizados a la vez (por omisión, según los núcleos).",
                                   "N");
@@ -123,12 +121,17 @@ int runScan(const QStringList& arguments) {
                                  "analizadas).",
                                  "ARCHIVO");
     const QCommandLineOption help({"h", "help"}, "Muestra esta ayuda.");
-    parser.addOptions({jsonl, jobs, decoder, csv, help});
-    parser.addPositionalArgument("RUTA", "Archivos o carpetas.", "RUTA…");
-    if (auto problem = parseArguments(parser, "scan", arguments))
+    const CommandSyntax syntax{
+        .command = "scan",
+        .description = "Analiza por lotes los archivos de audio de carpetas y archivos.",
+        .options = {jsonl, jobs, decoder, csv, help},
+        .arguments = {{"RUTA", "Archivos o carpetas.", "RUTA…"}}};
+
+    QCommandLineParser parser;
+    if (auto problem = parseArguments(parser, syntax, arguments))
         return usageError(*problem);
     if (parser.isSet(help)) {
-        QTextStream(stdout) << parser.helpText();
+        QTextStream(stdout) << helpText(syntax);
         return exitSuccess;
     }
     std::optional<int64_t> width;

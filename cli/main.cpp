@@ -9,9 +9,12 @@
 
 namespace {
 
+constexpr const char* usageText = "Uso: tonaro-cli <info|analyze|scan|png> [opciones] ARCHIVO…\n"
+                                  "       tonaro-cli --version\n"
+                                  "Use «tonaro-cli ORDEN --help» para ver las opciones de cada orden.\n";
+
 int usage() {
-    QTextStream(stderr) << "Uso: tonaro-cli <info|analyze|scan|png> [opciones] ARCHIVO…\n"
-                           "Use «tonaro-cli ORDEN --help» para ver las opciones de cada orden.\n";
+    QTextStream(stderr) << usageText;
     return tonaro::cli::exitUsage;
 }
 
@@ -32,6 +35,15 @@ int main(int argc, char** argv) {
     if (arguments.size() < 2)
         return usage();
     const QString command = arguments.at(1);
+    if (command == "--version") {
+        // The project's version, handed over by the build.
+        QTextStream(stdout) << "tonaro-cli " TONARO_VERSION "\n";
+        return tonaro::cli::exitSuccess;
+    }
+    if (command == "--help" || command == "-h") {
+        QTextStream(stdout) << usageText;
+        return tonaro::cli::exitSuccess;
+    }
     QStringList rest = arguments.mid(2);
     if (command == "info")
         return tonaro::cli::runInfo(rest);

@@ -1,0 +1,159 @@
+#include "support/AudioFixtures.h"
+#include "support/Process.h"
+#include "support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace tonaro::testing;
+using nlohmann::json;
+
+namespace {
+
+ProcessResult cli(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), TONARO_CLI_PATH);
+    return runProcess(arguments);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        result.push_back(line);
+    return result;
+}
+
+// Characters, not bytes: the help is UTF-8 with accents and ellipses.
+size_t characterCount(const std::string& utf8) {
+    size_t count = 0;
+    for (const unsigned char byte : utf8)
+        count += (byte & 0xC0) != 0x80;
+    return count;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(HelpAndSettingsTests, VersionIsTheProjectVersion) {
+    auto result = cli({"--version"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput, "tonaro-cli " TONARO_PROJECT_VERSION "\n");
+    EXPECT_TRUE(result.standardError.empty()) << result.standardError;
+}
+
+TEST(HelpAndSettingsTests, GeneralHelpGoesToStandardOutputAndAMissingCommandIsAUsageError) {
+    auto help = cli({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_TRUE(contains(help.standardOutput, "Uso: tonaro-cli <info|analyze|scan|png>")) << help.standardOutput;
+
+    auto missing = cli({});
+    EXPECT_EQ(missing.exitStatus, 2);
+    EXPECT_TRUE(missing.standardOutput.empty());
+    EXPECT_TRUE(contains(missing.standardError, "Uso: tonaro-cli")) << missing.standardError;
+}
+
+// Every command's help is Spanish from its first line to its last, lists each option and argument, and fits
+// a terminal's 79 columns.
+TEST(HelpAndSettingsTests, EachCommandsHelpIsSpanishAndComplete) {
+    struct Case {
+        std::string command;
+        std::string usage;
+        std::vector<std::string> entries;
+    };
+    const std::vector<Case> cases{
+        {"info", "Uso: tonaro-cli info [opciones] ARCHIVO", {"--stream <N>", "--decoder <NOMBRE>", "--json"}},
+        {"analyze",
+         "Uso: tonaro-cli analyze [opciones] ARCHIVO",
+         {"--fft <PUNTOS>", "--window <VENTANA>", "--channel <CANAL>", "--from <SEGUNDOS>", "--batch-settings",
+          "--spectrogram-out <ARCHIVO>"}},
+        {"scan", "Uso: tonaro-cli scan [opciones] RUTA…", {"--jsonl", "--jobs <N>", "--csv <ARCHIVO>"}},
+        {"png",
+         "Uso: tonaro-cli png [opciones] ARCHIVO SALIDA",
+         {"--palette <PALETA>", "--upper <DB>", "--lower <DB>", "--fft <PUNTOS>", "SALIDA"}},
+    };
+    for (const auto& c : cases) {
+        for (const std::string flag : {"--help", "-h"}) {
+            auto result = cli({c.command, flag});
+            ASSERT_EQ(result.exitStatus, 0) << c.command << " " << flag << ": " << result.standardError;
+            const auto text = lines(result.standardOutput);
+            ASSERT_FALSE(text.empty());
+            EXPECT_EQ(text.front(), c.usage);
+            for (const std::string heading : {"Opciones:", "Argumentos:"})
+                EXPECT_TRUE(contains(result.standardOutput, "\n" + heading + "\n")) << result.standardOutput;
+            for (const std::string english : {"Usage", "Options", "Arguments", "Displays"})
+                EXPECT_FALSE(contains(result.standardOutput, english)) << result.standardOutput;
+            for (const auto& entry : c.entries)
+                EXPECT_TRUE(contains(result.standardOutput, "  " + entry)) << c.command << ": " << entry;
+            EXPECT_TRUE(contains(result.standardOutput, "  -h, --help")) << result.standardOutput;
+            for (const auto& line : text)
+                EXPECT_LE(characterCount(line), 79u) << c.command << ": " << line;
+        }
+    }
+}
+
+// The transform sizes and windows the command line takes are exactly those of the settings types: every
+// power of two from 256 to 16384 points and the three window names.
+TEST(HelpAndSettingsTests, AnalyzeTakesEverySizeAndWindowOfTheSettingsAndNothingElse) {
+    TemporaryDirectory folder;
+    const auto file = folder / "1ch-8000Hz-1s.wav";
+    generateWithFFmpeg({"-f", "lavfi", "-i", sineSource(440, 1, 8000)}, file);
+
+    struct Accepted {
+        std::vector<std::string> options;
+        json fftSize;
+        std::string window;
+    };
+    const std::vector<Accepted> accepted{
+        {{"--fft", "256"}, {{"log2", 8}}, "hann"},
+        {{"--fft", "16384", "--window", "hamming"}, {{"log2", 14}}, "hamming"},
+        {{"--fft", "2048", "--window", "blackmanHarris"}, {{"log2", 11}}, "blackmanHarris"},
+        {{"--window", "hann"}, {{"log2", 11}}, "hann"},
+    };
+    for (const auto& c : accepted) {
+        std::vector<std::string> arguments{"analyze", "--json", "--columns", "8"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back(file.string());
+        auto result = cli(arguments);
+        ASSERT_EQ(result.exitStatus, 0) << c.options.front() << ": " << result.standardError;
+        const json output = json::parse(result.standardOutput);
+        EXPECT_EQ(output["settings"]["fftSize"], c.fftSize) << c.options.front();
+        EXPECT_EQ(output["settings"]["window"], c.window) << c.options.front();
+    }
+
+    struct Refused {
+        std::vector<std::string> options;
+        std::string message;
+    };
+    const std::string sizeMessage = "El tamaño de la DFT debe ser una potencia de dos entre 256 y 16384: ";
+    const std::vector<Refused> refused{
+        {{"--fft", "128"}, sizeMessage + "128"},
+        {{"--fft", "32768"}, sizeMessage + "32768"},
+        {{"--fft", "3000"}, sizeMessage + "3000"},
+        {{"--fft", "0"}, sizeMessage + "0"},
+        {{"--fft", "-256"}, sizeMessage + "-256"},
+        {{"--fft", "dos mil"}, sizeMessage + "dos mil"},
+        {{"--window", "Hann"}, "Ventana desconocida: Hann (hann, hamming o blackmanHarris)."},
+        {{"--window", "kaiser"}, "Ventana desconocida: kaiser (hann, hamming o blackmanHarris)."},
+    };
+    for (const std::string command : {"analyze", "png"}) {
+        for (const auto& c : refused) {
+            std::vector<std::string> arguments{command};
+            arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+            arguments.push_back(file.string());
+            if (command == "png")
+                arguments.push_back((folder / "refused.png").string());
+            auto result = cli(arguments);
+            EXPECT_EQ(result.exitStatus, 2) << command << " " << c.options.back();
+            EXPECT_TRUE(contains(result.standardError, c.message + "\nUso: tonaro-cli " + command))
+                << result.standardError;
+            EXPECT_TRUE(contains(result.standardError, "[--window hann|hamming|blackmanHarris]"));
+        }
+    }
+}
+
+} // namespace
