@@ -6,7 +6,8 @@
 #include <string>
 #include <unistd.h>
 
-// Without this the journal entry would also carry this file's name and line, which say nothing about the event.
+// Without this the journal entry would also carry this file's name and line, which say nothing about the
+// event.
 #define SD_JOURNAL_SUPPRESS_LOCATION
 #include <systemd/sd-journal.h>
 
@@ -42,16 +43,18 @@ const char* levelName(LogLevel level) {
 
 // One journal entry with the priority, the subsystem as identifier and the category; false when the journal
 // is not there or did not take it.
-bool sendToJournal(LogLevel level, std::string_view subsystem, std::string_view category, std::string_view message) {
+bool sendToJournal(LogLevel level, std::string_view subsystem, std::string_view category,
+                   std::string_view message) {
     if (access(journalSocketPath, W_OK) != 0)
         return false;
     const std::string identifier(subsystem), categoryText(category), text(message);
-    return sd_journal_send("MESSAGE=%s", text.c_str(), "PRIORITY=%i", syslogPriority(level), "SYSLOG_IDENTIFIER=%s",
-                           identifier.c_str(), "TONARO_CATEGORY=%s", categoryText.c_str(), nullptr) >= 0;
+    return sd_journal_send("MESSAGE=%s", text.c_str(), "PRIORITY=%i", syslogPriority(level),
+                           "SYSLOG_IDENTIFIER=%s", identifier.c_str(), "TONARO_CATEGORY=%s",
+                           categoryText.c_str(), nullptr) >= 0;
 }
 
 class StandardLogSink : public LogSink {
-public:
+  public:
     StandardLogSink() : debugEnabled_(std::getenv("TONARO_DEBUG") != nullptr) {}
 
     void write(LogLevel level, std::string_view subsystem, std::string_view category,
@@ -66,7 +69,7 @@ public:
                      static_cast<int>(message.size()), message.data());
     }
 
-private:
+  private:
     const bool debugEnabled_;
     std::mutex mutex_; // keeps lines from concurrent analyses whole
 };
@@ -109,7 +112,8 @@ void Logger::error(std::string_view format, std::initializer_list<std::string_vi
     log(LogLevel::error, format, arguments);
 }
 
-void Logger::log(LogLevel level, std::string_view format, std::initializer_list<std::string_view> arguments) const {
+void Logger::log(LogLevel level, std::string_view format,
+                 std::initializer_list<std::string_view> arguments) const {
     if (sink_)
         sink_->write(level, subsystem, category_, Logger::format(format, arguments));
 }

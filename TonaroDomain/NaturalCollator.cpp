@@ -16,9 +16,11 @@ void NaturalCollator::Closer::operator()(UCollator* collator) const {
     ucol_close(collator);
 }
 
-NaturalCollator::NaturalCollator(std::unique_ptr<UCollator, Closer> collator) : collator_(std::move(collator)) {}
+NaturalCollator::NaturalCollator(std::unique_ptr<UCollator, Closer> collator)
+    : collator_(std::move(collator)) {}
 
-std::optional<NaturalCollator> NaturalCollator::open(const std::string& locale, Strength strength, bool numeric) {
+std::optional<NaturalCollator> NaturalCollator::open(const std::string& locale, Strength strength,
+                                                     bool numeric) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UCollator, Closer> collator(ucol_open(locale.c_str(), &status));
     if (U_FAILURE(status) || !collator) {
@@ -37,8 +39,9 @@ std::optional<NaturalCollator> NaturalCollator::open(const std::string& locale, 
 
 int NaturalCollator::compare(std::string_view a, std::string_view b) const {
     UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult result = ucol_strcollUTF8(collator_.get(), a.data(), static_cast<int32_t>(a.size()),
-                                                     b.data(), static_cast<int32_t>(b.size()), &status);
+    const UCollationResult result =
+        ucol_strcollUTF8(collator_.get(), a.data(), static_cast<int32_t>(a.size()), b.data(),
+                         static_cast<int32_t>(b.size()), &status);
     if (U_FAILURE(status))
         return a.compare(b);
     return sign(result);

@@ -10,14 +10,15 @@ struct UCollator;
 namespace tonaro {
 
 // One ICU collator, opened once with a strength and the numeric option: the natural order of names ("track2"
-// before "Track10" with `numeric`) and case- or accent-blind equality. Comparing is thread-safe; the collator is
-// released with the object.
+// before "Track10" with `numeric`) and case- or accent-blind equality. Comparing is thread-safe; the collator
+// is released with the object.
 class NaturalCollator {
   public:
     // secondary: case does not count, accents do; primary: neither counts.
     enum class Strength { primary, secondary };
 
-    // The collator of an ICU locale ("" or an unknown name: the root order), or nothing when ICU cannot open one.
+    // The collator of an ICU locale ("" or an unknown name: the root order), or nothing when ICU cannot open
+    // one.
     static std::optional<NaturalCollator> open(const std::string& locale, Strength strength, bool numeric);
 
     // Negative, zero or positive as a collates before, equal to or after b. UTF-8 that is not well formed is

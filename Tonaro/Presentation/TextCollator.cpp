@@ -18,16 +18,19 @@ std::u16string composed(const QString& text) {
 } // namespace
 
 TextCollator::TextCollator(const QLocale& locale)
-    : ordering_(NaturalCollator::open(locale.name().toStdString(), NaturalCollator::Strength::secondary, true)),
-      matching_(NaturalCollator::open(locale.name().toStdString(), NaturalCollator::Strength::primary, false)) {}
+    : ordering_(
+          NaturalCollator::open(locale.name().toStdString(), NaturalCollator::Strength::secondary, true)),
+      matching_(
+          NaturalCollator::open(locale.name().toStdString(), NaturalCollator::Strength::primary, false)) {}
 
 TextCollator::~TextCollator() = default;
 
 int TextCollator::compare(const QString& a, const QString& b) const {
     if (!ordering_)
         return QString::compare(a, b, Qt::CaseInsensitive);
-    return ordering_->compare(std::u16string_view(reinterpret_cast<const char16_t*>(a.constData()), a.size()),
-                              std::u16string_view(reinterpret_cast<const char16_t*>(b.constData()), b.size()));
+    return ordering_->compare(
+        std::u16string_view(reinterpret_cast<const char16_t*>(a.constData()), a.size()),
+        std::u16string_view(reinterpret_cast<const char16_t*>(b.constData()), b.size()));
 }
 
 TextCollator::Search TextCollator::search(const QString& pattern) const {
@@ -58,8 +61,8 @@ bool TextCollator::Search::foundIn(const QString& text) const {
     // The search object keeps a pointer to the text it was given: `subject` outlives every use below.
     if (!search_) {
         search_.reset(usearch_openFromCollator(pattern_.data(), static_cast<int32_t>(pattern_.size()),
-                                               subject.data(), static_cast<int32_t>(subject.size()), collator_,
-                                               nullptr, &status));
+                                               subject.data(), static_cast<int32_t>(subject.size()),
+                                               collator_, nullptr, &status));
         if (U_FAILURE(status)) {
             search_.reset();
             return false;

@@ -200,7 +200,8 @@ void DocumentControllerRecentFiles::noteOpened(const std::filesystem::path& file
     const QByteArray href = fileHref(file);
     const char* uri = href.constData();
     if (!g_bookmark_file_has_item(bookmarks, uri)) {
-        const QString mimeType = QMimeDatabase().mimeTypeForFile(QString::fromStdString(file.string())).name();
+        const QString mimeType =
+            QMimeDatabase().mimeTypeForFile(QString::fromStdString(file.string())).name();
         g_bookmark_file_set_mime_type(bookmarks, uri, mimeType.toUtf8().constData()); // creates the bookmark
         g_bookmark_file_set_added_date_time(bookmarks, uri, time.get());
     }

@@ -27,8 +27,8 @@ constexpr const char* childModeVariable = "TONARO_FFMPEG_LOG_CHILD";
 constexpr const char* childFileVariable = "TONARO_FFMPEG_LOG_FILE";
 
 // FFmpeg's callback is set once per process, so each case runs in a fresh copy of this test program. There it
-// opens the file named in the environment, with the routing installed on a capturing sink when asked, and prints
-// each captured line on standard output as "LINE <level> <category> <message>" (tab-separated).
+// opens the file named in the environment, with the routing installed on a capturing sink when asked, and
+// prints each captured line on standard output as "LINE <level> <category> <message>" (tab-separated).
 bool runAsChild() {
     const char* mode = std::getenv(childModeVariable);
     if (!mode)
@@ -42,7 +42,8 @@ bool runAsChild() {
         // A file FFmpeg cannot open is expected; only what it printed on the way matters.
     }
     for (const auto& line : sink->snapshot())
-        std::printf("LINE\t%d\t%s\t%s\n", static_cast<int>(line.level), line.category.c_str(), line.message.c_str());
+        std::printf("LINE\t%d\t%s\t%s\n", static_cast<int>(line.level), line.category.c_str(),
+                    line.message.c_str());
     std::fflush(stdout);
     return true;
 }
