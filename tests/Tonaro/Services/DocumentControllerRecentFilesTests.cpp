@@ -1,4 +1,4 @@
-#include "Tonaro/DocumentControllerRecentFiles.h"
+#include "Tonaro/Services/DocumentControllerRecentFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -173,6 +173,10 @@ class DocumentControllerRecentFilesTests : public QObject {
         QTest::addColumn<QByteArray>("contents");
         QTest::newRow("malformed XML") << QByteArray("<xbel version=\"1.0\"><bookmark href=\"file:///x\">");
         QTest::newRow("not a bookmark list") << QByteArray("<?xml version=\"1.0\"?><html><body/></html>");
+        // Content the bookmark reader cannot keep: rewriting the list would lose it.
+        QTest::newRow("element the reader does not know") << QByteArray(
+            "<?xml version=\"1.0\"?>\n<xbel version=\"1.0\">\n  <folder><title>Música</title></folder>\n"
+            "</xbel>\n");
     }
     void aBrokenListReadsAsEmptyAndIsNeverOverwritten() {
         QFETCH(QByteArray, contents);
