@@ -1,7 +1,5 @@
 #include "Tonaro/Spectrogram/DetailAnalysisScheduler.h"
 
-#include "Tonaro/Spectrogram/EngineEventDelivery.h"
-
 #include <algorithm>
 
 namespace tonaro {
@@ -14,11 +12,6 @@ DetailAnalysisScheduler::DetailAnalysisScheduler(std::shared_ptr<AudioAnalyzing>
     timer_.setSingleShot(true);
     timer_.setInterval(delay_);
     connect(&timer_, &QTimer::timeout, this, &DetailAnalysisScheduler::runPending);
-}
-
-DetailAnalysisScheduler::~DetailAnalysisScheduler() {
-    // The stream stops its worker before the rest of the object goes.
-    run_.reset();
 }
 
 void DetailAnalysisScheduler::setDelay(std::chrono::milliseconds delay) {
@@ -46,7 +39,6 @@ void DetailAnalysisScheduler::schedule(const std::optional<Source>& source, doub
         return;
     }
     auto run = std::make_unique<Run>();
-    run->id = ++nextRunId_;
     run->file = source->file;
     run->range = {std::max(0.0, timeStart - span / 2), std::min(1.0, timeEnd + span / 2)};
     run->settings = source->settings;
@@ -59,8 +51,9 @@ void DetailAnalysisScheduler::schedule(const std::optional<Source>& source, doub
 
 void DetailAnalysisScheduler::cancelRun() {
     timer_.stop();
-    if (run_ && run_->stream && !run_->stream->isEnded())
+    if (delivery_.isRunning())
         logger_.debug("Detalle cancelado o fallido: %{public}s", {AnalysisCancelled().what()});
+    delivery_.stop();
     run_.reset();
 }
 
@@ -75,19 +68,15 @@ void DetailAnalysisScheduler::clear() {
 
 void DetailAnalysisScheduler::runPending() {
     timer_.stop();
-    if (!run_ || run_->stream)
+    if (!run_ || run_->started)
         return;
-    const int64_t runId = run_->id;
-    run_->stream = std::make_unique<EventStream<AnalysisEvent>>(analyzer_->analyze(run_->file, run_->settings));
-    deliverOnMainThread(*run_->stream, this, [runId](DetailAnalysisScheduler* self) { self->drain(runId); });
+    run_->started = true;
+    delivery_.start(analyzer_->analyze(run_->file, run_->settings),
+                    [this](int64_t generation) { drain(generation); });
 }
 
-void DetailAnalysisScheduler::drain(int64_t runId) {
-    auto current = [&] { return run_ && run_->id == runId && run_->stream; };
-    while (current()) {
-        auto event = run_->stream->tryNext();
-        if (!event)
-            break;
+void DetailAnalysisScheduler::drain(int64_t generation) {
+    while (auto event = delivery_.tryNext(generation)) {
         if (auto* layout = std::get_if<SpectrogramLayout>(&*event)) {
             run_->store = std::make_shared<SpectrogramStore>(nextStoreNumber_(), *layout);
             store_ = run_->store;
@@ -101,14 +90,13 @@ void DetailAnalysisScheduler::drain(int64_t runId) {
             emit changed();
         }
     }
-    if (!current() || !run_->stream->isEnded())
-        return;
-    if (run_->stream->wasCancelled())
-        logger_.debug("Detalle cancelado o fallido: %{public}s", {AnalysisCancelled().what()});
-    else if (auto error = run_->stream->error())
-        logger_.debug("Detalle cancelado o fallido: %{public}s", {error->message()});
-    // The run is over; its store stays as the detail on screen.
-    run_->stream.reset();
+    // When the run is over its store stays as the detail on screen.
+    if (const auto end = delivery_.takeEnd(generation)) {
+        if (end->wasCancelled)
+            logger_.debug("Detalle cancelado o fallido: %{public}s", {AnalysisCancelled().what()});
+        else if (end->error)
+            logger_.debug("Detalle cancelado o fallido: %{public}s", {end->error->message()});
+    }
 }
 
 } // namespace tonaro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tonaro/Services/MainThreadEventDelivery.h"
 #include "Tonaro/Spectrogram/SpectrogramStore.h"
 #include "TonaroDomain/AudioAnalyzing.h"
 #include "TonaroDomain/Logger.h"
@@ -37,7 +38,6 @@ class DetailAnalysisScheduler : public QObject {
     // differ from every number given before so that a texture can tell the store was replaced.
     DetailAnalysisScheduler(std::shared_ptr<AudioAnalyzing> analyzer, std::function<int64_t()> nextStoreNumber,
                             Logger logger, QObject* parent = nullptr);
-    ~DetailAnalysisScheduler() override;
 
     const std::shared_ptr<SpectrogramStore>& store() const { return store_; }
     // The detail's time span as fractions of the duration.
@@ -56,8 +56,8 @@ class DetailAnalysisScheduler : public QObject {
     // starts the delay for a new one. Half the file or more: clears the detail. Without a source (or with a
     // zero duration) only cancels what waits or runs, and clears the detail at half the file or more.
     void schedule(const std::optional<Source>& source, double timeStart, double timeEnd);
-    // Cancels what waits or runs and drops the detail; the revision is kept. A new overview run calls this,
-    // which also silences deliveries of the old detail already on their way.
+    // Cancels what waits or runs and drops the detail; the revision is kept. A new overview run calls this;
+    // nothing of the cancelled run arrives afterwards.
     void clear();
     // Starts the waiting detail now; what the delay timer does when it fires.
     void runPending();
@@ -68,16 +68,15 @@ class DetailAnalysisScheduler : public QObject {
 
   private:
     struct Run {
-        int64_t id = 0;
         std::filesystem::path file;
         SpectrogramSettings settings;
         std::pair<double, double> range;
-        std::unique_ptr<EventStream<AnalysisEvent>> stream;
+        bool started = false;
         std::shared_ptr<SpectrogramStore> store; // the store this run created
     };
 
     void cancelRun();
-    void drain(int64_t runId);
+    void drain(int64_t generation);
 
     std::shared_ptr<AudioAnalyzing> analyzer_;
     std::function<int64_t()> nextStoreNumber_;
@@ -89,8 +88,9 @@ class DetailAnalysisScheduler : public QObject {
 
     std::chrono::milliseconds delay_ = defaultDelay;
     QTimer timer_;
-    int64_t nextRunId_ = 0;
     std::unique_ptr<Run> run_;
+    // Stops the run's worker when the scheduler goes.
+    MainThreadEventDelivery<AnalysisEvent> delivery_;
 };
 
 } // namespace tonaro

@@ -7,8 +7,9 @@
 namespace tonaro {
 
 // The spectrogram of one analysis run as it arrives, shared by the view model (which writes chunks into it)
-// and its readers (renderer, probe, export). `generation` identifies the run, so a mirror such as a GPU
-// texture can tell a replaced store from one that only grew. Main thread only.
+// and its readers (renderer, probe, export). `generation` is a number no other store of the same view model
+// has, overview or detail, so a mirror such as a GPU texture can tell a replaced store from one that only
+// grew. Main thread only.
 class SpectrogramStore {
   public:
     // The empty spectrogram of `layout`: every value −200, no column filled.

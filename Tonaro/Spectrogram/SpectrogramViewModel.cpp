@@ -1,7 +1,5 @@
 #include "Tonaro/Spectrogram/SpectrogramViewModel.h"
 
-#include "Tonaro/Spectrogram/EngineEventDelivery.h"
-
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
@@ -27,10 +25,8 @@ SpectrogramViewModel::SpectrogramViewModel(std::shared_ptr<AudioAnalyzing> analy
     connect(&detail_, &DetailAnalysisScheduler::changed, this, &SpectrogramViewModel::detailChanged);
 }
 
-SpectrogramViewModel::~SpectrogramViewModel() {
-    // Streams stop their workers before the rest of the object goes.
-    analysisStream_.reset();
-}
+// The deliveries stop their streams' workers when they go.
+SpectrogramViewModel::~SpectrogramViewModel() = default;
 
 void SpectrogramViewModel::presentOpenPanel() {
     QPointer<SpectrogramViewModel> self(this);
@@ -54,9 +50,8 @@ void SpectrogramViewModel::open(const std::filesystem::path& file) {
 }
 
 void SpectrogramViewModel::startAnalysis(const std::filesystem::path& file) {
-    analysisStream_.reset();
+    analysis_.stop();
     clearDetail();
-    const int64_t generation = ++generation_;
     runStoreNumber_ = nextStoreNumber();
     setPhase(Phase::analyzing());
     setProgress(0.0);
@@ -65,28 +60,17 @@ void SpectrogramViewModel::startAnalysis(const std::filesystem::path& file) {
         emit qualityChanged();
     }
     setNotice(std::nullopt);
-
-    analysisStream_ = std::make_unique<EventStream<AnalysisEvent>>(analyzer_->analyze(file, settings_));
-    deliverOnMainThread(*analysisStream_, this,
-                        [generation](SpectrogramViewModel* self) { self->drainAnalysis(generation); });
+    analysis_.start(analyzer_->analyze(file, settings_), [this](int64_t generation) { drainAnalysis(generation); });
 }
 
 void SpectrogramViewModel::drainAnalysis(int64_t generation) {
-    while (generation == generation_ && analysisStream_) {
-        auto event = analysisStream_->tryNext();
-        if (!event)
-            break;
+    while (auto event = analysis_.tryNext(generation))
         handle(std::move(*event));
-    }
-    if (generation != generation_ || !analysisStream_ || !analysisStream_->isEnded())
+    const auto end = analysis_.takeEnd(generation);
+    if (!end || end->wasCancelled || !end->error)
         return;
-    std::optional<TonaroError> error =
-        analysisStream_->wasCancelled() ? std::nullopt : analysisStream_->error();
-    analysisStream_.reset();
-    if (error) {
-        logger_.error("Falló el análisis: %{public}s", {error->message()});
-        setPhase(Phase::failed(*error));
-    }
+    logger_.error("Falló el análisis: %{public}s", {end->error->message()});
+    setPhase(Phase::failed(*end->error));
 }
 
 void SpectrogramViewModel::handle(AnalysisEvent event) {
@@ -121,7 +105,7 @@ void SpectrogramViewModel::handle(AnalysisEvent event) {
 }
 
 void SpectrogramViewModel::cancelAnalysis() {
-    analysisStream_.reset();
+    analysis_.stop();
 }
 
 void SpectrogramViewModel::restartIfOpen() {

@@ -2,6 +2,7 @@
 
 #include "Tonaro/Export/ImageExporting.h"
 #include "Tonaro/Services/FilePicking.h"
+#include "Tonaro/Services/MainThreadEventDelivery.h"
 #include "Tonaro/Services/PreferencesStoring.h"
 #include "Tonaro/Services/RecentFilesStoring.h"
 #include "Tonaro/Spectrogram/DetailAnalysisScheduler.h"
@@ -24,8 +25,8 @@ namespace tonaro {
 // The state and commands of the spectrogram window: opens a file, consumes the analysis into the overview
 // store, holds the display choices, restarts the analysis when an analysis setting changes, runs a finer
 // "detail" analysis of a zoomed region (DetailAnalysisScheduler), exports the poster and persists the display
-// preferences. Main thread only. Events of the engine arrive by queued calls; a run counter (generation) makes
-// events of a superseded run harmless.
+// preferences. Main thread only. Events of the engine arrive by queued calls; each run has its own number
+// (generation), and nothing of a superseded run reaches the view model.
 class SpectrogramViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(int phase READ phaseValue NOTIFY phaseChanged)
@@ -197,13 +198,12 @@ class SpectrogramViewModel : public QObject {
     std::optional<QString> notice_;
     std::vector<std::filesystem::path> recentURLs_;
 
-    int64_t generation_ = 0;
     // The last number given to a store, overview or detail; numbers only rise.
     int64_t lastStoreNumber_ = 0;
     // The number the current run's overview store gets at its layout.
     int64_t runStoreNumber_ = 0;
     std::optional<std::filesystem::path> currentURL_;
-    std::unique_ptr<EventStream<AnalysisEvent>> analysisStream_;
+    MainThreadEventDelivery<AnalysisEvent> analysis_;
     DetailAnalysisScheduler detail_;
 };
 

@@ -292,8 +292,7 @@ class DetailAnalysisSchedulerTests : public QObject {
         while (run.delivered() < 2)
             std::this_thread::sleep_for(1ms);
         scheduler->clear();
-        QVERIFY(run.wasCancelled());
-        QCoreApplication::processEvents();
+        QTRY_VERIFY(run.wasCancelled());
         QVERIFY(!scheduler->store());
         QVERIFY(!scheduler->range());
         QCOMPARE(scheduler->revision(), revision);
