@@ -14,63 +14,18 @@ namespace tonaro {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Blanks and tabs only: a line break typed into the search stays part of it.
-QString trimmedBlanks(const QString& text) {
-    auto isBlank = [](QChar character) {
-        return character == u'\t' || character.category() == QChar::Separator_Space;
-    };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-} // namespace
-
-bool LibraryViewModel::Filter::passes(const LibraryRow& row) const {
-    switch (kind) {
-    case Kind::all:
-        return true;
-    case Kind::suspicious:
-        return row.isSuspicious;
-    case Kind::category:
-        return row.category == category;
-    }
-    return true;
-}
-
-QString LibraryViewModel::Filter::key() const {
-    switch (kind) {
-    case Kind::all:
-        return QStringLiteral("all");
-    case Kind::suspicious:
-        return QStringLiteral("suspicious");
-    case Kind::category:
-        return QualityVerdictPresenter::rawValue(category);
-    }
-    return {};
-}
-
-std::optional<LibraryViewModel::Filter> LibraryViewModel::Filter::fromKey(QStringView key) {
-    if (key == u"all")
-        return all();
-    if (key == u"suspicious")
-        return suspicious();
-    if (auto category = QualityVerdictPresenter::categoryFromRawValue(key))
-        return ofCategory(*category);
-    return std::nullopt;
-}
-
 LibraryViewModel::LibraryViewModel(std::shared_ptr<LibraryAnalyzing> analyzer,
                                    std::shared_ptr<FilePicking> filePicker, QObject* parent,
                                    std::shared_ptr<LogSink> logSink)
     : QObject(parent), analyzer_(std::move(analyzer)), filePicker_(std::move(filePicker)),
-      logger_("Library", std::move(logSink)) {}
+      logger_("Library", std::move(logSink)) {
+    connect(&table_, &LibraryTableModel::filterChanged, this, &LibraryViewModel::filterChanged);
+    connect(&table_, &LibraryTableModel::searchTextChanged, this, &LibraryViewModel::searchTextChanged);
+    connect(&table_, &LibraryTableModel::sortOrderChanged, this, &LibraryViewModel::sortOrderChanged);
+    connect(&table_, &LibraryTableModel::modelReset, this, &LibraryViewModel::visibleRowsChanged);
+    connect(&table_, &LibraryTableModel::layoutChanged, this, &LibraryViewModel::visibleRowsChanged);
+    connect(&table_, &LibraryTableModel::rowsInserted, this, &LibraryViewModel::visibleRowsChanged);
+}
 
 // Destroying the delivery cancels the streams' work and waits for their workers.
 LibraryViewModel::~LibraryViewModel() = default;
@@ -118,30 +73,8 @@ QVariantList LibraryViewModel::categoryCountList() const {
     return list;
 }
 
-const std::vector<LibraryRow>& LibraryViewModel::visibleRows() const {
-    if (!visibleRows_) {
-        const QString query = trimmedBlanks(searchText_);
-        const TextCollator::Search search = collator_.search(query);
-        std::vector<LibraryRow> kept;
-        for (const LibraryRow& row : rows_) {
-            if (!filter_.passes(row))
-                continue;
-            if (!query.isEmpty() && !search.foundIn(row.fileName) && !search.foundIn(row.folder))
-                continue;
-            kept.push_back(row);
-        }
-        sortRows(kept, sortOrder_, collator_);
-        visibleRows_ = std::move(kept);
-    }
-    return *visibleRows_;
-}
-
 void LibraryViewModel::setFilter(const Filter& filter) {
-    if (filter == filter_)
-        return;
-    filter_ = filter;
-    emit filterChanged();
-    invalidateVisibleRows();
+    table_.setFilter(filter);
 }
 
 void LibraryViewModel::setFilterKey(const QString& key) {
@@ -150,19 +83,11 @@ void LibraryViewModel::setFilterKey(const QString& key) {
 }
 
 void LibraryViewModel::setSearchText(const QString& text) {
-    if (text == searchText_)
-        return;
-    searchText_ = text;
-    emit searchTextChanged();
-    invalidateVisibleRows();
+    table_.setSearchText(text);
 }
 
 void LibraryViewModel::setSortOrder(SortOrder order) {
-    if (order == sortOrder_)
-        return;
-    sortOrder_ = std::move(order);
-    emit sortOrderChanged();
-    invalidateVisibleRows();
+    table_.setSortOrder(std::move(order));
 }
 
 void LibraryViewModel::analyze(const std::vector<fs::path>& locations) {
@@ -173,17 +98,18 @@ void LibraryViewModel::analyze(const std::vector<fs::path>& locations) {
     delivery_.stop();
     pending_.clear();
 
-    const bool filterWasAll = filter_ == Filter::all();
+    table_.beginSourceReset();
     roots_ = locations;
     rows_.clear();
     totalCount_ = 0;
-    filter_ = Filter::all();
+    table_.setFilter(Filter::all());
     phase_ = Phase::scanning;
     scanStart_.start();
 
     std::optional<TonaroError> startError;
     try {
-        delivery_.start(analyzer_->analyzeLibrary(locations), [this](int64_t generation) { drain(generation); });
+        delivery_.start(analyzer_->analyzeLibrary(locations),
+                        [this](int64_t generation) { drain(generation); });
     } catch (const TonaroError& error) {
         startError = error;
     }
@@ -195,9 +121,7 @@ void LibraryViewModel::analyze(const std::vector<fs::path>& locations) {
     emit rowsChanged();
     emit totalCountChanged();
     emit progressChanged();
-    if (!filterWasAll)
-        emit filterChanged();
-    invalidateVisibleRows();
+    table_.endSourceReset();
 
     // A run that could not start ends at once, unless an observer started another meanwhile.
     if (!started && delivery_.generation() == generation && !delivery_.isRunning()) {
@@ -263,8 +187,9 @@ void LibraryViewModel::cancel() {
 void LibraryViewModel::appendRows(std::vector<LibraryRow> block) {
     if (block.empty())
         return;
+    const size_t first = rows_.size();
     rows_.insert(rows_.end(), std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
-    invalidateVisibleRows();
+    table_.sourceRowsAppended(first);
     emit rowsChanged();
     emit progressChanged();
 }
@@ -274,7 +199,7 @@ void LibraryViewModel::finishScan() {
     if (scanStart_.isValid()) {
         const double elapsedSeconds = static_cast<double>(scanStart_.elapsed()) / 1000.0;
         notice_.post(QCoreApplication::translate("LibraryViewModel", "%1 archivos analizados en %2")
-                      .arg(QString::number(rows_.size()), ValueFormatting::elapsedLabel(elapsedSeconds)));
+                         .arg(QString::number(rows_.size()), ValueFormatting::elapsedLabel(elapsedSeconds)));
     }
 }
 
@@ -302,11 +227,6 @@ void LibraryViewModel::setPhase(Phase phase) {
         return;
     phase_ = phase;
     emit phaseChanged();
-}
-
-void LibraryViewModel::invalidateVisibleRows() {
-    visibleRows_.reset();
-    emit visibleRowsChanged();
 }
 
 } // namespace tonaro

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "Tonaro/Library/LibraryFilter.h"
+#include "Tonaro/Library/LibraryTableModel.h"
 #include "Tonaro/Presentation/CSVReport.h"
-#include "Tonaro/Services/FilePicking.h"
-#include "Tonaro/Services/MainThreadEventDelivery.h"
 #include "Tonaro/Presentation/LibraryRow.h"
 #include "Tonaro/Presentation/LibrarySortOrder.h"
 #include "Tonaro/Presentation/Notice.h"
 #include "Tonaro/Presentation/QualityVerdictPresenter.h"
-#include "Tonaro/Presentation/TextCollator.h"
+#include "Tonaro/Services/FilePicking.h"
+#include "Tonaro/Services/MainThreadEventDelivery.h"
 #include "TonaroDomain/LibraryAnalyzing.h"
 #include "TonaroDomain/Logger.h"
 
@@ -44,6 +45,7 @@ class LibraryViewModel : public QObject {
     Q_PROPERTY(QString filter READ filterKey WRITE setFilterKey NOTIFY filterChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(int visibleRowCount READ visibleRowCount NOTIFY visibleRowsChanged)
+    Q_PROPERTY(LibraryTableModel* table READ table CONSTANT)
 
   public:
     enum class Phase { idle, scanning, finished };
@@ -51,28 +53,13 @@ class LibraryViewModel : public QObject {
 
     using Category = QualityVerdictPresenter::Category;
 
-    // all, suspicious, or one category (rows without category never pass that one).
-    struct Filter {
-        enum class Kind { all, suspicious, category };
-        Kind kind = Kind::all;
-        Category category = Category::lossless; // meaningful for Kind::category only
-
-        static Filter all() { return {}; }
-        static Filter suspicious() { return {Kind::suspicious, Category::lossless}; }
-        static Filter ofCategory(Category category) { return {Kind::category, category}; }
-        bool passes(const LibraryRow& row) const;
-        // "all", "suspicious" or the category's raw value; back again, nothing for an unknown key.
-        QString key() const;
-        static std::optional<Filter> fromKey(QStringView key);
-        friend bool operator==(const Filter& a, const Filter& b) {
-            return a.kind == b.kind && (a.kind != Kind::category || a.category == b.category);
-        }
-    };
+    using Filter = LibraryFilter;
 
     using SortDescriptor = LibrarySortDescriptor;
     using SortOrder = LibrarySortOrder;
     static SortOrder defaultSortOrder() { return defaultLibrarySortOrder(); }
-    static void sortRows(std::vector<LibraryRow>& rows, const SortOrder& order, const TextCollator& collator) {
+    static void sortRows(std::vector<LibraryRow>& rows, const SortOrder& order,
+                         const TextCollator& collator) {
         sortLibraryRows(rows, order, collator);
     }
 
@@ -94,10 +81,13 @@ class LibraryViewModel : public QObject {
     bool hasNotice() const { return notice_.isShown(); }
     QString noticeText() const { return notice_.text().value_or(QString()); }
     qint64 noticeSerial() const { return static_cast<qint64>(notice_.serial()); }
-    const Filter& filter() const { return filter_; }
-    QString filterKey() const { return filter_.key(); }
-    const QString& searchText() const { return searchText_; }
-    const SortOrder& sortOrder() const { return sortOrder_; }
+    const Filter& filter() const { return table_.filter(); }
+    QString filterKey() const { return table_.filter().key(); }
+    const QString& searchText() const { return table_.searchText(); }
+    const SortOrder& sortOrder() const { return table_.sortOrder(); }
+    // The visible rows as the table shows them; filter, search and order live there.
+    LibraryTableModel* table() { return &table_; }
+    const LibraryTableModel& tableModel() const { return table_; }
 
     // Rows received over files discovered; 0 until something was discovered.
     double progress() const;
@@ -107,9 +97,9 @@ class LibraryViewModel : public QObject {
     std::vector<std::pair<Category, int>> categoryCounts() const;
     // The same as a list of {category, title, tone, count} maps for the screens.
     QVariantList categoryCountList() const;
-    // The rows that pass the filter and the search, sorted by the sort order.
-    const std::vector<LibraryRow>& visibleRows() const;
-    int visibleRowCount() const { return static_cast<int>(visibleRows().size()); }
+    // The rows that pass the filter and the search, sorted by the sort order; a copy, for the report.
+    std::vector<LibraryRow> visibleRows() const { return table_.visibleRows(); }
+    int visibleRowCount() const { return table_.rowCount(); }
 
     void setFilter(const Filter& filter);
     void setFilterKey(const QString& key);
@@ -143,27 +133,21 @@ class LibraryViewModel : public QObject {
     void appendRows(std::vector<LibraryRow> block);
     void finishScan();
     void setPhase(Phase phase);
-    void invalidateVisibleRows();
 
     std::shared_ptr<LibraryAnalyzing> analyzer_;
     std::shared_ptr<FilePicking> filePicker_;
     Logger logger_;
-    TextCollator collator_;
 
     Phase phase_ = Phase::idle;
     std::vector<std::filesystem::path> roots_;
     std::vector<LibraryRow> rows_;
+    LibraryTableModel table_{rows_, this}; // over rows_, so declared after it
     qint64 totalCount_ = 0;
     Notice notice_{Notice::libraryLifetime, [this] { emit noticeChanged(); }};
-    Filter filter_;
-    QString searchText_;
-    SortOrder sortOrder_ = defaultSortOrder();
     QElapsedTimer scanStart_;
 
     std::vector<LibraryRow> pending_; // rows drained but not yet published as a block
     MainThreadEventDelivery<BatchAnalysisEvent> delivery_;
-
-    mutable std::optional<std::vector<LibraryRow>> visibleRows_;
 };
 
 } // namespace tonaro

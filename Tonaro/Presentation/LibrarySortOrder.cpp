@@ -52,14 +52,28 @@ int compareField(const LibraryRow& a, const LibraryRow& b, LibrarySortDescriptor
 
 } // namespace
 
-void sortLibraryRows(std::vector<LibraryRow>& rows, const LibrarySortOrder& order, const TextCollator& collator) {
+int compareLibraryRows(const LibraryRow& a, const LibraryRow& b, const LibrarySortOrder& order,
+                       const TextCollator& collator) {
+    for (const LibrarySortDescriptor& descriptor : order) {
+        const int comparison = compareField(a, b, descriptor.field, collator);
+        if (comparison != 0)
+            return descriptor.ascending ? comparison : -comparison;
+    }
+    return 0;
+}
+
+void sortLibraryRows(std::vector<LibraryRow>& rows, const LibrarySortOrder& order,
+                     const TextCollator& collator) {
     std::stable_sort(rows.begin(), rows.end(), [&](const LibraryRow& a, const LibraryRow& b) {
-        for (const LibrarySortDescriptor& descriptor : order) {
-            const int comparison = compareField(a, b, descriptor.field, collator);
-            if (comparison != 0)
-                return descriptor.ascending ? comparison < 0 : comparison > 0;
-        }
-        return false;
+        return compareLibraryRows(a, b, order, collator) < 0;
+    });
+}
+
+void sortLibraryRowIndexes(std::vector<size_t>& indexes, const std::vector<LibraryRow>& rows,
+                           const LibrarySortOrder& order, const TextCollator& collator) {
+    std::sort(indexes.begin(), indexes.end(), [&](size_t a, size_t b) {
+        const int comparison = compareLibraryRows(rows[a], rows[b], order, collator);
+        return comparison != 0 ? comparison < 0 : a < b;
     });
 }
 

@@ -18,9 +18,9 @@ namespace tonaro {
 // Brings the events of background event streams to the thread this object was made on (the main thread), one
 // run at a time, without ever blocking that thread. Life: start(stream, onNews) → onNews(generation) takes
 // events with tryNext(generation) … → takeEnd(generation) once the stream ended, or stop(); start() again for
-// the next run. Starting a run supersedes the previous one: nothing of a superseded or stopped run reaches the
-// caller any more, and its worker is left to wind down instead of being joined.
-// Meant to be a member of the object whose state `onNews` changes, so that onNews may capture that object.
+// the next run. Starting a run supersedes the previous one: nothing of a superseded or stopped run reaches
+// the caller any more, and its worker is left to wind down instead of being joined. Meant to be a member of
+// the object whose state `onNews` changes, so that onNews may capture that object.
 template <class Event> class MainThreadEventDelivery {
   public:
     // How the current run's stream ended: normally, with an error, or cancelled.
@@ -60,7 +60,8 @@ template <class Event> class MainThreadEventDelivery {
             if (!context)
                 return;
             QMetaObject::invokeMethod(
-                context.data(), [this, context, generation] {
+                context.data(),
+                [this, context, generation] {
                     if (context)
                         deliver(generation);
                 },
