@@ -6,10 +6,11 @@
 
 namespace tonaro {
 
-// Recent files kept in the freedesktop recently-used list (an XBEL file shared with every desktop program).
-// Only bookmarks that name this application are read, moved or removed; everything else in the file is
-// written back as it was. The file is replaced atomically. A list that cannot be read or parsed counts as
-// empty and is never overwritten, so a damaged list is not made shorter by this application.
+// Recent files kept in the freedesktop recently-used list (an XBEL file shared with every desktop program),
+// read and written by GLib's bookmark file. Only bookmarks that name this application are read, moved or
+// removed; every other bookmark is written back with all it held. The file is replaced atomically. A list
+// that cannot be read, or holds what GLib cannot keep, counts as empty and is never overwritten, so this
+// application never makes a list shorter.
 class DocumentControllerRecentFiles final : public RecentFilesStoring {
   public:
     static constexpr const char* applicationName = "Tonaro";
