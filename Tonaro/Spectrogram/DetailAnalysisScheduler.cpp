@@ -19,7 +19,8 @@ void DetailAnalysisScheduler::setDelay(std::chrono::milliseconds delay) {
     timer_.setInterval(delay_);
 }
 
-void DetailAnalysisScheduler::schedule(const std::optional<Source>& source, double timeStart, double timeEnd) {
+void DetailAnalysisScheduler::schedule(const std::optional<Source>& source, double timeStart,
+                                       double timeEnd) {
     const double span = timeEnd - timeStart;
     const bool eligible = source && source->duration > 0 && span < 0.5;
     if (eligible && range_) {

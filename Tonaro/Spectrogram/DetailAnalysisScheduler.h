@@ -36,8 +36,9 @@ class DetailAnalysisScheduler : public QObject {
 
     // `nextStoreNumber` gives each new detail store its number (SpectrogramStore::generation), which must
     // differ from every number given before so that a texture can tell the store was replaced.
-    DetailAnalysisScheduler(std::shared_ptr<AudioAnalyzing> analyzer, std::function<int64_t()> nextStoreNumber,
-                            Logger logger, QObject* parent = nullptr);
+    DetailAnalysisScheduler(std::shared_ptr<AudioAnalyzing> analyzer,
+                            std::function<int64_t()> nextStoreNumber, Logger logger,
+                            QObject* parent = nullptr);
 
     const std::shared_ptr<SpectrogramStore>& store() const { return store_; }
     // The detail's time span as fractions of the duration.

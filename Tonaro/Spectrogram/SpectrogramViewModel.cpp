@@ -15,7 +15,8 @@ SpectrogramViewModel::SpectrogramViewModel(std::shared_ptr<AudioAnalyzing> analy
     : QObject(parent), analyzer_(std::move(analyzer)), filePicker_(std::move(filePicker)),
       imageExporter_(std::move(imageExporter)), preferences_(std::move(preferences)),
       recentFiles_(std::move(recentFiles)), logger_(std::move(logger)),
-      detail_(analyzer_, [this] { return nextStoreNumber(); }, logger_) {
+      detail_(
+          analyzer_, [this] { return nextStoreNumber(); }, logger_) {
     const UserPreferences stored = preferences_->load();
     display_ = DisplayPreferences::from(stored);
     settings_.fftSize = stored.fftSize;
@@ -59,8 +60,9 @@ void SpectrogramViewModel::startAnalysis(const std::filesystem::path& file) {
         quality_.reset();
         emit qualityChanged();
     }
-    setNotice(std::nullopt);
-    analysis_.start(analyzer_->analyze(file, settings_), [this](int64_t generation) { drainAnalysis(generation); });
+    notice_.dismiss();
+    analysis_.start(analyzer_->analyze(file, settings_),
+                    [this](int64_t generation) { drainAnalysis(generation); });
 }
 
 void SpectrogramViewModel::drainAnalysis(int64_t generation) {
@@ -141,7 +143,8 @@ void SpectrogramViewModel::stepFFTSize(bool up) {
 }
 
 void SpectrogramViewModel::stepWindow(bool forward) {
-    // Steps through the domain's list of windows, wrapping at both ends; an unknown window counts as the first.
+    // Steps through the domain's list of windows, wrapping at both ends; an unknown window counts as the
+    // first.
     const size_t count = allWindowFunctions.size();
     auto position = std::find(allWindowFunctions.begin(), allWindowFunctions.end(), settings_.window);
     size_t index =
@@ -226,7 +229,7 @@ void SpectrogramViewModel::toggleQualityPanel() {
 }
 
 void SpectrogramViewModel::dismissNotice() {
-    setNotice(std::nullopt);
+    notice_.dismiss();
 }
 
 void SpectrogramViewModel::persistPreferences() {
@@ -298,17 +301,17 @@ void SpectrogramViewModel::exportPNG() {
         suggestedName, [self](std::optional<std::filesystem::path> destination) {
             if (!self || !destination || !self->info_ || !self->store_)
                 return;
-            SpectrogramExportRequest request{*self->info_,           self->store_->spectrogram(),
-                                             self->palette(),        self->decibelRange(),
-                                             self->settings_,        self->quality_};
+            SpectrogramExportRequest request{*self->info_,    self->store_->spectrogram(),
+                                             self->palette(), self->decibelRange(),
+                                             self->settings_, self->quality_};
             try {
                 self->imageExporter_->exportImage(request, *destination);
-                self->setNotice(QStringLiteral("Imagen guardada en ") +
-                                QString::fromStdString(destination->filename().string()));
+                self->notice_.post(QStringLiteral("Imagen guardada en ") +
+                                   QString::fromStdString(destination->filename().string()));
             } catch (const TonaroError& error) {
-                self->setNotice(QString::fromStdString(error.message()));
+                self->notice_.post(QString::fromStdString(error.message()));
             } catch (const std::exception& error) {
-                self->setNotice(QString::fromStdString(TonaroError::exportFailed(error.what()).message()));
+                self->notice_.post(QString::fromStdString(TonaroError::exportFailed(error.what()).message()));
             }
         });
 }
@@ -325,13 +328,6 @@ void SpectrogramViewModel::setProgress(double progress) {
         return;
     progress_ = progress;
     emit progressChanged();
-}
-
-void SpectrogramViewModel::setNotice(std::optional<QString> notice) {
-    if (notice == notice_)
-        return;
-    notice_ = std::move(notice);
-    emit noticeChanged();
 }
 
 void SpectrogramViewModel::setViewportValue(const SpectrogramViewport& viewport) {

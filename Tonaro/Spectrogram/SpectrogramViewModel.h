@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tonaro/Export/ImageExporting.h"
+#include "Tonaro/Presentation/Notice.h"
 #include "Tonaro/Services/FilePicking.h"
 #include "Tonaro/Services/MainThreadEventDelivery.h"
 #include "Tonaro/Services/PreferencesStoring.h"
@@ -42,6 +43,7 @@ class SpectrogramViewModel : public QObject {
     Q_PROPERTY(bool logarithmicFrequency READ isLogarithmic NOTIFY frequencyScaleChanged)
     Q_PROPERTY(bool showsQualityPanel READ showsQualityPanel NOTIFY showsQualityPanelChanged)
     Q_PROPERTY(QString notice READ noticeText NOTIFY noticeChanged)
+    Q_PROPERTY(qint64 noticeSerial READ noticeSerial NOTIFY noticeChanged)
     Q_PROPERTY(QStringList recentFiles READ recentFiles NOTIFY recentURLsChanged)
 
   public:
@@ -87,7 +89,8 @@ class SpectrogramViewModel : public QObject {
     FrequencyScale frequencyScale() const { return display_.frequencyScale; }
     const SpectrogramViewport& viewport() const { return viewport_; }
     bool showsQualityPanel() const { return display_.showsQualityPanel; }
-    const std::optional<QString>& notice() const { return notice_; }
+    // Disappears by itself after Notice::spectrogramLifetime.
+    const std::optional<QString>& notice() const { return notice_.text(); }
     const std::vector<std::filesystem::path>& recentURLs() const { return recentURLs_; }
     const std::shared_ptr<SpectrogramStore>& detailStore() const { return detail_.store(); }
     // The detail's time span as fractions of the duration.
@@ -163,7 +166,6 @@ class SpectrogramViewModel : public QObject {
 
     void setPhase(Phase phase);
     void setProgress(double progress);
-    void setNotice(std::optional<QString> notice);
     void setViewportValue(const SpectrogramViewport& viewport);
     void setSettings(const SpectrogramSettings& settings);
     void setDecibelRange(const DecibelRange& range);
@@ -176,7 +178,8 @@ class SpectrogramViewModel : public QObject {
     float upperLimit() const { return display_.decibelRange.upper; }
     float lowerLimit() const { return display_.decibelRange.lower; }
     bool isLogarithmic() const { return display_.frequencyScale == FrequencyScale::logarithmic; }
-    QString noticeText() const { return notice_.value_or(QString()); }
+    QString noticeText() const { return notice_.text().value_or(QString()); }
+    qint64 noticeSerial() const { return static_cast<qint64>(notice_.serial()); }
     QStringList recentFiles() const;
 
     std::shared_ptr<AudioAnalyzing> analyzer_;
@@ -195,7 +198,7 @@ class SpectrogramViewModel : public QObject {
     SpectrogramSettings settings_;
     DisplayPreferences display_;
     SpectrogramViewport viewport_;
-    std::optional<QString> notice_;
+    Notice notice_{Notice::spectrogramLifetime, [this] { emit noticeChanged(); }};
     std::vector<std::filesystem::path> recentURLs_;
 
     // The last number given to a store, overview or detail; numbers only rise.
