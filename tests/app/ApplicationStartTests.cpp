@@ -32,7 +32,7 @@ class ApplicationStartTests : public QObject {
         QVERIFY(program.waitForFinished(10000));
 
         const QString errors = QString::fromUtf8(program.readAllStandardError());
-        for (const QString& marker : {"qrc:", "QML", "qml:", "Warning", "ReferenceError", "TypeError"})
+        for (const char* marker : {"qrc:", "QML", "qml:", "Warning", "ReferenceError", "TypeError"})
             QVERIFY2(!errors.contains(marker), qPrintable(errors));
     }
 };

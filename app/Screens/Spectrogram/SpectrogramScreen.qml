@@ -1,4 +1,5 @@
 import QtQuick
+import Tonaro.Screens.Spectrogram
 import Tonaro.Theme
 
 // The spectrogram, a status line and a few keys. Replaced by the full spectrogram screen.

@@ -20,9 +20,6 @@ using namespace tonaro::testing;
 
 namespace {
 
-    std::vector<Line> lines;
-};
-
 // A clock the test moves by hand.
 struct ManualClock {
     std::shared_ptr<double> seconds = std::make_shared<double>(100.0);
