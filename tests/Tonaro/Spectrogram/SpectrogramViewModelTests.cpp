@@ -359,6 +359,25 @@ class SpectrogramViewModelTests : public QObject {
         QCOMPARE(analyzer->calls.back().settings.fftSize.log2, int64_t(8));
     }
 
+    void windowSteppingGoesRoundTheDomainListBothWays() {
+        makeModel();
+        const size_t count = allWindowFunctions.size();
+        for (size_t start = 0; start < count; ++start) {
+            model->setWindow(allWindowFunctions[start]);
+            // Forward visits the list in order and comes back after one step per window.
+            for (size_t step = 1; step <= count; ++step) {
+                model->stepWindow(true);
+                QVERIFY(model->settings().window == allWindowFunctions[(start + step) % count]);
+            }
+            // Backward undoes forward, including across the wrap.
+            model->stepWindow(true);
+            model->stepWindow(false);
+            QVERIFY(model->settings().window == allWindowFunctions[start]);
+            model->stepWindow(false);
+            QVERIFY(model->settings().window == allWindowFunctions[(start + count - 1) % count]);
+        }
+    }
+
     void aStoredTransformSizeOutOfRangeStepsBackInside() {
         preferences->stored.fftSize = FFTSize::unclamped(40);
         makeModel();
