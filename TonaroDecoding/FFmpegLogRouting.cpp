@@ -6,6 +6,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -19,35 +20,49 @@ const Logger& ffmpegLogger(std::shared_ptr<LogSink> sink = nullptr) {
     return logger;
 }
 
+// printf-style output into a string of the length it needs; `print` writes at most `size` bytes into `out`.
+template <typename Print> std::string printed(Print&& print) {
+    std::string text(256, '\0');
+    int length = print(text.data(), static_cast<int>(text.size()));
+    if (length >= 0 && static_cast<size_t>(length) >= text.size()) {
+        text.assign(static_cast<size_t>(length) + 1, '\0');
+        length = print(text.data(), static_cast<int>(text.size()));
+    }
+    if (length < 0)
+        return {};
+    text.resize(std::min(static_cast<size_t>(length), text.size() - 1));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
 void forwardToLogger(void* context, int level, const char* format, va_list arguments) {
     // The same filter as FFmpeg's own printer: only what it would have shown.
     if (level > av_log_get_level())
         return;
-    std::string line(1024, '\0');
-    int printPrefix = 1; // every entry names the component that wrote it: "[mp3 @ 0x…] "
-    va_list copy;
-    va_copy(copy, arguments);
-    int length = av_log_format_line2(context, level, format, copy, line.data(), static_cast<int>(line.size()),
-                                     &printPrefix);
-    va_end(copy);
-    if (length < 0)
-        return;
-    if (static_cast<size_t>(length) >= line.size()) {
-        line.assign(static_cast<size_t>(length) + 1, '\0');
-        printPrefix = 1;
+    auto withArguments = [arguments](auto&& use) {
+        va_list copy;
         va_copy(copy, arguments);
-        length = av_log_format_line2(context, level, format, copy, line.data(), static_cast<int>(line.size()),
-                                     &printPrefix);
+        const int result = use(copy);
         va_end(copy);
-        if (length < 0)
-            return;
-    }
-    line.resize(std::min(static_cast<size_t>(length), line.size() - 1));
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.pop_back();
-    if (line.empty())
+        return result;
+    };
+    // A bare line end closes a line FFmpeg began in an earlier call: nothing to log.
+    const std::string message = printed([&](char* out, int size) {
+        return withArguments(
+            [&](va_list copy) { return std::vsnprintf(out, static_cast<size_t>(size), format, copy); });
+    });
+    if (message.empty())
         return;
-    ffmpegLogger().debug("%{public}s", {line});
+    // The formatted line names the component that wrote it: "[mp3 @ 0x…] ".
+    const std::string line = printed([&](char* out, int size) {
+        return withArguments([&](va_list copy) {
+            int printPrefix = 1;
+            return av_log_format_line2(context, level, format, copy, out, size, &printPrefix);
+        });
+    });
+    if (!line.empty())
+        ffmpegLogger().debug("%{public}s", {line});
 }
 
 } // namespace
