@@ -36,25 +36,10 @@ double LibraryViewModel::progress() const {
     return static_cast<double>(rows_.size()) / static_cast<double>(totalCount_);
 }
 
-int LibraryViewModel::failedCount() const {
-    return static_cast<int>(std::count_if(
-        rows_.begin(), rows_.end(), [](const LibraryRow& row) { return row.errorMessage.has_value(); }));
-}
-
-int LibraryViewModel::suspiciousCount() const {
-    return static_cast<int>(
-        std::count_if(rows_.begin(), rows_.end(), [](const LibraryRow& row) { return row.isSuspicious; }));
-}
-
 std::vector<std::pair<LibraryViewModel::Category, int>> LibraryViewModel::categoryCounts() const {
-    std::array<int, QualityVerdictPresenter::allCategories.size()> counts{};
-    for (const LibraryRow& row : rows_) {
-        if (row.category)
-            ++counts[static_cast<size_t>(QualityVerdictPresenter::order(*row.category))];
-    }
     std::vector<std::pair<Category, int>> result;
     for (Category category : QualityVerdictPresenter::allCategories) {
-        const int count = counts[static_cast<size_t>(QualityVerdictPresenter::order(category))];
+        const int count = categoryRowCounts_[static_cast<size_t>(QualityVerdictPresenter::order(category))];
         if (count > 0)
             result.emplace_back(category, count);
     }
@@ -102,6 +87,9 @@ void LibraryViewModel::analyze(const std::vector<fs::path>& locations) {
     roots_ = locations;
     rows_.clear();
     totalCount_ = 0;
+    failedCount_ = 0;
+    suspiciousCount_ = 0;
+    categoryRowCounts_.fill(0);
     table_.setFilter(Filter::all());
     phase_ = Phase::scanning;
     scanStart_.start();
@@ -188,6 +176,12 @@ void LibraryViewModel::appendRows(std::vector<LibraryRow> block) {
     if (block.empty())
         return;
     const size_t first = rows_.size();
+    for (const LibraryRow& row : block) {
+        failedCount_ += row.errorMessage ? 1 : 0;
+        suspiciousCount_ += row.isSuspicious ? 1 : 0;
+        if (row.category)
+            ++categoryRowCounts_[static_cast<size_t>(QualityVerdictPresenter::order(*row.category))];
+    }
     rows_.insert(rows_.end(), std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
     table_.sourceRowsAppended(first);
     emit rowsChanged();

@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QVariantList>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -28,8 +29,9 @@
 namespace tonaro {
 
 // The state behind the library window: runs a batch analysis, turns each finished file into a row, keeps the
-// counters, applies filter, search and sort order, stops a run on request and exports the visible rows as the
-// CSV report. Lives on the main thread; engine events are posted there and drained without ever blocking.
+// counters, stops a run on request and exports the visible rows as the CSV report. Filter, search and sort
+// order live in its table model, which the setters here reach. Lives on the main thread; engine events are
+// posted there and drained without ever blocking.
 class LibraryViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
@@ -91,8 +93,8 @@ class LibraryViewModel : public QObject {
 
     // Rows received over files discovered; 0 until something was discovered.
     double progress() const;
-    int failedCount() const;
-    int suspiciousCount() const;
+    int failedCount() const { return failedCount_; }
+    int suspiciousCount() const { return suspiciousCount_; }
     // Every category that at least one row has, with its count, in category order.
     std::vector<std::pair<Category, int>> categoryCounts() const;
     // The same as a list of {category, title, tone, count} maps for the screens.
@@ -143,6 +145,10 @@ class LibraryViewModel : public QObject {
     std::vector<LibraryRow> rows_;
     LibraryTableModel table_{rows_, this}; // over rows_, so declared after it
     qint64 totalCount_ = 0;
+    // Counters kept as rows arrive, so the header and the filter bar never walk every row.
+    int failedCount_ = 0;
+    int suspiciousCount_ = 0;
+    std::array<int, QualityVerdictPresenter::allCategories.size()> categoryRowCounts_{};
     Notice notice_{Notice::libraryLifetime, [this] { emit noticeChanged(); }};
     QElapsedTimer scanStart_;
 

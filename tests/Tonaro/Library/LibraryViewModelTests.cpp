@@ -2,6 +2,7 @@
 
 #include "support/TemporaryDirectory.h"
 
+#include <QAbstractItemModelTester>
 #include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
@@ -281,6 +282,26 @@ class LibraryViewModelTests : public QObject {
         QCOMPARE(progress, (QList<double>{0.48, 0.96, 1.0}));
         QVERIFY2(model->noticeText().startsWith("50 archivos analizados en "),
                  qPrintable(model->noticeText()));
+    }
+
+    // During a run the table grows by insertions; only the start of the run resets it.
+    void tableGrowsByInsertionsDuringARun() {
+        Script script;
+        script.before = {BatchDiscovered{50}};
+        const Events items = numberedItems(50);
+        script.before.insert(script.before.end(), items.begin(), items.end());
+        analyzer->scripts.push_back(script);
+        QAbstractItemModelTester tester(model->table(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(model->table(), &QAbstractItemModel::modelReset);
+        QSignalSpy insertions(model->table(), &QAbstractItemModel::rowsInserted);
+        model->analyze({"/Music"});
+        QCOMPARE(resets.count(), 1);
+        QTRY_COMPARE(model->phase(), Phase::finished);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(insertions.count(), 50);
+        QCOMPARE(model->table()->rowCount(), 50);
+        QCOMPARE(names(model->visibleRows()), names(model->rows()));
     }
 
     void emptyListChangesNothing() {
