@@ -1,5 +1,7 @@
 #include "Tonaro/Library/LibraryViewModel.h"
 
+#include "support/CapturingLogSink.h"
+#include "support/FakeFilePicker.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QAbstractItemModelTester>
@@ -17,6 +19,8 @@
 #include <unistd.h>
 
 using namespace tonaro;
+using tonaro::testing::CapturingLogSink;
+using tonaro::testing::FakeFilePicker;
 namespace fs = std::filesystem;
 
 using Category = QualityVerdictPresenter::Category;
@@ -113,40 +117,6 @@ class FakeLibraryAnalyzer : public LibraryAnalyzing {
     mutable std::vector<Paths> requests;
 };
 
-class FakeFilePicker : public FilePicking {
-  public:
-    void chooseAudioFile(const std::set<std::string>&, LocationCompletion completion) override {
-        completion(std::nullopt);
-    }
-    void chooseSpectrogramDestination(const QString&, LocationCompletion completion) override {
-        completion(std::nullopt);
-    }
-    void chooseReportDestination(const QString& suggestedName, LocationCompletion completion) override {
-        suggestedNames << suggestedName;
-        completion(reportDestination);
-    }
-    void chooseFolders(LocationsCompletion completion) override { completion({}); }
-
-    std::optional<fs::path> reportDestination;
-    QStringList suggestedNames;
-};
-
-class CapturingSink : public LogSink {
-  public:
-    void write(LogLevel level, std::string_view, std::string_view category,
-               std::string_view message) override {
-        std::lock_guard lock(mutex);
-        lines.push_back({level, std::string(category), std::string(message)});
-    }
-    struct Line {
-        LogLevel level;
-        std::string category;
-        std::string message;
-    };
-    std::mutex mutex;
-    std::vector<Line> lines;
-};
-
 BatchAnalysisItem analyzedItem(const fs::path& url, Verdict verdict, Confidence confidence = Confidence::high,
                                std::string codec = "FLAC") {
     AudioFileInfo info;
@@ -216,7 +186,7 @@ class LibraryViewModelTests : public QObject {
   private:
     std::shared_ptr<FakeLibraryAnalyzer> analyzer;
     std::shared_ptr<FakeFilePicker> picker;
-    std::shared_ptr<CapturingSink> sink;
+    std::shared_ptr<CapturingLogSink> sink;
     std::unique_ptr<LibraryViewModel> model;
 
     // Runs a script to its end.
@@ -232,7 +202,7 @@ class LibraryViewModelTests : public QObject {
     void init() {
         analyzer = std::make_shared<FakeLibraryAnalyzer>();
         picker = std::make_shared<FakeFilePicker>();
-        sink = std::make_shared<CapturingSink>();
+        sink = std::make_shared<CapturingLogSink>();
         model = std::make_unique<LibraryViewModel>(analyzer, picker, nullptr, sink);
     }
     void cleanup() { model.reset(); }
