@@ -1,4 +1,5 @@
 #include "Tonaro/Spectrogram/DetailAnalysisScheduler.h"
+#include "support/CapturingLogSink.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -25,6 +26,8 @@ class Run {
     void finish() { end(std::nullopt); }
     void fail(TonaroError error) { end(std::move(error)); }
     bool wasCancelled() const { return cancelled_.load(); }
+    // True once the work has ended as the test asked (finished or failed).
+    bool hasEnded() const { return returned_.load(); }
     // Events handed to the stream so far (not necessarily seen by the scheduler yet).
     int delivered() const { return delivered_.load(); }
 
@@ -42,6 +45,7 @@ class Run {
                 throw AnalysisCancelled();
             }
             if (ended_) {
+                returned_ = true;
                 if (error_)
                     throw *error_;
                 return;
@@ -62,6 +66,7 @@ class Run {
     bool ended_ = false;
     std::optional<TonaroError> error_;
     std::atomic<bool> cancelled_{false};
+    std::atomic<bool> returned_{false};
     std::atomic<int> delivered_{0};
 };
 
@@ -106,6 +111,7 @@ class DetailAnalysisSchedulerTests : public QObject {
     Q_OBJECT
 
     std::shared_ptr<FakeAnalyzer> analyzer;
+    std::shared_ptr<testing::CapturingLogSink> log;
     int64_t lastNumber = 100;
     std::unique_ptr<DetailAnalysisScheduler> scheduler;
 
@@ -129,9 +135,10 @@ class DetailAnalysisSchedulerTests : public QObject {
   private slots:
     void init() {
         analyzer = std::make_shared<FakeAnalyzer>();
+        log = std::make_shared<testing::CapturingLogSink>();
         lastNumber = 100;
         scheduler = std::make_unique<DetailAnalysisScheduler>(
-            analyzer, [this] { return ++lastNumber; }, Logger("Spectrogram"));
+            analyzer, [this] { return ++lastNumber; }, Logger("Spectrogram", log));
     }
     void cleanup() { scheduler.reset(); }
 
@@ -236,6 +243,28 @@ class DetailAnalysisSchedulerTests : public QObject {
         lastRun().finish();
     }
 
+    void aNewDetailIsAskedForOnlyWhenTheShownOneNoLongerServes_data() {
+        QTest::addColumn<double>("timeStart");
+        QTest::addColumn<double>("timeEnd");
+        QTest::addColumn<bool>("asksForNew");
+        // The detail on screen spans (0.1, 0.9): 0.8 of the file.
+        QTest::newRow("inside, two views wide") << 0.3 << 0.7 << false;
+        QTest::newRow("touching both edges") << 0.1 << 0.4 << false;
+        QTest::newRow("just under three views wide") << 0.4 << 0.67 << false;
+        QTest::newRow("just over three views wide") << 0.4 << 0.66 << true;
+        QTest::newRow("past the start") << 0.05 << 0.3 << true;
+        QTest::newRow("past the end") << 0.7 << 0.95 << true;
+    }
+    void aNewDetailIsAskedForOnlyWhenTheShownOneNoLongerServes() {
+        QFETCH(double, timeStart);
+        QFETCH(double, timeEnd);
+        QFETCH(bool, asksForNew);
+        showDetail(0.3, 0.7).finish();
+        scheduler->schedule(source(), timeStart, timeEnd);
+        QCOMPARE(scheduler->hasPending(), asksForNew);
+        QVERIFY(scheduler->store()); // the shown detail stays either way
+    }
+
     void aCoveringDetailStillCancelsAnotherWaitingRun() {
         Run& first = showDetail(0.3, 0.7);
         first.finish();
@@ -272,10 +301,33 @@ class DetailAnalysisSchedulerTests : public QObject {
         run.push(chunk(0, 5, -40.0f));
         run.fail(TonaroError::analysisFailed("disco"));
         QTRY_COMPARE(scheduler->store()->spectrogram().filledColumnCount, int64_t(5));
-        QTest::qWait(20);
+        QTRY_COMPARE(log->snapshot().size(), size_t(1));
         QVERIFY(scheduler->store());
         QVERIFY(scheduler->range());
         QCOMPARE(scheduler->revision(), int64_t(2));
+        // A failed detail is only logged, at debug level.
+        const auto lines = log->snapshot();
+        QCOMPARE(lines.size(), size_t(1));
+        QVERIFY(lines[0].level == LogLevel::debug);
+        QCOMPARE(lines[0].category, std::string("Spectrogram"));
+        QCOMPARE(lines[0].message,
+                 "Detalle cancelado o fallido: " + TonaroError::analysisFailed("disco").message());
+    }
+
+    void aFinishedRunLogsNothingAndACancelledOneLogsItsCancellation() {
+        Run& finished = showDetail(0.3, 0.7);
+        finished.finish();
+        QTRY_VERIFY(finished.hasEnded());
+        QTest::qWait(20); // lets the end reach the scheduler
+        scheduler->clear();
+        QVERIFY(log->snapshot().empty());
+
+        showDetail(0.3, 0.7);
+        scheduler->clear();
+        const auto lines = log->snapshot();
+        QCOMPARE(lines.size(), size_t(1));
+        QVERIFY(lines[0].level == LogLevel::debug);
+        QVERIFY(lines[0].message.starts_with("Detalle cancelado o fallido: "));
     }
 
     void clearingStopsWaitingAndRunningDetailsAndTheirQueuedEvents() {
