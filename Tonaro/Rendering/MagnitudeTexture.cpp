@@ -1,4 +1,4 @@
-#include "Tonaro/MagnitudeTexture.h"
+#include "Tonaro/Rendering/MagnitudeTexture.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Tonaro/MagnitudeTextureUploading.h"
-#include "Tonaro/SpectrogramStore.h"
+#include "Tonaro/Rendering/MagnitudeTextureUploading.h"
+#include "Tonaro/Spectrogram/SpectrogramStore.h"
 
 #include <cstdint>
 

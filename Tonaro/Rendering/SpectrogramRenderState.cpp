@@ -1,6 +1,6 @@
-#include "Tonaro/SpectrogramRenderState.h"
+#include "Tonaro/Rendering/SpectrogramRenderState.h"
 
-#include "Tonaro/SpectrogramViewModel.h"
+#include "Tonaro/Spectrogram/SpectrogramViewModel.h"
 
 namespace tonaro {
 

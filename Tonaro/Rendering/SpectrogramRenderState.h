@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Tonaro/FrequencyScale.h"
-#include "Tonaro/SpectrogramStore.h"
+#include "Tonaro/Spectrogram/FrequencyScale.h"
+#include "Tonaro/Spectrogram/SpectrogramStore.h"
 #include "TonaroDomain/DecibelRange.h"
 #include "TonaroDomain/SpectrogramPalette.h"
 #include "TonaroDomain/SpectrogramViewport.h"

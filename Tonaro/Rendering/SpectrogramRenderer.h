@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Tonaro/GLMagnitudeTextureUploader.h"
-#include "Tonaro/GLObject.h"
-#include "Tonaro/MagnitudeTexture.h"
-#include "Tonaro/SpectrogramRenderState.h"
+#include "Tonaro/Rendering/GLMagnitudeTextureUploader.h"
+#include "Tonaro/Rendering/GLObject.h"
+#include "Tonaro/Rendering/MagnitudeTexture.h"
+#include "Tonaro/Rendering/SpectrogramRenderState.h"
 #include "TonaroDomain/Logger.h"
 
 #include <QOpenGLExtraFunctions>

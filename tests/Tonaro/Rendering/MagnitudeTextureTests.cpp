@@ -1,4 +1,4 @@
-#include "Tonaro/MagnitudeTexture.h"
+#include "Tonaro/Rendering/MagnitudeTexture.h"
 
 #include <QTest>
 #include <memory>
@@ -157,10 +157,9 @@ class MagnitudeTextureTests : public QObject {
         // The old run's rows are gone with the old texture.
         QCOMPARE(gpu.texels[10 * 3], 0.0f);
 
-        // Detail stores of one run differ by their revision-based generation and are recreated each time.
-        const int64_t run = 7;
-        SpectrogramStore detailA(run * 10000 + 0 + 1, layout(8, 3));
-        SpectrogramStore detailB(run * 10000 + 3 + 1, layout(8, 3));
+        // Each detail store of a run has its own number and is recreated each time.
+        SpectrogramStore detailA(3, layout(8, 3));
+        SpectrogramStore detailB(4, layout(8, 3));
         texture.update(&detailA, gpu);
         texture.update(&detailB, gpu);
         QCOMPARE(gpu.creations, 4);
