@@ -1,4 +1,5 @@
 #include "Tonaro/Spectrogram/SpectrogramViewModel.h"
+#include "support/FakeFilePicker.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -9,6 +10,7 @@
 #include <thread>
 
 using namespace tonaro;
+using tonaro::testing::FakeFilePicker;
 using namespace std::chrono_literals;
 
 namespace {
@@ -81,27 +83,6 @@ class FakeAnalyzer : public AudioAnalyzing {
             [run](EventChannel<AnalysisEvent>& channel) { run->work(channel); });
     }
     mutable std::vector<Call> calls;
-};
-
-class FakeFilePicker : public FilePicking {
-  public:
-    void chooseAudioFile(const std::set<std::string>& extensions, LocationCompletion completion) override {
-        offeredExtensions = extensions;
-        completion(audioChoice);
-    }
-    void chooseSpectrogramDestination(const QString& suggestedName, LocationCompletion completion) override {
-        suggestedNames.append(suggestedName);
-        completion(destination);
-    }
-    void chooseReportDestination(const QString&, LocationCompletion completion) override {
-        completion(std::nullopt);
-    }
-    void chooseFolders(LocationsCompletion completion) override { completion({}); }
-
-    std::optional<std::filesystem::path> audioChoice;
-    std::optional<std::filesystem::path> destination;
-    std::set<std::string> offeredExtensions;
-    QStringList suggestedNames;
 };
 
 class FakeExporter : public ImageExporting {
