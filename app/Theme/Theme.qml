@@ -1,13 +1,108 @@
 pragma Singleton
 
 import QtQuick
+import Tonaro.Theme
 
-// The visual constants every screen takes its colours and fonts from.
+// The visual constants every screen takes its colours, fonts, springs and symbols from.
 QtObject {
+    id: theme
+
+    readonly property color background: Qt.rgba(0.055, 0.063, 0.118, 1)
+    readonly property color textPrimary: Qt.rgba(1, 1, 1, 0.94)
+    readonly property color textSecondary: Qt.rgba(1, 1, 1, 0.62)
+    readonly property color textTertiary: Qt.rgba(1, 1, 1, 0.38)
+    readonly property color axis: Qt.rgba(1, 1, 1, 0.70)
+    readonly property color crosshair: Qt.rgba(1, 1, 1, 0.55)
+    readonly property color hairline: Qt.rgba(1, 1, 1, 0.14)
+    readonly property color cyan: Qt.rgba(0.38, 0.86, 1.0, 1)
+    readonly property color violet: Qt.rgba(0.72, 0.42, 1.0, 1)
+    readonly property color pink: Qt.rgba(1.0, 0.36, 0.62, 1)
+    readonly property color positive: Qt.rgba(0.32, 0.92, 0.62, 1)
+    readonly property color warning: Qt.rgba(1.0, 0.74, 0.28, 1)
+    readonly property color negative: Qt.rgba(1.0, 0.38, 0.40, 1)
+
+    // The window behind everything (under the aurora's clear corners).
     readonly property color windowBackground: "#05060e"
-    readonly property color primaryText: "#b3ffffff"
-    readonly property color secondaryText: "#73ffffff"
+    readonly property color primaryText: textPrimary
+    readonly property color secondaryText: textSecondary
+
+    // Cyan, violet and pink from the leading to the trailing edge.
+    readonly property var brandColors: [cyan, violet, pink]
+    readonly property Gradient brandGradient: Gradient {
+        orientation: Gradient.Horizontal
+
+        GradientStop { position: 0.0; color: theme.cyan }
+        GradientStop { position: 0.5; color: theme.violet }
+        GradientStop { position: 1.0; color: theme.pink }
+    }
+
+    // The 3 × 3 aurora mesh, row by row from the top left.
+    readonly property var auroraColors: [
+        Qt.rgba(0.02, 0.02, 0.08, 1), Qt.rgba(0.05, 0.03, 0.16, 1), Qt.rgba(0.02, 0.03, 0.10, 1),
+        Qt.rgba(0.03, 0.10, 0.22, 1), Qt.rgba(0.16, 0.06, 0.30, 1), Qt.rgba(0.02, 0.16, 0.24, 1),
+        Qt.rgba(0.02, 0.03, 0.08, 1), Qt.rgba(0.06, 0.04, 0.14, 1), Qt.rgba(0.02, 0.02, 0.06, 1)
+    ]
+
+    // The system face; "rounded" designs fall back to it. Sizes are in device-independent pixels.
+    readonly property string systemFamily: Qt.application.font.family
     readonly property string monospacedFamily: "DejaVu Sans Mono"
+    readonly property font displayFont: Qt.font({ family: systemFamily, pixelSize: 30, weight: Font.DemiBold })
+    readonly property font titleFont: Qt.font({ family: systemFamily, pixelSize: 19, weight: Font.DemiBold })
+    readonly property font headlineFont: Qt.font({ family: systemFamily, pixelSize: 13, weight: Font.DemiBold })
+    readonly property font bodyFont: Qt.font({ family: systemFamily, pixelSize: 13, weight: Font.Normal })
+    readonly property font captionFont: Qt.font({ family: systemFamily, pixelSize: 11, weight: Font.Medium })
+    readonly property font microFont: Qt.font({ family: systemFamily, pixelSize: 10, weight: Font.Medium })
+    readonly property font axisLabelFont: Qt.font({ family: monospacedFamily, pixelSize: 10, weight: Font.Medium })
+    readonly property font mediumMonospacedFont: Qt.font({ family: monospacedFamily, pixelSize: 12,
+                                                           weight: Font.Medium })
+    readonly property font strongMonospacedFont: Qt.font({ family: monospacedFamily, pixelSize: 12,
+                                                           weight: Font.DemiBold })
     readonly property int bodySize: 13
     readonly property int captionSize: 12
+
+    // Springs by response (s) and damping fraction, with the matching SpringAnimation parameters.
+    readonly property ThemeSpring snappySpring: ThemeSpring { response: 0.18; dampingFraction: 0.85 }
+    readonly property ThemeSpring smoothSpring: ThemeSpring { response: 0.32; dampingFraction: 1.0 }
+    readonly property ThemeSpring standardSpring: ThemeSpring { response: 0.45; dampingFraction: 0.78 }
+    readonly property ThemeSpring gentleSpring: ThemeSpring { response: 0.5; dampingFraction: 0.58 }
+
+    // The desktop's accessibility settings, read at start-up.
+    readonly property bool reduceMotion: AccessibilitySettings.reduceMotion
+    readonly property bool reduceTransparency: AccessibilitySettings.reduceTransparency
+
+    // Symbol names the screens use; each has a monochrome SVG of the same name, tinted when drawn.
+    readonly property var symbolNames: [
+        "arrow.down.right.and.arrow.up.left", "checkmark", "checkmark.seal", "checkmark.seal.fill",
+        "exclamationmark.triangle.fill", "folder", "folder.badge.plus", "folder.fill.badge.plus",
+        "gauge.with.dots.needle.50percent", "info.circle.fill", "minus", "plus", "questionmark.circle.fill",
+        "speaker.wave.2", "square.and.arrow.up", "square.stack.3d.up", "stop.fill", "tablecells", "waveform",
+        "waveform.badge.plus", "waveform.path", "xmark.octagon.fill"
+    ]
+    readonly property url placeholderSymbol: "qrc:/Tonaro/Theme/symbols/placeholder.svg"
+    // Names already reported as missing, so that each is logged once.
+    property var reportedMissingSymbols: ({})
+
+    // The colour of a verdict tone ("positive", "warning", "negative", anything else is neutral).
+    function toneColor(tone: string): color {
+        return tone === "positive" ? positive : tone === "warning" ? warning : tone === "negative" ? negative
+                                                                                                     : textSecondary
+    }
+
+    function toneSymbol(tone: string): string {
+        return tone === "positive" ? "checkmark.seal.fill"
+                                   : tone === "warning" ? "exclamationmark.triangle.fill"
+                                                        : tone === "negative" ? "xmark.octagon.fill"
+                                                                              : "questionmark.circle.fill"
+    }
+
+    // The bundled picture of a symbol; an unknown name gets the neutral placeholder and one log line.
+    function symbolSource(name: string): url {
+        if (symbolNames.indexOf(name) >= 0)
+            return "qrc:/Tonaro/Theme/symbols/" + name + ".svg"
+        if (name !== "" && !reportedMissingSymbols[name]) {
+            reportedMissingSymbols[name] = true
+            console.warn("Símbolo sin dibujo: \"" + name + "\"; se muestra el marcador neutro")
+        }
+        return placeholderSymbol
+    }
 }

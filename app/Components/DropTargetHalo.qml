@@ -1,0 +1,57 @@
+import QtQuick
+import Tonaro.Theme
+
+// The outline that shows where a drop lands: a rounded rectangle (radius 24) inside its container, stroked by
+// a turning angular gradient of the accents; dashed and faint while nothing is over it, solid and bright with
+// a wider glow while a drag is. It stands still under reduced motion and ignores the pointer.
+Item {
+    id: root
+
+    property bool isTargeted: false
+    // 0 idle … 1 targeted, following the standard spring.
+    property real targeting: isTargeted ? 1 : 0
+    readonly property real degreesPerSecond: isTargeted ? 140 : 40
+    readonly property real angleDegrees: Theme.reduceMotion ? 0 : (degreesPerSecond * MotionClock.seconds) % 360
+    readonly property real glowMargin: 24
+
+    enabled: false
+    Accessible.ignored: true
+
+    Behavior on targeting {
+        enabled: !Theme.reduceMotion
+
+        SpringAnimation {
+            spring: Theme.standardSpring.spring
+            damping: Theme.standardSpring.damping
+            epsilon: Theme.standardSpring.epsilon
+        }
+    }
+
+    ShaderEffect {
+        id: halo
+
+        readonly property size size: Qt.size(width, height)
+        readonly property real margin: root.glowMargin
+        readonly property real cornerRadius: 24
+        readonly property real lineWidth: 1.25 + 1.25 * root.targeting
+        readonly property real dashed: 1 - Math.max(0, Math.min(root.targeting, 1))
+        readonly property real angle: root.angleDegrees * Math.PI / 180
+        readonly property real glowRadius: 8 + 14 * root.targeting
+        readonly property real strokeOpacity: 0.55 + 0.45 * Math.max(0, Math.min(root.targeting, 1))
+        readonly property color cyan: Theme.cyan
+        readonly property color violet: Theme.violet
+        readonly property color pink: Theme.pink
+
+        anchors.fill: parent
+        anchors.margins: -root.glowMargin
+        fragmentShader: "qrc:/Tonaro/Components/shaders/halo.frag.qsb"
+    }
+
+    ShaderFallback {
+        anchors.fill: parent
+        effect: halo
+        effectName: "halo"
+        radius: 24
+        opacity: 0.3
+    }
+}

@@ -1,0 +1,185 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Tonaro.Theme
+
+// The welcome view of a window without a file: a glowing hero symbol, the invitation to drop a file, a button
+// that asks for one and the featured formats, inside the drop-target halo. It accepts no drops itself: the
+// window does and sets `isTargeted` while a usable drag is over it.
+Item {
+    id: root
+
+    property bool isTargeted: false
+    property var featuredFormats: []
+    // Ctrl+O on the button; a window whose menu owns Ctrl+O turns this off.
+    property bool openShortcutEnabled: true
+    // 0 idle … 1 targeted, following the gentle spring.
+    property real targeting: isTargeted ? 1 : 0
+    readonly property string title: isTargeted ? "Suéltalo" : "Arrastra un archivo de audio"
+    readonly property string symbolName: isTargeted ? "waveform.badge.plus" : "waveform"
+    readonly property real heroScale: 1 + 0.08 * targeting
+    readonly property alias heroOpacity: heroGlow.opacity
+
+    signal open()
+
+    implicitWidth: 620
+    implicitHeight: stack.implicitHeight + 96
+    Accessible.role: Accessible.Pane
+    Accessible.name: title
+
+    Behavior on targeting {
+        enabled: !Theme.reduceMotion
+
+        SpringAnimation {
+            spring: Theme.gentleSpring.spring
+            damping: Theme.gentleSpring.damping
+            epsilon: Theme.gentleSpring.epsilon
+        }
+    }
+
+    Item {
+        id: frame
+
+        anchors.centerIn: parent
+        width: Math.min(parent.width, 620)
+        height: Math.min(parent.height, stack.implicitHeight + 96)
+
+        DropTargetHalo {
+            anchors.fill: parent
+            isTargeted: root.isTargeted
+        }
+
+        Column {
+            id: stack
+
+            anchors.centerIn: parent
+            width: parent.width - 96
+            spacing: 24
+
+            Item {
+                id: hero
+
+                objectName: "hero"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 120
+                height: 120
+                scale: root.heroScale
+
+                Rectangle {
+                    id: heroCircle
+
+                    anchors.fill: parent
+                    radius: width / 2
+                    gradient: Theme.brandGradient
+                    visible: false
+                }
+
+                FastBlur {
+                    id: heroGlow
+
+                    anchors.fill: parent
+                    source: heroCircle
+                    radius: 40
+                    transparentBorder: true
+                    opacity: 0.45 + 0.45 * Math.max(0, Math.min(root.targeting, 1))
+                }
+
+                Item {
+                    anchors.centerIn: parent
+                    width: 112
+                    height: 112
+
+                    GlassPanelModifier {
+                        anchors.fill: parent
+                        cornerRadius: 24
+                    }
+
+                    SymbolImage {
+                        id: heroSymbol
+
+                        objectName: "heroSymbol"
+                        anchors.centerIn: parent
+                        pixelSize: 54
+                        brandFill: true
+                        variableColor: true
+                        name: root.symbolName
+
+                        Behavior on name {
+                            enabled: !Theme.reduceMotion
+
+                            SequentialAnimation {
+                                NumberAnimation { target: heroSymbol; property: "scale"; to: 0.6; duration: 110 }
+                                PropertyAction {}
+                                NumberAnimation { target: heroSymbol; property: "scale"; to: 1; duration: 160 }
+                            }
+                        }
+                    }
+                }
+            }
+
+            Column {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: parent.width
+                spacing: 8
+
+                Text {
+                    id: titleText
+
+                    objectName: "title"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: root.title
+                    font: Theme.displayFont
+                    color: Theme.textPrimary
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+
+                    Behavior on text {
+                        enabled: !Theme.reduceMotion
+
+                        SequentialAnimation {
+                            NumberAnimation { target: titleText; property: "opacity"; to: 0; duration: 120 }
+                            PropertyAction {}
+                            NumberAnimation { target: titleText; property: "opacity"; to: 1; duration: 160 }
+                        }
+                    }
+                }
+
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: "Mira su espectro y descubre su calidad real: un FLAC falso no se esconde."
+                    font: Theme.bodyFont
+                    color: Theme.textSecondary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+
+            GlassButton {
+                id: openButton
+
+                objectName: "openButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Elegir archivo…"
+                systemImage: "folder"
+                labelFont: Theme.headlineFont
+                prominent: true
+
+                onClicked: root.open()
+            }
+
+            FormatShowcase {
+                objectName: "formats"
+                anchors.horizontalCenter: parent.horizontalCenter
+                formats: root.featuredFormats
+            }
+        }
+    }
+
+    Shortcut {
+        sequence: "Ctrl+O"
+        enabled: root.openShortcutEnabled && root.visible
+        onActivated: root.open()
+    }
+}

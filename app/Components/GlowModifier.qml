@@ -1,0 +1,33 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+
+// A glow for a layered item (`layer.effect`): two shadows without offset, `color` at 55 % with radius
+// `radius` / 2, then `color` at 30 % with radius `radius`, drawn behind the item.
+Item {
+    id: root
+
+    property var source
+    property color color: "white"
+    property real radius: 8
+
+    DropShadow {
+        id: inner
+
+        anchors.fill: parent
+        source: root.source
+        color: Qt.rgba(root.color.r, root.color.g, root.color.b, root.color.a * 0.55)
+        radius: root.radius / 2
+        samples: Math.ceil(root.radius) * 2 + 1
+        transparentBorder: true
+        visible: false
+    }
+
+    DropShadow {
+        anchors.fill: parent
+        source: inner
+        color: Qt.rgba(root.color.r, root.color.g, root.color.b, root.color.a * 0.30)
+        radius: root.radius
+        samples: Math.ceil(root.radius) * 4 + 1
+        transparentBorder: true
+    }
+}

@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tonaro.Theme
+
+// A titled pull-down menu: the title (micro font, upper case) above a glass button showing the current
+// option; the items follow `options`, the current one checked. Choosing any item, the current one too,
+// emits `selected`; the menu keeps no choice of its own.
+Column {
+    id: root
+
+    property string title
+    property var options: []
+    property var selection
+    property var label: option => String(option)
+    // The pull-down itself, for tests.
+    readonly property alias menu: menu
+
+    signal selected(var option)
+
+    spacing: 2
+
+    Text {
+        text: root.title.toLocaleUpperCase()
+        font: Theme.microFont
+        color: Theme.textTertiary
+        Accessible.ignored: true
+    }
+
+    GlassButton {
+        id: face
+
+        text: root.label(root.selection)
+        labelFont: Theme.mediumMonospacedFont
+        Accessible.role: Accessible.ComboBox
+        Accessible.name: root.title
+        Accessible.description: text
+
+        onClicked: menu.opened ? menu.close() : menu.popup(face, 0, face.height + 4)
+    }
+
+    Menu {
+        id: menu
+
+        background: Rectangle {
+            implicitWidth: 180
+            color: Theme.background
+            radius: 8
+            border.width: 0.5
+            border.color: Theme.hairline
+        }
+
+        Repeater {
+            model: root.options
+
+            MenuItem {
+                id: item
+
+                required property var modelData
+                required property int index
+                readonly property bool current: root.selection === modelData
+
+                text: root.label(modelData)
+                Accessible.role: Accessible.MenuItem
+                Accessible.name: text
+                Accessible.checkable: true
+                Accessible.checked: current
+
+                contentItem: Row {
+                    spacing: 6
+
+                    SymbolImage {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "checkmark"
+                        pixelSize: 11
+                        color: Theme.textPrimary
+                        opacity: item.current ? 1 : 0
+                    }
+
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: item.text
+                        font: Theme.mediumMonospacedFont
+                        color: Theme.textPrimary
+                    }
+                }
+
+                background: Rectangle {
+                    color: item.highlighted ? Qt.rgba(1, 1, 1, 0.10) : "transparent"
+                    radius: 4
+                }
+
+                onTriggered: root.selected(modelData)
+            }
+        }
+    }
+}

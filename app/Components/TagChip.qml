@@ -1,0 +1,47 @@
+import QtQuick
+import Tonaro.Theme
+
+// A small capsule label: optional symbol and text in the caption font, tinted, on the tint at 12 % with a
+// 0.5 outline of the tint at 25 %.
+Item {
+    id: root
+
+    property string text
+    property string systemImage
+    property color tint: Theme.textSecondary
+
+    implicitWidth: content.implicitWidth + 16
+    implicitHeight: content.implicitHeight + 8
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+
+    Rectangle {
+        anchors.fill: parent
+        radius: height / 2
+        color: Qt.rgba(root.tint.r, root.tint.g, root.tint.b, 0.12)
+        border.width: 0.5
+        border.color: Qt.rgba(root.tint.r, root.tint.g, root.tint.b, 0.25)
+    }
+
+    Row {
+        id: content
+
+        anchors.centerIn: parent
+        spacing: 4
+
+        SymbolImage {
+            anchors.verticalCenter: parent.verticalCenter
+            name: root.systemImage
+            pixelSize: 10
+            color: root.tint
+            visible: root.systemImage !== ""
+        }
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.text
+            font: Theme.captionFont
+            color: root.tint
+        }
+    }
+}

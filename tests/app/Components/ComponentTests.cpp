@@ -1,0 +1,406 @@
+#include <QAccessible>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cmath>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Tonaro_ThemePlugin)
+Q_IMPORT_QML_PLUGIN(Tonaro_ComponentsPlugin)
+
+namespace {
+
+// A window made from a QML snippet that imports the theme and the components.
+std::unique_ptr<QQuickWindow> showWindow(QQmlEngine& engine, const QByteArray& body, int width = 400,
+                                         int height = 300) {
+    const QByteArray qml = "import QtQuick\nimport QtQuick.Window\nimport Tonaro.Theme\nimport Tonaro.Components\n"
+                           "Window { width: " +
+                           QByteArray::number(width) + "; height: " + QByteArray::number(height) +
+                           "; visible: true; color: \"black\"\n" + body + "\n}\n";
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl("qrc:/ComponentTests/Snippet.qml"));
+    std::unique_ptr<QObject> object(component.create());
+    if (!object) {
+        qWarning().noquote() << component.errorString();
+        return nullptr;
+    }
+    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(object.release()));
+    if (window && !QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    return window;
+}
+
+template <typename T = QQuickItem> T* child(QQuickWindow& window, const char* name) {
+    return window.findChild<T*>(QString::fromLatin1(name));
+}
+
+QString accessibleName(QObject* object) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+// The colour of a point of a grabbed window given in item coordinates (grabs are in device pixels).
+QColor pixelAt(const QImage& image, QQuickItem* item, QPointF point) {
+    const QPointF scene = item->mapToScene(point) * image.devicePixelRatio();
+    return image.pixelColor(int(scene.x()), int(scene.y()));
+}
+
+// The item and everything under it in the visual tree (a Repeater's items are not QObject children).
+QList<QQuickItem*> allItems(QQuickItem* root) {
+    QList<QQuickItem*> items{root};
+    for (QQuickItem* child : root->childItems())
+        items += allItems(child);
+    return items;
+}
+
+bool lit(const QColor& colour) { return colour.red() + colour.green() + colour.blue() > 120; }
+
+} // namespace
+
+// Loads each component into a real window, drives its inputs and checks what it shows.
+class ComponentTests : public QObject {
+    Q_OBJECT
+
+    QQmlEngine engine;
+    QObject* settings = nullptr;
+
+    void setReduced(bool motion, bool transparency) {
+        settings->setProperty("reduceMotion", motion);
+        settings->setProperty("reduceTransparency", transparency);
+    }
+
+  private slots:
+    void initTestCase() {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent probe(&engine);
+        probe.setData("import QtQuick\nimport Tonaro.Theme\nQtObject { property var s: AccessibilitySettings }",
+                      QUrl("qrc:/ComponentTests/Probe.qml"));
+        std::unique_ptr<QObject> object(probe.create());
+        QVERIFY2(object, qPrintable(probe.errorString()));
+        settings = object->property("s").value<QObject*>();
+        QVERIFY(settings);
+        QDir().mkpath(TONARO_SCREENSHOT_DIR);
+    }
+
+    // Any warning (QML ones included) that a test does not expect fails it.
+    void init() {
+        QTest::failOnWarning(QRegularExpression(".*"));
+        setReduced(true, false);
+    }
+
+    void progressRingDrawsTheClampedArcFromTheTop_data() {
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<bool>("justRightOfTop");
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<bool>("left");
+        QTest::addColumn<QString>("percent");
+        QTest::newRow("zero keeps a 2 % arc") << 0.0 << true << false << false << "0 %";
+        QTest::newRow("half reaches the bottom") << 0.5 << true << true << false << "50 %";
+        QTest::newRow("above one is a full ring") << 1.4 << true << true << true << "100 %";
+    }
+
+    void progressRingDrawsTheClampedArcFromTheTop() {
+        QFETCH(double, progress);
+        QFETCH(bool, justRightOfTop);
+        QFETCH(bool, right);
+        QFETCH(bool, left);
+        QFETCH(QString, percent);
+        auto window = showWindow(engine, "ProgressRing { objectName: \"ring\"; x: 50; y: 50; width: 100; height: 100;"
+                                         " lineWidth: 8; progress: " + QByteArray::number(progress) + " }");
+        QVERIFY(window);
+        auto* ring = child(*window, "ring");
+        QVERIFY(ring);
+        const QImage image = window->grabWindow();
+        // Points on the ring's centre line (radius 46) at 4° (inside a 2 % arc), 90° and 270° from the top.
+        const auto onRing = [](double degrees) {
+            const double radians = degrees * M_PI / 180;
+            return QPointF(50 + 46 * std::sin(radians), 50 - 46 * std::cos(radians));
+        };
+        QCOMPARE(lit(pixelAt(image, ring, onRing(4))), justRightOfTop);
+        QCOMPARE(lit(pixelAt(image, ring, onRing(90))), right);
+        QCOMPARE(lit(pixelAt(image, ring, onRing(270))), left);
+        QVERIFY(!lit(pixelAt(image, ring, {50, 50})));
+        QCOMPARE(accessibleName(ring), QString("Progreso"));
+        QCOMPARE(ring->property("percentText").toString(), percent);
+    }
+
+    void labeledMenuReportsEveryChoiceAndChecksTheCurrentOne() {
+        auto window = showWindow(engine,
+                                 "LabeledMenu { objectName: \"menu\"; x: 20; y: 20; title: \"Ventana\";"
+                                 " options: [\"Hann\", \"Hamming\", \"Blackman\"]; selection: \"Hamming\";"
+                                 " label: option => option.toUpperCase() }");
+        QVERIFY(window);
+        auto* menu = child(*window, "menu");
+        QVERIFY(menu);
+        QSignalSpy selected(menu, SIGNAL(selected(QVariant)));
+        auto* popup = menu->property("menu").value<QObject*>();
+        QVERIFY(popup);
+
+        for (const QString& choice : {QString("Hamming"), QString("Blackman"), QString("Hamming")}) {
+            QMetaObject::invokeMethod(popup, "open");
+            QTRY_VERIFY(popup->property("opened").toBool());
+            QQuickItem* chosen = nullptr;
+            for (int index = 0; index < 3; ++index) {
+                QQuickItem* item = nullptr;
+                QMetaObject::invokeMethod(popup, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+                QVERIFY(item);
+                const bool isSelection = index == 1;
+                QCOMPARE(item->property("current").toBool(), isSelection);
+                QCOMPARE(item->property("text").toString(), QStringList({"HANN", "HAMMING", "BLACKMAN"})[index]);
+                if (item->property("text").toString() == choice.toUpper())
+                    chosen = item;
+            }
+            QVERIFY(chosen);
+            QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                              chosen->mapToScene(QPointF(chosen->width() / 2, chosen->height() / 2)).toPoint());
+            QTRY_VERIFY(!popup->property("opened").toBool());
+        }
+        // The menu changes nothing itself: the caller's selection stays "Hamming" and is reported too.
+        QCOMPARE(selected.count(), 3);
+        QCOMPARE(selected.at(0).at(0).toString(), QString("Hamming"));
+        QCOMPARE(selected.at(1).at(0).toString(), QString("Blackman"));
+        QCOMPARE(menu->property("selection").toString(), QString("Hamming"));
+    }
+
+    void valueStepperNamesItsButtonsAfterTheTitleAndReportsClicks() {
+        auto window = showWindow(engine, "ValueStepper { objectName: \"stepper\"; x: 20; y: 20; title: \"FFT\";"
+                                         " value: \"4096\" }");
+        QVERIFY(window);
+        auto* stepper = child(*window, "stepper");
+        auto* minus = child(*window, "decrementButton");
+        auto* plus = child(*window, "incrementButton");
+        QVERIFY(stepper && minus && plus);
+        QCOMPARE(accessibleName(minus), QString("Disminuir FFT"));
+        QCOMPARE(accessibleName(plus), QString("Aumentar FFT"));
+        QVERIFY(minus->width() >= 18 && minus->height() >= 18);
+
+        QSignalSpy decrements(stepper, SIGNAL(decrement()));
+        QSignalSpy increments(stepper, SIGNAL(increment()));
+        const auto centre = [](QQuickItem* item) {
+            return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        };
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre(plus));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre(plus));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre(minus));
+        QCOMPARE(increments.count(), 2);
+        QCOMPARE(decrements.count(), 1);
+    }
+
+    void dropZoneSwitchesSymbolTitleAndScaleWhileTargeted() {
+        setReduced(false, false);
+        auto window = showWindow(engine,
+                                 "DropZoneScreen { objectName: \"zone\"; anchors.fill: parent;"
+                                 " featuredFormats: [\"FLAC\", \"WAV\"] }",
+                                 720, 560);
+        QVERIFY(window);
+        auto* zone = child(*window, "zone");
+        auto* hero = child(*window, "hero");
+        auto* symbol = child(*window, "heroSymbol");
+        auto* title = child(*window, "title");
+        QVERIFY(zone && hero && symbol && title);
+        QCOMPARE(title->property("text").toString(), QString("Arrastra un archivo de audio"));
+        QCOMPARE(symbol->property("name").toString(), QString("waveform"));
+        QCOMPARE(hero->scale(), 1.0);
+
+        zone->setProperty("isTargeted", true);
+        QTRY_COMPARE(title->property("text").toString(), QString("Suéltalo"));
+        QTRY_COMPARE(symbol->property("name").toString(), QString("waveform.badge.plus"));
+        QTRY_VERIFY(std::abs(hero->scale() - 1.08) < 0.002);
+        QTRY_VERIFY(zone->property("heroOpacity").toDouble() > 0.89);
+
+        zone->setProperty("isTargeted", false);
+        QTRY_COMPARE(title->property("text").toString(), QString("Arrastra un archivo de audio"));
+        QTRY_COMPARE(symbol->property("name").toString(), QString("waveform"));
+        QTRY_VERIFY(std::abs(hero->scale() - 1.0) < 0.002);
+        QTRY_VERIFY(zone->property("heroOpacity").toDouble() < 0.46);
+    }
+
+    void dropZoneButtonAndShortcutAskToOpen() {
+        auto window = showWindow(engine, "DropZoneScreen { objectName: \"zone\"; anchors.fill: parent;"
+                                         " featuredFormats: [] }",
+                                 720, 560);
+        QVERIFY(window);
+        auto* zone = child(*window, "zone");
+        auto* button = child(*window, "openButton");
+        QVERIFY(zone && button);
+        QCOMPARE(accessibleName(button), QString("Elegir archivo…"));
+        QSignalSpy opens(zone, SIGNAL(open()));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                          button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        QCOMPARE(opens.count(), 1);
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(opens.count(), 2);
+    }
+
+    // With reduced motion the halo, the aurora and the hero symbol stand still, so two grabs a second apart are
+    // the same; with motion on they differ (which shows that the comparison can see movement).
+    void reducedMotionStopsEveryMovement_data() {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::newRow("motion reduced") << true;
+        QTest::newRow("motion on") << false;
+    }
+
+    void reducedMotionStopsEveryMovement() {
+        QFETCH(bool, reduceMotion);
+        setReduced(reduceMotion, false);
+        auto window = showWindow(engine,
+                                 "AuroraBackground { anchors.fill: parent }\n"
+                                 "DropZoneScreen { anchors.fill: parent; featuredFormats: [\"FLAC\"] }",
+                                 720, 560);
+        QVERIFY(window);
+        QTest::qWait(100);
+        const QImage first = window->grabWindow();
+        QTest::qWait(1000);
+        const QImage second = window->grabWindow();
+        QCOMPARE(first == second, reduceMotion);
+    }
+
+    void rippleRunsOnceAndOnlyWithMotion_data() {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::newRow("motion reduced") << true;
+        QTest::newRow("motion on") << false;
+    }
+
+    void rippleRunsOnceAndOnlyWithMotion() {
+        QFETCH(bool, reduceMotion);
+        setReduced(reduceMotion, false);
+        auto window = showWindow(engine,
+                                 "Rectangle { id: card; x: 20; y: 20; width: 300; height: 200;"
+                                 " gradient: Gradient { GradientStop { position: 0; color: \"#2050ff\" }"
+                                 " GradientStop { position: 1; color: \"#ff4080\" } }\n"
+                                 " Repeater { model: 10; Rectangle { x: index * 30; width: 12; height: 200;"
+                                 " color: \"white\" } } }\n"
+                                 "RippleModifier { objectName: \"ripple\"; sourceItem: card;"
+                                 " origin: Qt.point(150, 100) }");
+        QVERIFY(window);
+        auto* ripple = child(*window, "ripple");
+        QVERIFY(ripple);
+        const QImage before = window->grabWindow();
+        ripple->setProperty("trigger", 1);
+        QTest::qWait(250);
+        const QImage during = window->grabWindow();
+        QCOMPARE(during == before, reduceMotion);
+        QTRY_VERIFY_WITH_TIMEOUT(window->grabWindow() == before, 3000);
+    }
+
+    void reducedTransparencyMakesGlassOpaque_data() {
+        QTest::addColumn<bool>("reduceTransparency");
+        QTest::newRow("transparency reduced") << true;
+        QTest::newRow("transparency on") << false;
+    }
+
+    void reducedTransparencyMakesGlassOpaque() {
+        QFETCH(bool, reduceTransparency);
+        setReduced(true, reduceTransparency);
+        auto window = showWindow(engine, "Rectangle { anchors.fill: parent; color: \"#ff8000\" }\n"
+                                         "GlassPanelModifier { objectName: \"glass\"; x: 40; y: 40; width: 200;"
+                                         " height: 120; cornerRadius: 16 }");
+        QVERIFY(window);
+        auto* glass = child(*window, "glass");
+        QVERIFY(glass);
+        const QImage image = window->grabWindow();
+        const QColor middle = pixelAt(image, glass, {100, 60});
+        const QColor background = QColor::fromRgbF(0.055f, 0.063f, 0.118f);
+        const bool opaque = std::abs(middle.red() - background.red()) <= 2 &&
+                            std::abs(middle.green() - background.green()) <= 2 &&
+                            std::abs(middle.blue() - background.blue()) <= 2;
+        QCOMPARE(opaque, reduceTransparency);
+        // The orange behind shows through the glass only when transparency is on.
+        QCOMPARE(middle.red() > 150, !reduceTransparency);
+        // The corner outside the rounded shape is the backdrop in both cases.
+        QCOMPARE(pixelAt(image, glass, {1, 1}), QColor("#ff8000"));
+    }
+
+    void everySymbolOfTheTableHasItsPicture() {
+        auto window = showWindow(engine, "Flow { anchors.fill: parent; Repeater { model: Theme.symbolNames;"
+                                         " SymbolImage { required property string modelData; name: modelData;"
+                                         " pixelSize: 24 } } }");
+        QVERIFY(window);
+        int checked = 0;
+        for (QQuickItem* item : allItems(window->contentItem())) {
+            if (!item->inherits("QQuickImage"))
+                continue;
+            QCOMPARE(item->property("status").toInt(), 1); // Image.Ready
+            QVERIFY2(!item->property("source").toUrl().toString().contains("placeholder"),
+                     qPrintable(item->property("source").toUrl().toString()));
+            ++checked;
+        }
+        QVERIFY(checked > 0);
+    }
+
+    void missingSymbolShowsThePlaceholderAndLogsOnce() {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Símbolo sin dibujo: \"no.such.symbol\""));
+        auto window = showWindow(engine,
+                                 "Row { SymbolImage { objectName: \"first\"; name: \"no.such.symbol\"; pixelSize: 40;"
+                                 " color: \"white\" }\n"
+                                 " SymbolImage { name: \"no.such.symbol\"; pixelSize: 40; color: \"white\" } }");
+        QVERIFY(window);
+        auto* symbol = child(*window, "first");
+        QVERIFY(symbol);
+        const QImage image = window->grabWindow();
+        int drawn = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                drawn += lit(pixelAt(image, symbol, {double(x), double(y)}));
+        QVERIFY2(drawn > 20, "the placeholder draws something");
+    }
+
+    void shaderThatCannotLoadFallsBackToAGradient() {
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("No se pudo usar el sombreador de prueba"));
+        // Qt's own lines about the shader come before ours.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to find shader"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to deserialize QShader"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("shader preparation failed"));
+        auto window = showWindow(engine,
+                                 "ShaderEffect { id: broken; anchors.fill: parent;"
+                                 " fragmentShader: \"qrc:/ComponentTests/missing.frag.qsb\" }\n"
+                                 "ShaderFallback { objectName: \"fallback\"; anchors.fill: parent; effect: broken;"
+                                 " effectName: \"prueba\" }");
+        QVERIFY(window);
+        auto* fallback = child(*window, "fallback");
+        QVERIFY(fallback);
+        QTRY_VERIFY(fallback->isVisible());
+        const QImage image = window->grabWindow();
+        QVERIFY(pixelAt(image, fallback, {10, 10}) != pixelAt(image, fallback, {10, 290}));
+    }
+
+    // Screenshots of the gallery with everything on and with both settings reduced, for review by eye.
+    void galleryScreenshots_data() {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("motion and transparency") << false;
+        QTest::newRow("reduced motion and transparency") << true;
+    }
+
+    void galleryScreenshots() {
+        QFETCH(bool, reduced);
+        setReduced(reduced, reduced);
+        auto window = showWindow(engine, "Gallery { anchors.fill: parent }", 1360, 1000);
+        QVERIFY(window);
+        QTest::qWait(300);
+        const QImage image = window->grabWindow();
+        const QString path = QString(TONARO_SCREENSHOT_DIR) +
+                             (reduced ? "/gallery-reduced.png" : "/gallery-motion.png");
+        QVERIFY(image.save(path));
+    }
+};
+
+int main(int argc, char* argv[]) {
+    // The same scene-graph backend as the program.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication application(argc, argv);
+    ComponentTests tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+
+#include "ComponentTests.moc"
