@@ -31,11 +31,8 @@ test-release: build
 	cd $(BUILD_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)
 
 # The analysis side and the command-line tool (without the desktop program) once more with AddressSanitizer and
-# UndefinedBehaviorSanitizer. Leaks inside third-party libraries (fontconfig, Qt's plug-in loading) are listed in
-# .lsan-suppressions.
-SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	LSAN_OPTIONS=suppressions=$(CURDIR)/.lsan-suppressions:print_suppressions=0
+# UndefinedBehaviorSanitizer; the command-line tests run the sanitized tonaro-cli, leak check included.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 test-sanitized: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONARO_BUILD_APP=OFF -DTONARO_BUILD_CLI=ON \
 		-DTONARO_SANITIZE=ON
