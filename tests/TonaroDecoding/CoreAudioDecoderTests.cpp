@@ -105,20 +105,8 @@ class CoreAudioDecoderTest : public ::testing::Test {
     static void SetUpTestSuite() {
         folder = std::make_unique<support::TemporaryDirectory>();
         const auto& dir = *folder;
-        const std::vector<std::string> noise{"-f",
-                                             "lavfi",
-                                             "-i",
-                                             "anoisesrc=d=2:r=44100:a=0.5:seed=1",
-                                             "-f",
-                                             "lavfi",
-                                             "-i",
-                                             "anoisesrc=d=2:r=44100:a=0.5:seed=2",
-                                             "-filter_complex",
-                                             "[0:a][1:a]amerge=inputs=2"};
-        auto withNoise = [&](std::vector<std::string> tail) {
-            auto arguments = noise;
-            arguments.insert(arguments.end(), tail.begin(), tail.end());
-            return arguments;
+        auto withNoise = [](const std::vector<std::string>& encoder) {
+            return support::stereoNoiseArguments(2, 44100, 1, encoder);
         };
         support::generateWithFFmpeg(withNoise({"-c:a", "pcm_s16le"}), dir / "2ch-44100Hz-16bit-noise.wav");
         support::generateWithFFmpeg(withNoise({"-c:a", "flac", "-sample_fmt", "s32"}),

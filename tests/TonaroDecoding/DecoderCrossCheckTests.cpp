@@ -142,20 +142,8 @@ class LosslessCrossCheck : public ::testing::TestWithParam<const char*> {
     static void SetUpTestSuite() {
         folder = std::make_unique<support::TemporaryDirectory>();
         const auto& dir = *folder;
-        const std::vector<std::string> noise{"-f",
-                                             "lavfi",
-                                             "-i",
-                                             "anoisesrc=d=1.5:r=44100:a=0.5:seed=3",
-                                             "-f",
-                                             "lavfi",
-                                             "-i",
-                                             "anoisesrc=d=1.5:r=44100:a=0.5:seed=4",
-                                             "-filter_complex",
-                                             "[0:a][1:a]amerge=inputs=2"};
-        auto withNoise = [&](std::vector<std::string> tail) {
-            auto arguments = noise;
-            arguments.insert(arguments.end(), tail.begin(), tail.end());
-            return arguments;
+        auto withNoise = [](const std::vector<std::string>& encoder) {
+            return support::stereoNoiseArguments(1.5, 44100, 3, encoder);
         };
         support::generateWithFFmpeg(withNoise({"-c:a", "pcm_s16le"}), dir / "2ch-44100Hz-16bit.wav");
         support::generateWithFFmpeg(withNoise({"-c:a", "pcm_s24le"}), dir / "2ch-44100Hz-24bit.wav");

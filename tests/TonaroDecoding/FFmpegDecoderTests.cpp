@@ -33,20 +33,8 @@ class FFmpegDecoderTest : public ::testing::Test {
         folder = std::make_unique<support::TemporaryDirectory>();
         const auto& dir = *folder;
         // Two independent noise channels, so a misplaced sample or swapped channel cannot go unnoticed.
-        const std::vector<std::string> stereoNoise{"-f",
-                                                   "lavfi",
-                                                   "-i",
-                                                   "anoisesrc=d=3:r=44100:a=0.5:seed=1",
-                                                   "-f",
-                                                   "lavfi",
-                                                   "-i",
-                                                   "anoisesrc=d=3:r=44100:a=0.5:seed=2",
-                                                   "-filter_complex",
-                                                   "[0:a][1:a]amerge=inputs=2"};
-        auto withNoise = [&](std::vector<std::string> tail) {
-            auto arguments = stereoNoise;
-            arguments.insert(arguments.end(), tail.begin(), tail.end());
-            return arguments;
+        auto withNoise = [](const std::vector<std::string>& encoder) {
+            return support::stereoNoiseArguments(3, 44100, 1, encoder);
         };
         support::generateWithFFmpeg(withNoise({"-c:a", "flac", "-sample_fmt", "s32"}),
                                     dir / "2ch-44100Hz-24bit-noise.flac");

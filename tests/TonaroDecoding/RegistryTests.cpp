@@ -4,6 +4,7 @@
 #include "TonaroDomain/TonaroError.h"
 
 #include "support/AudioFixtures.h"
+#include "support/CapturingLogSink.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -56,20 +57,6 @@ class FakeProvider : public AudioDecoderProviding {
     std::shared_ptr<std::vector<std::string>> calls_;
 };
 
-class RecordingSink : public LogSink {
-  public:
-    struct Line {
-        LogLevel level;
-        std::string category;
-        std::string message;
-    };
-    void write(LogLevel level, std::string_view, std::string_view category,
-               std::string_view message) override {
-        lines.push_back({level, std::string(category), std::string(message)});
-    }
-    std::vector<Line> lines;
-};
-
 const std::set<std::string> listA{"wav", "wave", "aif", "aiff", "aifc", "caf", "flac", "m4a",
                                   "m4b", "m4r",  "mp4", "aac",  "adts", "mp3", "mp2",  "mp1",
                                   "mpa", "ac3",  "ec3", "eac3", "amr",  "au",  "snd"};
@@ -77,7 +64,7 @@ const std::set<std::string> listA{"wav", "wave", "aif", "aiff", "aifc", "caf", "
 struct RegistryTest : ::testing::Test {
     support::TemporaryDirectory folder;
     std::shared_ptr<std::vector<std::string>> calls = std::make_shared<std::vector<std::string>>();
-    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
+    std::shared_ptr<support::CapturingLogSink> sink = std::make_shared<support::CapturingLogSink>();
 
     DecoderRegistry::Provider provider(std::string name, std::optional<TonaroError> failure,
                                        std::set<std::string> supported = {},

@@ -1,6 +1,7 @@
 #include "FakeDecoding.h"
 #include "TonaroEngine/AnalysisEngine.h"
 #include "support/AudioFixtures.h"
+#include "support/CapturingLogSink.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -45,22 +46,6 @@ Recorded drain(EventStream<AnalysisEvent> stream) {
     }
     return run;
 }
-
-class CapturingSink : public LogSink {
-  public:
-    void write(LogLevel level, std::string_view, std::string_view category,
-               std::string_view message) override {
-        std::lock_guard lock(mutex);
-        lines.push_back({level, std::string(category), std::string(message)});
-    }
-    struct Line {
-        LogLevel level;
-        std::string category;
-        std::string message;
-    };
-    std::mutex mutex;
-    std::vector<Line> lines;
-};
 
 // A real file must exist: the registry refuses missing paths before asking any provider.
 class AnalysisEngineTests : public ::testing::Test {
@@ -375,7 +360,7 @@ TEST_F(AnalysisEngineTests, SilenceGivesAResultWithoutAVerdict) {
 }
 
 TEST_F(AnalysisEngineTests, ACompletedRunLogsItsFileAndDurationUnderEngine) {
-    auto sink = std::make_shared<CapturingSink>();
+    auto sink = std::make_shared<CapturingLogSink>();
     auto engine = engineWith(sineScript(44100, 44100), sink);
     Recorded run = drain(engine.analyze(file, SpectrogramSettings{}));
     ASSERT_NE(run.result(), nullptr);

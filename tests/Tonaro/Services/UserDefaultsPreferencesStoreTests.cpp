@@ -1,4 +1,5 @@
-#include "Tonaro/UserDefaultsPreferencesStore.h"
+#include "Tonaro/Services/UserDefaultsPreferencesStore.h"
+#include "support/CapturingLogSink.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -8,19 +9,6 @@ using namespace tonaro;
 
 namespace {
 
-class RecordingSink : public LogSink {
-  public:
-    void write(LogLevel level, std::string_view, std::string_view category,
-               std::string_view message) override {
-        lines.push_back({level, std::string(category), std::string(message)});
-    }
-    struct Line {
-        LogLevel level;
-        std::string category, message;
-    };
-    std::vector<Line> lines;
-};
-
 const QString key = QStringLiteral("userPreferences.v1");
 
 } // namespace
@@ -29,7 +17,7 @@ class UserDefaultsPreferencesStoreTests : public QObject {
     Q_OBJECT
 
     QTemporaryDir folder;
-    std::shared_ptr<RecordingSink> sink;
+    std::shared_ptr<tonaro::testing::CapturingLogSink> sink;
 
     QString settingsPath() const { return folder.filePath(QStringLiteral("defaults.ini")); }
     std::shared_ptr<QSettings> openSettings() const {
@@ -42,7 +30,7 @@ class UserDefaultsPreferencesStoreTests : public QObject {
   private slots:
     void init() {
         QFile::remove(settingsPath());
-        sink = std::make_shared<RecordingSink>();
+        sink = std::make_shared<tonaro::testing::CapturingLogSink>();
     }
 
     void aSavedRecordLoadsBackInALaterProcess() {
