@@ -36,7 +36,8 @@ DecoderRegistry::DecoderRegistry(std::vector<Provider> providers, std::shared_pt
 
 DecoderRegistry::DecoderRegistry(std::vector<Provider> providers, OpenedListener onOpened,
                                  std::shared_ptr<LogSink> logSink)
-    : providers_(std::move(providers)), onOpened_(std::move(onOpened)), logger_("Decoding", std::move(logSink)) {
+    : providers_(std::move(providers)), onOpened_(std::move(onOpened)),
+      logger_("Decoding", std::move(logSink)) {
     std::erase(providers_, nullptr);
 }
 

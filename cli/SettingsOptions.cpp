@@ -47,8 +47,8 @@ std::optional<QString> readFFTSize(const QCommandLineParser& parser, const QComm
     const std::optional<FFTSize> chosen = ok ? FFTSize::fromPointCount(points) : std::nullopt;
     if (!chosen)
         return "El tamaño de la DFT debe ser una potencia de dos entre " +
-               QString::number(FFTSize::minimum().size()) + " y " + QString::number(FFTSize::maximum().size()) +
-               ": " + text;
+               QString::number(FFTSize::minimum().size()) + " y " +
+               QString::number(FFTSize::maximum().size()) + ": " + text;
     size = *chosen;
     return std::nullopt;
 }

@@ -49,7 +49,8 @@ TEST(HelpAndSettingsTests, VersionIsTheProjectVersion) {
 TEST(HelpAndSettingsTests, GeneralHelpGoesToStandardOutputAndAMissingCommandIsAUsageError) {
     auto help = cli({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
-    EXPECT_TRUE(contains(help.standardOutput, "Uso: tonaro-cli <info|analyze|scan|png>")) << help.standardOutput;
+    EXPECT_TRUE(contains(help.standardOutput, "Uso: tonaro-cli <info|analyze|scan|png>"))
+        << help.standardOutput;
 
     auto missing = cli({});
     EXPECT_EQ(missing.exitStatus, 2);
@@ -69,8 +70,8 @@ TEST(HelpAndSettingsTests, EachCommandsHelpIsSpanishAndComplete) {
         {"info", "Uso: tonaro-cli info [opciones] ARCHIVO", {"--stream <N>", "--decoder <NOMBRE>", "--json"}},
         {"analyze",
          "Uso: tonaro-cli analyze [opciones] ARCHIVO",
-         {"--fft <PUNTOS>", "--window <VENTANA>", "--channel <CANAL>", "--from <SEGUNDOS>", "--batch-settings",
-          "--spectrogram-out <ARCHIVO>"}},
+         {"--fft <PUNTOS>", "--window <VENTANA>", "--channel <CANAL>", "--from <SEGUNDOS>",
+          "--batch-settings", "--spectrogram-out <ARCHIVO>"}},
         {"scan", "Uso: tonaro-cli scan [opciones] RUTA…", {"--jsonl", "--jobs <N>", "--csv <ARCHIVO>"}},
         {"png",
          "Uso: tonaro-cli png [opciones] ARCHIVO SALIDA",
