@@ -1,5 +1,6 @@
 #include "Tonaro/Spectrogram/SpectrogramViewModel.h"
 #include "support/FakeFilePicker.h"
+#include "support/ScriptedAudioAnalyzer.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -15,75 +16,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// One analysis run of the fake engine, fed by the test: events pushed here reach the view model's stream;
-// the run ends when the test finishes or fails it, or when the view model abandons the stream.
-class Run {
-  public:
-    void push(AnalysisEvent event) {
-        std::lock_guard lock(mutex_);
-        pending_.push_back(std::move(event));
-        changed_.notify_all();
-    }
-    void finish() { end(std::nullopt); }
-    void fail(TonaroError error) { end(std::move(error)); }
-    bool wasCancelled() const { return cancelled_.load(); }
-    // Events handed to the stream so far (not necessarily seen by the view model yet).
-    int delivered() const { return delivered_.load(); }
-
-    void work(EventChannel<AnalysisEvent>& channel) {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            changed_.wait_for(lock, 1ms, [&] { return !pending_.empty() || ended_; });
-            while (!pending_.empty()) {
-                channel.push(std::move(pending_.front()));
-                pending_.pop_front();
-                ++delivered_;
-            }
-            if (channel.isCancelled()) {
-                cancelled_ = true;
-                throw AnalysisCancelled();
-            }
-            if (ended_) {
-                if (error_)
-                    throw *error_;
-                return;
-            }
-        }
-    }
-
-  private:
-    void end(std::optional<TonaroError> error) {
-        std::lock_guard lock(mutex_);
-        ended_ = true;
-        error_ = std::move(error);
-        changed_.notify_all();
-    }
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<AnalysisEvent> pending_;
-    bool ended_ = false;
-    std::optional<TonaroError> error_;
-    std::atomic<bool> cancelled_{false};
-    std::atomic<int> delivered_{0};
-};
-
-class FakeAnalyzer : public AudioAnalyzing {
-  public:
-    struct Call {
-        std::filesystem::path file;
-        SpectrogramSettings settings;
-        std::shared_ptr<Run> run;
-    };
-    std::set<std::string> supportedFileExtensions() const override { return {"flac", "wav"}; }
-    EventStream<AnalysisEvent> analyze(const std::filesystem::path& file,
-                                       const SpectrogramSettings& settings) const override {
-        auto run = std::make_shared<Run>();
-        calls.push_back({file, settings, run});
-        return EventStream<AnalysisEvent>::launch(
-            [run](EventChannel<AnalysisEvent>& channel) { run->work(channel); });
-    }
-    mutable std::vector<Call> calls;
-};
+using Run = testing::ScriptedAnalysisRun;
+using FakeAnalyzer = testing::ScriptedAudioAnalyzer;
 
 class FakeExporter : public ImageExporting {
   public:
