@@ -17,6 +17,7 @@
 #include <filesystem>
 
 Q_IMPORT_QML_PLUGIN(Tonaro_ThemePlugin)
+Q_IMPORT_QML_PLUGIN(Tonaro_ComponentsPlugin)
 Q_IMPORT_QML_PLUGIN(Tonaro_Screens_SpectrogramPlugin)
 Q_IMPORT_QML_PLUGIN(Tonaro_ShellPlugin)
 
@@ -43,7 +44,15 @@ int main(int argc, char* argv[]) {
     parser.setApplicationDescription("Inspector de calidad de audio");
     parser.addHelpOption();
     parser.addPositionalArgument("archivo", "Archivo de audio que se abre al empezar.", "[archivo…]");
+    const QCommandLineOption galleryOption("gallery", "Muestra la galería de componentes visuales.");
+    parser.addOption(galleryOption);
     parser.process(application);
+    if (parser.isSet(galleryOption)) {
+        QQmlApplicationEngine gallery;
+        gallery.addImportPath(QStringLiteral("qrc:/"));
+        gallery.load(QUrl(QStringLiteral("qrc:/Tonaro/Components/GalleryWindow.qml")));
+        return gallery.rootObjects().isEmpty() ? 1 : application.exec();
+    }
 
     SpectrogramViewModel viewModel(
         std::make_shared<AnalysisEngine>(), std::make_shared<CommandLineFilePicker>(),

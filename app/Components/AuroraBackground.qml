@@ -2,8 +2,7 @@ import QtQuick
 import Tonaro.Theme
 
 // The moving background: a 3 × 3 mesh of the theme's aurora colours whose inner points sway over an 18 s
-// cycle, drawn at opacity `intensity`; frozen at phase 0 under reduced motion. The mesh is smooth, so it is
-// drawn at a quarter of the size and scaled up.
+// cycle, drawn at opacity `intensity`; frozen at phase 0 under reduced motion.
 Item {
     id: root
 
@@ -29,12 +28,11 @@ Item {
         readonly property color colour8: Theme.auroraColors[8]
 
         anchors.fill: parent
-        mesh: GridMesh { resolution: Qt.size(24, 24) }
+        // Opaque at full intensity: nothing behind needs blending.
+        blending: root.intensity < 1
+        mesh: GridMesh { resolution: Qt.size(12, 12) }
         vertexShader: "qrc:/Tonaro/Components/shaders/aurora.vert.qsb"
         fragmentShader: "qrc:/Tonaro/Components/shaders/aurora.frag.qsb"
-        layer.enabled: true
-        layer.smooth: true
-        layer.textureSize: Qt.size(Math.max(1, Math.ceil(width / 4)), Math.max(1, Math.ceil(height / 4)))
     }
 
     ShaderFallback {

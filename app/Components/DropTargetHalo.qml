@@ -11,11 +11,24 @@ Item {
     // 0 idle … 1 targeted, following the standard spring.
     property real targeting: isTargeted ? 1 : 0
     readonly property real degreesPerSecond: isTargeted ? 140 : 40
-    readonly property real angleDegrees: Theme.reduceMotion ? 0 : (degreesPerSecond * MotionClock.seconds) % 360
+    // While a drag is over it the halo turns fast, so it follows its own 30 Hz clock; otherwise the shared one.
+    property real fastSeconds: 0
+    readonly property real seconds: fastClock.running ? fastSeconds : MotionClock.seconds
+    readonly property real angleDegrees: Theme.reduceMotion ? 0 : (degreesPerSecond * seconds) % 360
     readonly property real glowMargin: 24
 
     enabled: false
     Accessible.ignored: true
+
+    Timer {
+        id: fastClock
+
+        interval: 33
+        repeat: true
+        running: root.isTargeted && root.visible && !Theme.reduceMotion
+        triggeredOnStart: true
+        onTriggered: root.fastSeconds = (Date.now() / 1000) % MotionClock.period
+    }
 
     Behavior on targeting {
         enabled: !Theme.reduceMotion

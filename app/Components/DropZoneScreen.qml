@@ -80,6 +80,7 @@ Item {
                     source: heroCircle
                     radius: 40
                     transparentBorder: true
+                    cached: true
                     opacity: 0.45 + 0.45 * Math.max(0, Math.min(root.targeting, 1))
                 }
 

@@ -17,7 +17,7 @@ ShaderEffect {
     readonly property size size: Qt.size(width, height)
     readonly property var source: ShaderEffectSource {
         sourceItem: root.sourceItem
-        hideSource: root.active
+        hideSource: root.active && root.status !== ShaderEffect.Error
         live: true
     }
 

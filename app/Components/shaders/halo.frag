@@ -57,6 +57,11 @@ void main() {
     vec2 q = abs(p) - halfSize + r;
     float signedDistance = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
     float d = abs(signedDistance) - lineWidth * 0.5;
+    // Far inside or outside the outline only the glow's tail would reach: nothing worth drawing.
+    if (d > 2.0 * glowRadius + 2.0) {
+        fragColor = vec4(0.0);
+        return;
+    }
     float cover = clamp(0.5 - d, 0.0, 1.0);
 
     float m = mod(outlinePosition(p, halfSize, r), 18.0);

@@ -291,6 +291,8 @@ class ComponentTests : public QObject {
         QTest::qWait(250);
         const QImage during = window->grabWindow();
         QCOMPARE(during == before, reduceMotion);
+        if (!reduceMotion)
+            QVERIFY(during.save(QString(TONARO_SCREENSHOT_DIR) + "/ripple-midway.png"));
         QTRY_VERIFY_WITH_TIMEOUT(window->grabWindow() == before, 3000);
     }
 
