@@ -1,7 +1,8 @@
 import QtQuick
 import Tonaro.Theme
 
-// The glass behind a view: a translucent rounded rectangle with a light sheen and a hairline edge; opaque in
+// The glass behind a view: a translucent, darkened rounded rectangle with a light sheen and a hairline edge (the
+// backdrop is not blurred: behind it lie only the aurora's soft gradients and glows); opaque in
 // the theme's background colour when the desktop asks for reduced transparency. A radius of 999 is a capsule.
 Item {
     id: root
@@ -16,7 +17,8 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: root.effectiveRadius
-        color: root.opaque ? Theme.background : Qt.rgba(0.55, 0.62, 0.85, 0.10)
+        color: root.opaque ? Theme.background
+                           : Qt.rgba(Theme.background.r, Theme.background.g, Theme.background.b, 0.5)
         border.width: 0.5
         border.color: root.opaque ? Theme.hairline : Qt.rgba(1, 1, 1, 0.18)
     }

@@ -29,6 +29,7 @@ Column {
     GlassButton {
         id: face
 
+        objectName: "menuFace"
         text: root.label(root.selection)
         labelFont: Theme.mediumMonospacedFont
         Accessible.role: Accessible.ComboBox

@@ -23,11 +23,12 @@ QVariant unwrapped(QVariant value) {
 
 std::optional<QVariant> readPortalSetting(const QString& nameSpace, const QString& key) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(portalService).value())
+    if (!bus.isConnected() || !bus.interface() ||
+        !bus.interface()->isServiceRegistered(portalService).value())
         return std::nullopt;
     for (const char* method : {"ReadOne", "Read"}) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            portalService, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", method);
+        QDBusMessage call = QDBusMessage::createMethodCall(portalService, "/org/freedesktop/portal/desktop",
+                                                           "org.freedesktop.portal.Settings", method);
         call << nameSpace << key;
         const QDBusMessage reply = bus.call(call, QDBus::Block, portalTimeoutMilliseconds);
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
@@ -63,7 +64,8 @@ bool firstAnswer(std::optional<bool> environment, std::optional<bool> (*portal)(
 
 AccessibilitySettings::AccessibilitySettings(QObject* parent) : QObject(parent) {
     m_reduceMotion = firstAnswer(environmentSwitch("TONARO_REDUCE_MOTION"), portalReducesMotion);
-    m_reduceTransparency = firstAnswer(environmentSwitch("TONARO_REDUCE_TRANSPARENCY"), portalReducesTransparency);
+    m_reduceTransparency =
+        firstAnswer(environmentSwitch("TONARO_REDUCE_TRANSPARENCY"), portalReducesTransparency);
 }
 
 void AccessibilitySettings::setReduceMotion(bool reduce) {

@@ -22,10 +22,11 @@ namespace {
 // A window made from a QML snippet that imports the theme and the components.
 std::unique_ptr<QQuickWindow> showWindow(QQmlEngine& engine, const QByteArray& body, int width = 400,
                                          int height = 300) {
-    const QByteArray qml = "import QtQuick\nimport QtQuick.Window\nimport Tonaro.Theme\nimport Tonaro.Components\n"
-                           "Window { width: " +
-                           QByteArray::number(width) + "; height: " + QByteArray::number(height) +
-                           "; visible: true; color: \"black\"\n" + body + "\n}\n";
+    const QByteArray qml =
+        "import QtQuick\nimport QtQuick.Window\nimport Tonaro.Theme\nimport Tonaro.Components\n"
+        "Window { width: " +
+        QByteArray::number(width) + "; height: " + QByteArray::number(height) +
+        "; visible: true; color: \"black\"\n" + body + "\n}\n";
     QQmlComponent component(&engine);
     component.setData(qml, QUrl("qrc:/ComponentTests/Snippet.qml"));
     std::unique_ptr<QObject> object(component.create());
@@ -62,7 +63,9 @@ QList<QQuickItem*> allItems(QQuickItem* root) {
     return items;
 }
 
-bool lit(const QColor& colour) { return colour.red() + colour.green() + colour.blue() > 120; }
+bool lit(const QColor& colour) {
+    return colour.red() + colour.green() + colour.blue() > 120;
+}
 
 } // namespace
 
@@ -82,8 +85,9 @@ class ComponentTests : public QObject {
     void initTestCase() {
         engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent probe(&engine);
-        probe.setData("import QtQuick\nimport Tonaro.Theme\nQtObject { property var s: AccessibilitySettings }",
-                      QUrl("qrc:/ComponentTests/Probe.qml"));
+        probe.setData(
+            "import QtQuick\nimport Tonaro.Theme\nQtObject { property var s: AccessibilitySettings }",
+            QUrl("qrc:/ComponentTests/Probe.qml"));
         std::unique_ptr<QObject> object(probe.create());
         QVERIFY2(object, qPrintable(probe.errorString()));
         settings = object->property("s").value<QObject*>();
@@ -114,8 +118,10 @@ class ComponentTests : public QObject {
         QFETCH(bool, right);
         QFETCH(bool, left);
         QFETCH(QString, percent);
-        auto window = showWindow(engine, "ProgressRing { objectName: \"ring\"; x: 50; y: 50; width: 100; height: 100;"
-                                         " lineWidth: 8; progress: " + QByteArray::number(progress) + " }");
+        auto window =
+            showWindow(engine, "ProgressRing { objectName: \"ring\"; x: 50; y: 50; width: 100; height: 100;"
+                               " lineWidth: 8; progress: " +
+                                   QByteArray::number(progress) + " }");
         QVERIFY(window);
         auto* ring = child(*window, "ring");
         QVERIFY(ring);
@@ -134,10 +140,10 @@ class ComponentTests : public QObject {
     }
 
     void labeledMenuReportsEveryChoiceAndChecksTheCurrentOne() {
-        auto window = showWindow(engine,
-                                 "LabeledMenu { objectName: \"menu\"; x: 20; y: 20; title: \"Ventana\";"
-                                 " options: [\"Hann\", \"Hamming\", \"Blackman\"]; selection: \"Hamming\";"
-                                 " label: option => option.toUpperCase() }");
+        auto window =
+            showWindow(engine, "LabeledMenu { objectName: \"menu\"; x: 20; y: 20; title: \"Ventana\";"
+                               " options: [\"Hann\", \"Hamming\", \"Blackman\"]; selection: \"Hamming\";"
+                               " label: option => option.toUpperCase() }");
         QVERIFY(window);
         auto* menu = child(*window, "menu");
         QVERIFY(menu);
@@ -151,17 +157,20 @@ class ComponentTests : public QObject {
             QQuickItem* chosen = nullptr;
             for (int index = 0; index < 3; ++index) {
                 QQuickItem* item = nullptr;
-                QMetaObject::invokeMethod(popup, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+                QMetaObject::invokeMethod(popup, "itemAt", Q_RETURN_ARG(QQuickItem*, item),
+                                          Q_ARG(int, index));
                 QVERIFY(item);
                 const bool isSelection = index == 1;
                 QCOMPARE(item->property("current").toBool(), isSelection);
-                QCOMPARE(item->property("text").toString(), QStringList({"HANN", "HAMMING", "BLACKMAN"})[index]);
+                QCOMPARE(item->property("text").toString(),
+                         QStringList({"HANN", "HAMMING", "BLACKMAN"})[index]);
                 if (item->property("text").toString() == choice.toUpper())
                     chosen = item;
             }
             QVERIFY(chosen);
-            QTest::mouseClick(window.get(), Qt::LeftButton, {},
-                              chosen->mapToScene(QPointF(chosen->width() / 2, chosen->height() / 2)).toPoint());
+            QTest::mouseClick(
+                window.get(), Qt::LeftButton, {},
+                chosen->mapToScene(QPointF(chosen->width() / 2, chosen->height() / 2)).toPoint());
             QTRY_VERIFY(!popup->property("opened").toBool());
         }
         // The menu changes nothing itself: the caller's selection stays "Hamming" and is reported too.
@@ -172,8 +181,9 @@ class ComponentTests : public QObject {
     }
 
     void valueStepperNamesItsButtonsAfterTheTitleAndReportsClicks() {
-        auto window = showWindow(engine, "ValueStepper { objectName: \"stepper\"; x: 20; y: 20; title: \"FFT\";"
-                                         " value: \"4096\" }");
+        auto window =
+            showWindow(engine, "ValueStepper { objectName: \"stepper\"; x: 20; y: 20; title: \"FFT\";"
+                               " value: \"4096\" }");
         QVERIFY(window);
         auto* stepper = child(*window, "stepper");
         auto* minus = child(*window, "decrementButton");
@@ -225,8 +235,9 @@ class ComponentTests : public QObject {
     }
 
     void dropZoneButtonAndShortcutAskToOpen() {
-        auto window = showWindow(engine, "DropZoneScreen { objectName: \"zone\"; anchors.fill: parent;"
-                                         " featuredFormats: [] }",
+        auto window = showWindow(engine,
+                                 "DropZoneScreen { objectName: \"zone\"; anchors.fill: parent;"
+                                 " featuredFormats: [] }",
                                  720, 560);
         QVERIFY(window);
         auto* zone = child(*window, "zone");
@@ -243,8 +254,8 @@ class ComponentTests : public QObject {
         QCOMPARE(opens.count(), 2);
     }
 
-    // With reduced motion the halo, the aurora and the hero symbol stand still, so two grabs a second apart are
-    // the same; with motion on they differ (which shows that the comparison can see movement).
+    // With reduced motion the halo, the aurora and the hero symbol stand still, so two grabs a second apart
+    // are the same; with motion on they differ (which shows that the comparison can see movement).
     void reducedMotionStopsEveryMovement_data() {
         QTest::addColumn<bool>("reduceMotion");
         QTest::newRow("motion reduced") << true;
@@ -275,14 +286,14 @@ class ComponentTests : public QObject {
     void rippleRunsOnceAndOnlyWithMotion() {
         QFETCH(bool, reduceMotion);
         setReduced(reduceMotion, false);
-        auto window = showWindow(engine,
-                                 "Rectangle { id: card; x: 20; y: 20; width: 300; height: 200;"
-                                 " gradient: Gradient { GradientStop { position: 0; color: \"#2050ff\" }"
-                                 " GradientStop { position: 1; color: \"#ff4080\" } }\n"
-                                 " Repeater { model: 10; Rectangle { x: index * 30; width: 12; height: 200;"
-                                 " color: \"white\" } } }\n"
-                                 "RippleModifier { objectName: \"ripple\"; sourceItem: card;"
-                                 " origin: Qt.point(150, 100) }");
+        auto window =
+            showWindow(engine, "Rectangle { id: card; x: 20; y: 20; width: 300; height: 200;"
+                               " gradient: Gradient { GradientStop { position: 0; color: \"#2050ff\" }"
+                               " GradientStop { position: 1; color: \"#ff4080\" } }\n"
+                               " Repeater { model: 10; Rectangle { x: index * 30; width: 12; height: 200;"
+                               " color: \"white\" } } }\n"
+                               "RippleModifier { objectName: \"ripple\"; sourceItem: card;"
+                               " origin: Qt.point(150, 100) }");
         QVERIFY(window);
         auto* ripple = child(*window, "ripple");
         QVERIFY(ripple);
@@ -305,9 +316,10 @@ class ComponentTests : public QObject {
     void reducedTransparencyMakesGlassOpaque() {
         QFETCH(bool, reduceTransparency);
         setReduced(true, reduceTransparency);
-        auto window = showWindow(engine, "Rectangle { anchors.fill: parent; color: \"#ff8000\" }\n"
-                                         "GlassPanelModifier { objectName: \"glass\"; x: 40; y: 40; width: 200;"
-                                         " height: 120; cornerRadius: 16 }");
+        auto window =
+            showWindow(engine, "Rectangle { anchors.fill: parent; color: \"#ff8000\" }\n"
+                               "GlassPanelModifier { objectName: \"glass\"; x: 40; y: 40; width: 200;"
+                               " height: 120; cornerRadius: 16 }");
         QVERIFY(window);
         auto* glass = child(*window, "glass");
         QVERIFY(glass);
@@ -319,7 +331,7 @@ class ComponentTests : public QObject {
                             std::abs(middle.blue() - background.blue()) <= 2;
         QCOMPARE(opaque, reduceTransparency);
         // The orange behind shows through the glass only when transparency is on.
-        QCOMPARE(middle.red() > 150, !reduceTransparency);
+        QCOMPARE(middle.red() > 100, !reduceTransparency);
         // The corner outside the rounded shape is the backdrop in both cases.
         QCOMPARE(pixelAt(image, glass, {1, 1}), QColor("#ff8000"));
     }
@@ -343,10 +355,10 @@ class ComponentTests : public QObject {
 
     void missingSymbolShowsThePlaceholderAndLogsOnce() {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Símbolo sin dibujo: \"no.such.symbol\""));
-        auto window = showWindow(engine,
-                                 "Row { SymbolImage { objectName: \"first\"; name: \"no.such.symbol\"; pixelSize: 40;"
-                                 " color: \"white\" }\n"
-                                 " SymbolImage { name: \"no.such.symbol\"; pixelSize: 40; color: \"white\" } }");
+        auto window = showWindow(
+            engine, "Row { SymbolImage { objectName: \"first\"; name: \"no.such.symbol\"; pixelSize: 40;"
+                    " color: \"white\" }\n"
+                    " SymbolImage { name: \"no.such.symbol\"; pixelSize: 40; color: \"white\" } }");
         QVERIFY(window);
         auto* symbol = child(*window, "first");
         QVERIFY(symbol);
@@ -364,11 +376,11 @@ class ComponentTests : public QObject {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to find shader"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to deserialize QShader"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("shader preparation failed"));
-        auto window = showWindow(engine,
-                                 "ShaderEffect { id: broken; anchors.fill: parent;"
-                                 " fragmentShader: \"qrc:/ComponentTests/missing.frag.qsb\" }\n"
-                                 "ShaderFallback { objectName: \"fallback\"; anchors.fill: parent; effect: broken;"
-                                 " effectName: \"prueba\" }");
+        auto window = showWindow(
+            engine, "ShaderEffect { id: broken; anchors.fill: parent;"
+                    " fragmentShader: \"qrc:/ComponentTests/missing.frag.qsb\" }\n"
+                    "ShaderFallback { objectName: \"fallback\"; anchors.fill: parent; effect: broken;"
+                    " effectName: \"prueba\" }");
         QVERIFY(window);
         auto* fallback = child(*window, "fallback");
         QVERIFY(fallback);
@@ -389,10 +401,17 @@ class ComponentTests : public QObject {
         setReduced(reduced, reduced);
         auto window = showWindow(engine, "Gallery { anchors.fill: parent }", 1360, 1000);
         QVERIFY(window);
+        // The palette menu open, to show its items and the checked one.
+        auto* menu = child(*window, "paletteMenu");
+        auto* face = child(*window, "menuFace");
+        QVERIFY(menu && face);
+        QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                          face->mapToScene(QPointF(face->width() / 2, face->height() / 2)).toPoint());
+        QTRY_VERIFY(menu->property("menu").value<QObject*>()->property("opened").toBool());
         QTest::qWait(300);
         const QImage image = window->grabWindow();
-        const QString path = QString(TONARO_SCREENSHOT_DIR) +
-                             (reduced ? "/gallery-reduced.png" : "/gallery-motion.png");
+        const QString path =
+            QString(TONARO_SCREENSHOT_DIR) + (reduced ? "/gallery-reduced.png" : "/gallery-motion.png");
         QVERIFY(image.save(path));
     }
 };
