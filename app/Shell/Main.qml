@@ -47,6 +47,7 @@ Window {
     }
 
     DropZoneScreen {
+        objectName: "dropZone"
         anchors.centerIn: parent
         width: Math.min(620, parent.width - 48)
         height: Math.min(implicitHeight, parent.height - 48)
