@@ -99,7 +99,11 @@ Decision decide(const CutoffDetector::Result& r, const AudioFileInfo& info) {
 
 std::optional<QualityReport> analyze(const Spectrogram& spectrogram, const AudioFileInfo& info,
                                      std::optional<int64_t> effectiveBitDepth) {
-    auto evidence = CutoffDetector::detect(spectrogram);
+    return analyze(CutoffDetector::detect(spectrogram), info, effectiveBitDepth);
+}
+
+std::optional<QualityReport> analyze(const std::optional<CutoffDetector::Result>& evidence,
+                                     const AudioFileInfo& info, std::optional<int64_t> effectiveBitDepth) {
     if (!evidence)
         return std::nullopt;
     const Decision decision = decide(*evidence, info);

@@ -15,6 +15,9 @@ namespace tonaro::QualityAnalyzer {
 // Nothing when the cutoff detector gives nothing (silent or too small spectrogram).
 std::optional<QualityReport> analyze(const Spectrogram& spectrogram, const AudioFileInfo& info,
                                      std::optional<int64_t> effectiveBitDepth);
+// The same on evidence already measured with CutoffDetector::detect, for callers that also show it.
+std::optional<QualityReport> analyze(const std::optional<CutoffDetector::Result>& evidence,
+                                     const AudioFileInfo& info, std::optional<int64_t> effectiveBitDepth);
 
 struct Decision {
     QualityReport::Verdict verdict = QualityReport::Verdict::inconclusive();

@@ -95,6 +95,14 @@ std::set<std::string> AnalysisEngine::supportedFileExtensions() const {
 AnalysisResult AnalysisEngine::run(const std::filesystem::path& file, const SpectrogramSettings& settings,
                                    const std::function<void(AnalysisEvent)>& emit,
                                    const std::function<bool()>& isCancelled) const {
+    return runMeasured(file, settings, emit, isCancelled, false).result;
+}
+
+AnalysisEngine::MeasuredResult AnalysisEngine::runMeasured(const std::filesystem::path& file,
+                                                           const SpectrogramSettings& settings,
+                                                           const std::function<void(AnalysisEvent)>& emit,
+                                                           const std::function<bool()>& isCancelled,
+                                                           bool measureCutoffOfRange) const {
     auto send = [&](AnalysisEvent event) {
         if (emit)
             emit(std::move(event));
@@ -182,14 +190,17 @@ AnalysisResult AnalysisEngine::run(const std::filesystem::path& file, const Spec
     deliver(builder->finish());
     send(AnalysisProgress{1.0});
 
+    std::optional<CutoffDetector::Result> evidence;
     std::optional<QualityReport> quality;
+    if (!settings.timeRange || measureCutoffOfRange)
+        evidence = CutoffDetector::detect(spectrogram);
     if (!settings.timeRange) {
         std::optional<int64_t> bitDepth =
             bitDepthAnalyzer ? bitDepthAnalyzer->effectiveBitDepth() : std::nullopt;
-        quality = QualityAnalyzer::analyze(spectrogram, info, bitDepth);
+        quality = QualityAnalyzer::analyze(evidence, info, bitDepth);
     }
 
-    return AnalysisResult{info, std::move(spectrogram), std::move(quality)};
+    return {AnalysisResult{info, std::move(spectrogram), std::move(quality)}, std::move(evidence)};
 }
 
 EventStream<AnalysisEvent> AnalysisEngine::analyze(const std::filesystem::path& file,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TonaroDSP/CutoffDetector.h"
 #include "TonaroDecoding/DecoderRegistry.h"
 #include "TonaroDomain/AudioAnalyzing.h"
 #include "TonaroDomain/LibraryAnalyzing.h"
@@ -58,6 +59,17 @@ class AnalysisEngine : public AudioAnalyzing, public LibraryAnalyzing {
     AnalysisResult run(const std::filesystem::path& file, const SpectrogramSettings& settings,
                        const std::function<void(AnalysisEvent)>& emit,
                        const std::function<bool()>& isCancelled) const;
+
+    // A result with the cutoff evidence its verdict was made from, measured once.
+    struct MeasuredResult {
+        AnalysisResult result;
+        std::optional<CutoffDetector::Result> cutoffEvidence; // absent when not measured or nothing found
+    };
+    // As run(), also handing back the cutoff evidence. With a time range no verdict is made, so the evidence
+    // is measured only when `measureCutoffOfRange` asks for it.
+    MeasuredResult runMeasured(const std::filesystem::path& file, const SpectrogramSettings& settings,
+                               const std::function<void(AnalysisEvent)>& emit,
+                               const std::function<bool()>& isCancelled, bool measureCutoffOfRange) const;
 
   private:
     BatchAnalysisItem analyzeOne(const std::filesystem::path& file,

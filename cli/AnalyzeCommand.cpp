@@ -184,35 +184,40 @@ int runAnalyze(const QStringList& arguments) {
 
     try {
         const auto started = std::chrono::steady_clock::now();
-        auto events = engine.analyze(options.file, options.settings);
-        std::optional<AnalysisResult> result;
-        while (auto event = events.next())
-            if (auto* completed = std::get_if<AnalysisResult>(&*event))
-                result = std::move(*completed);
-        if (!result)
-            throw TonaroError::analysisFailed("El análisis terminó sin resultado");
+        // On this thread: the tool waits for the result anyway, and the cutoff evidence it prints is the one
+        // the verdict was made from, measured once.
+        AnalysisEngine::MeasuredResult measured = [&] {
+            try {
+                return engine.runMeasured(options.file, options.settings, {}, {}, true);
+            } catch (const TonaroError&) {
+                throw;
+            } catch (const std::exception& error) {
+                throw TonaroError::analysisFailed(error.what());
+            }
+        }();
+        const AnalysisResult& result = measured.result;
         const double elapsed =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        const auto evidence = CutoffDetector::detect(result->spectrogram);
+        const auto& evidence = measured.cutoffEvidence;
         if (options.spectrogramOut)
-            writeNpy(result->spectrogram, *options.spectrogramOut);
+            writeNpy(result.spectrogram, *options.spectrogramOut);
 
         const std::string providerName = decoderName->get();
         if (options.asJson) {
             const nlohmann::json output{
                 {"file", options.file.string()},
                 {"decoder", providerName},
-                {"info", infoJson(result->info)},
+                {"info", infoJson(result.info)},
                 {"settings", options.settings},
-                {"layout", layoutJson(result->spectrogram.layout)},
+                {"layout", layoutJson(result.spectrogram.layout)},
                 {"evidence", evidence ? evidenceJson(*evidence) : nlohmann::json(nullptr)},
-                {"quality", result->quality ? qualityJson(*result->quality) : nlohmann::json(nullptr)},
+                {"quality", result.quality ? qualityJson(*result.quality) : nlohmann::json(nullptr)},
                 {"presentation",
-                 result->quality ? presentationJson(*result->quality) : nlohmann::json(nullptr)},
+                 result.quality ? presentationJson(*result.quality) : nlohmann::json(nullptr)},
                 {"elapsedSeconds", elapsed}};
             std::cout << jsonText(output) << std::endl;
         } else {
-            printPlain(options.file, providerName, *result, evidence, options.settings.timeRange.has_value(),
+            printPlain(options.file, providerName, result, evidence, options.settings.timeRange.has_value(),
                        elapsed);
         }
         return exitSuccess;

@@ -404,3 +404,26 @@ TEST_F(AnalysisEngineTests, ADecoderDeliveringMoreThanAskedIsHeldToTheRequest) {
     Recorded run = drain(engine.analyze(file, SpectrogramSettings{}));
     EXPECT_NE(run.result(), nullptr);
 }
+
+TEST_F(AnalysisEngineTests, AMeasuredRunHandsBackTheCutoffEvidenceOfItsVerdict) {
+    // Loud, deterministic white noise: the cutoff detector finds evidence in it.
+    FakeDecoderScript script = sineScript(5 * 44100, 5 * 44100);
+    script.sample = [](int64_t frame, int64_t channel) {
+        const double x = std::sin(double(frame) * 12.9898 + double(channel) * 78.233) * 43758.5453;
+        return float(x - std::floor(x)) - 0.5f;
+    };
+    auto engine = engineWith(script);
+
+    const auto whole = engine.runMeasured(file, SpectrogramSettings{}, {}, {}, false);
+    ASSERT_TRUE(whole.cutoffEvidence);
+    EXPECT_EQ(whole.cutoffEvidence, CutoffDetector::detect(whole.result.spectrogram));
+    EXPECT_EQ(whole.result, engine.run(file, SpectrogramSettings{}, {}, {}));
+
+    // A time range makes no verdict, so the evidence is measured only when asked for.
+    const auto range = engine.runMeasured(file, settingsWithRange(1.0, 4.0), {}, {}, false);
+    EXPECT_FALSE(range.cutoffEvidence);
+    const auto asked = engine.runMeasured(file, settingsWithRange(1.0, 4.0), {}, {}, true);
+    EXPECT_FALSE(asked.result.quality);
+    ASSERT_TRUE(asked.cutoffEvidence);
+    EXPECT_EQ(asked.cutoffEvidence, CutoffDetector::detect(asked.result.spectrogram));
+}
