@@ -1,5 +1,5 @@
 # Set-up, build, run and test Tonaro on Debian 12.
-#   make run FILE=song.flac   installs what is missing, builds, opens FILE
+#   make run [FILE=song.flac] installs what is missing, builds, opens FILE (or the drop zone)
 #   make test                 installs what is missing, builds, runs every test (also under ASan/UBSan)
 
 BUILD_DIR ?= build
@@ -20,10 +20,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# Without FILE the program opens on its drop zone.
 run: build
-	@if [ -z "$(FILE)" ]; then echo "Uso: make run FILE=archivo"; exit 2; fi
-	@if [ -x $(BUILD_DIR)/tonaro ]; then $(BUILD_DIR)/tonaro "$(FILE)"; \
-	else $(BUILD_DIR)/tonaro-cli analyze "$(FILE)"; fi
+	$(BUILD_DIR)/tonaro $(if $(FILE),"$(FILE)",)
 
 test: test-release test-sanitized test-fuzz
 
