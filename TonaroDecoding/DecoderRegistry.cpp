@@ -7,6 +7,9 @@
 #include <optional>
 #include <system_error>
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace tonaro {
 
 namespace {
@@ -27,6 +30,57 @@ std::string lowerCasedExtension(const std::filesystem::path& url) {
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+std::string notRegular(const char* kind) {
+    return std::string("no es un archivo normal (") + kind + ")";
+}
+
+const std::string permissionDenied = "no se puede leer el archivo (permiso denegado)";
+
+// Refuses, before any decoder opens it, whatever is not a readable regular file once links are followed: a
+// decoder reading a named pipe without writer or a device such as /dev/zero would block or never end.
+void requireReadableRegularFile(const std::filesystem::path& url) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(url, error);
+    if (error) {
+        if (error == std::errc::permission_denied)
+            throw TonaroError::unreadableFile(url, permissionDenied);
+        if (error == std::errc::too_many_symbolic_link_levels)
+            throw TonaroError::unreadableFile(url,
+                                              "no se puede leer el archivo (bucle de enlaces simbólicos)");
+        if (error == std::errc::filename_too_long)
+            throw TonaroError::unreadableFile(url, "no se puede leer el archivo (ruta demasiado larga)");
+        if (error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+            throw TonaroError::unreadableFile(url, "no se puede leer el archivo");
+    }
+    switch (status.type()) {
+    case fs::file_type::regular:
+        break;
+    case fs::file_type::not_found:
+    case fs::file_type::none:
+        throw TonaroError::fileNotFound(url);
+    case fs::file_type::directory:
+        throw TonaroError::unreadableFile(url, notRegular("carpeta"));
+    case fs::file_type::fifo:
+        throw TonaroError::unreadableFile(url, notRegular("tubería con nombre"));
+    case fs::file_type::character:
+        throw TonaroError::unreadableFile(url, notRegular("dispositivo de caracteres"));
+    case fs::file_type::block:
+        throw TonaroError::unreadableFile(url, notRegular("dispositivo de bloques"));
+    case fs::file_type::socket:
+        throw TonaroError::unreadableFile(url, notRegular("socket"));
+    default:
+        throw TonaroError::unreadableFile(url, "no es un archivo normal");
+    }
+    if (::access(url.c_str(), R_OK) != 0) {
+        if (errno == EACCES || errno == EPERM)
+            throw TonaroError::unreadableFile(url, permissionDenied);
+        if (errno == ENOENT) // removed in between
+            throw TonaroError::fileNotFound(url);
+        throw TonaroError::unreadableFile(url, "no se puede leer el archivo");
+    }
 }
 
 } // namespace
@@ -75,9 +129,7 @@ std::shared_ptr<AudioDecoding> DecoderRegistry::makeDecoder(const std::filesyste
 
 DecoderRegistry::OpenedDecoder DecoderRegistry::openDecoder(const std::filesystem::path& url,
                                                             int64_t streamIndex) const {
-    std::error_code existenceError;
-    if (!std::filesystem::exists(url, existenceError))
-        throw TonaroError::fileNotFound(url);
+    requireReadableRegularFile(url);
     const std::string extension = withCase(lowerCasedExtension(url), ::toupper);
     TonaroError pending = TonaroError::unsupportedFormat(extension.empty() ? "?" : extension);
     for (const auto& candidate : candidates(url)) {

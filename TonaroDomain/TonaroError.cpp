@@ -51,6 +51,14 @@ TonaroError TonaroError::noAudioStreams() {
     return error;
 }
 
+TonaroError TonaroError::unreadableFile(std::filesystem::path url, std::string reason) {
+    TonaroError error(Case::unreadableFile);
+    error.url_ = std::move(url);
+    error.text_ = std::move(reason);
+    error.buildMessage();
+    return error;
+}
+
 std::string TonaroError::caseName() const {
     switch (case_) {
     case Case::fileNotFound:
@@ -67,6 +75,8 @@ std::string TonaroError::caseName() const {
         return "exportFailed";
     case Case::noAudioStreams:
         return "noAudioStreams";
+    case Case::unreadableFile:
+        return "unreadableFile";
     }
     return "";
 }
@@ -93,6 +103,11 @@ void TonaroError::buildMessage() {
         break;
     case Case::noAudioStreams:
         message_ = "El archivo no contiene pistas de audio.";
+        break;
+    case Case::unreadableFile:
+        // A folder given as "música/" has an empty file name; name the folder itself.
+        message_ = (url_.filename().empty() ? url_.parent_path().filename() : url_.filename()).string() +
+                   ": " + text_ + ".";
         break;
     }
 }

@@ -12,7 +12,7 @@ namespace tonaro {
 class TonaroError : public std::exception {
 public:
     enum class Case { fileNotFound, unsupportedFormat, invalidStream, decodingFailed, analysisFailed, exportFailed,
-                      noAudioStreams };
+                      noAudioStreams, unreadableFile };
 
     static TonaroError fileNotFound(std::filesystem::path url);
     static TonaroError unsupportedFormat(std::string text);
@@ -22,6 +22,9 @@ public:
     static TonaroError analysisFailed(std::string text);
     static TonaroError exportFailed(std::string text);
     static TonaroError noAudioStreams();
+    // Something exists at `url` but cannot be read as a file; `reason` says why, e.g. "no es un archivo
+    // normal (tubería con nombre)" or "no se puede leer el archivo (permiso denegado)".
+    static TonaroError unreadableFile(std::filesystem::path url, std::string reason);
 
     Case errorCase() const { return case_; }
     // The case's name as written in code ("invalidStream"), for machine-readable output.

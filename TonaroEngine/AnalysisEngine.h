@@ -47,8 +47,9 @@ class AnalysisEngine : public AudioAnalyzing, public LibraryAnalyzing {
     EventStream<BatchAnalysisEvent>
     analyzeLibrary(const std::vector<std::filesystem::path>& locations) const override;
 
-    // The sorted audio files a batch run over `locations` would analyse. `shouldStop` (may be empty) cuts a
-    // long walk short.
+    // The sorted audio files a batch run over `locations` would analyse, each once, with the locations that
+    // are missing or not files (which fail when analysed). `shouldStop` (may be empty) cuts a long walk
+    // short.
     std::vector<std::filesystem::path> collectFiles(const std::vector<std::filesystem::path>& locations,
                                                     const std::function<bool()>& shouldStop = {}) const;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <unordered_set>
 
 namespace tonaro::AudioFileCollector {
 
@@ -14,13 +15,39 @@ bool isHidden(const fs::path& path) {
     return !name.empty() && name.front() == '.';
 }
 
-void takeIfAudio(const fs::path& path, const std::set<std::string>& extensions,
-                 std::vector<fs::path>& files) {
-    if (extensions.count(lowerCasedExtension(path)))
-        files.push_back(path);
+// The identity of a path for spotting the same file reached twice: links, "." and ".." resolved as far as
+// the path exists.
+std::string canonicalKey(const fs::path& path) {
+    std::error_code error;
+    fs::path key = fs::weakly_canonical(path, error);
+    if (error)
+        key = fs::absolute(path, error).lexically_normal();
+    return key.string();
 }
 
-void walk(const fs::path& folder, const std::set<std::string>& extensions, std::vector<fs::path>& files,
+// The files taken so far, each once: a second path to a file already taken is dropped.
+class Collection {
+  public:
+    void take(const fs::path& path) {
+        if (seen_.insert(canonicalKey(path)).second)
+            files_.push_back(path);
+    }
+    // True the first time a folder is met, so that a folder given twice is walked once.
+    bool firstVisit(const fs::path& folder) { return walked_.insert(canonicalKey(folder)).second; }
+    std::vector<fs::path> release() { return std::move(files_); }
+
+  private:
+    std::vector<fs::path> files_;
+    std::unordered_set<std::string> seen_;
+    std::unordered_set<std::string> walked_;
+};
+
+void takeIfAudio(const fs::path& path, const std::set<std::string>& extensions, Collection& files) {
+    if (extensions.count(lowerCasedExtension(path)))
+        files.take(path);
+}
+
+void walk(const fs::path& folder, const std::set<std::string>& extensions, Collection& files,
           const std::function<bool()>& shouldStop) {
     if (shouldStop && shouldStop())
         return;
@@ -28,11 +55,18 @@ void walk(const fs::path& folder, const std::set<std::string>& extensions, std::
     fs::directory_iterator entries(folder, fs::directory_options::skip_permission_denied, error);
     if (error)
         return;
-    std::vector<fs::path> subfolders;
+    // Entries in name order, so that which spelling of a file reached twice is kept does not depend on the
+    // order the file system lists them in.
+    std::vector<fs::directory_entry> listed;
     for (const fs::directory_iterator end; entries != end; entries.increment(error)) {
         if (error)
             return;
-        const fs::directory_entry& entry = *entries;
+        listed.push_back(*entries);
+    }
+    std::sort(listed.begin(), listed.end(),
+              [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
+    std::vector<fs::path> subfolders;
+    for (const fs::directory_entry& entry : listed) {
         if (isHidden(entry.path()))
             continue;
         std::error_code statusError;
@@ -48,7 +82,8 @@ void walk(const fs::path& folder, const std::set<std::string>& extensions, std::
             takeIfAudio(entry.path(), extensions, files);
     }
     for (const fs::path& subfolder : subfolders)
-        walk(subfolder, extensions, files, shouldStop);
+        if (files.firstVisit(subfolder))
+            walk(subfolder, extensions, files, shouldStop);
 }
 
 } // namespace
@@ -65,18 +100,22 @@ std::string lowerCasedExtension(const fs::path& path) {
 
 std::vector<fs::path> collect(const std::vector<fs::path>& locations, const std::set<std::string>& extensions,
                               const std::function<bool()>& shouldStop) {
-    std::vector<fs::path> files;
+    Collection files;
     for (const fs::path& location : locations) {
         std::error_code error;
         fs::file_status status = fs::status(location, error);
-        if (error || !fs::exists(status))
-            continue;
-        if (fs::is_directory(status))
-            walk(location, extensions, files, shouldStop);
-        else if (fs::is_regular_file(status))
+        if (fs::is_directory(status)) {
+            if (files.firstVisit(location))
+                walk(location, extensions, files, shouldStop);
+        } else if (fs::is_regular_file(status)) {
             takeIfAudio(location, extensions, files);
+        } else {
+            // Named on purpose but missing or not a file (a pipe, a device, …): taken whatever its extension,
+            // so that opening it fails and the run says why instead of passing over it.
+            files.take(location);
+        }
     }
-    return files;
+    return files.release();
 }
 
 } // namespace tonaro::AudioFileCollector

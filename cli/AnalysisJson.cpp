@@ -1,11 +1,15 @@
 #include "cli/AnalysisJson.h"
 
+#include "Tonaro/Presentation/OutputDestination.h"
 #include "Tonaro/Presentation/QualityVerdictPresenter.h"
+#include "Tonaro/Presentation/WriteFailureDescription.h"
 #include "TonaroDomain/TonaroError.h"
 #include "cli/JsonForms.h"
 
+#include <QFile>
+#include <QSaveFile>
+
 #include <bit>
-#include <fstream>
 #include <string>
 
 namespace tonaro::cli {
@@ -114,8 +118,11 @@ QString verdictLines(const std::optional<QualityReport>& quality) {
            presenter.headline() + "\nExplicación: " + presenter.explanation() + "\n" + details + "\n";
 }
 
-void writeNpy(const Spectrogram& spectrogram, const std::filesystem::path& path) {
+void writeNpy(const Spectrogram& spectrogram, const std::filesystem::path& path,
+              const std::filesystem::path& input) {
     static_assert(std::endian::native == std::endian::little, "the .npy data is written as stored in memory");
+    if (auto reason = OutputDestination::refusal(path, {input}))
+        throw TonaroError::exportFailed(reason->toStdString());
     const SpectrogramLayout& layout = spectrogram.layout;
     std::string header = "{'descr': '<f4', 'fortran_order': False, 'shape': (" +
                          std::to_string(layout.columnCount) + ", " + std::to_string(layout.binCount) + "), }";
@@ -125,18 +132,22 @@ void writeNpy(const Spectrogram& spectrogram, const std::filesystem::path& path)
     header.append((64 - unpadded % 64) % 64, ' ');
     header.push_back('\n');
 
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
     const uint16_t headerLength = static_cast<uint16_t>(header.size());
     const char lengthBytes[2] = {static_cast<char>(headerLength & 0xff),
                                  static_cast<char>(headerLength >> 8)};
-    file.write("\x93NUMPY\x01\x00", 8);
-    file.write(lengthBytes, 2);
-    file.write(header.data(), static_cast<std::streamsize>(header.size()));
-    file.write(reinterpret_cast<const char*>(spectrogram.values.data()),
-               static_cast<std::streamsize>(spectrogram.values.size() * sizeof(float)));
-    file.close();
-    if (!file)
-        throw TonaroError::exportFailed("No se pudo escribir el espectrograma en " + path.string());
+    const auto dataSize = static_cast<qint64>(spectrogram.values.size() * sizeof(float));
+    QSaveFile file(QFile::decodeName(path.c_str()));
+    const bool written =
+        file.open(QIODevice::WriteOnly) && file.write("\x93NUMPY\x01\x00", 8) == 8 &&
+        file.write(lengthBytes, 2) == 2 &&
+        file.write(header.data(), static_cast<qint64>(header.size())) == static_cast<qint64>(header.size()) &&
+        file.write(reinterpret_cast<const char*>(spectrogram.values.data()), dataSize) == dataSize &&
+        file.commit();
+    if (!written) {
+        file.cancelWriting();
+        throw TonaroError::exportFailed("No se pudo escribir el espectrograma: " +
+                                        writeFailureDescription(path).toStdString());
+    }
 }
 
 } // namespace tonaro::cli

@@ -36,8 +36,10 @@ nlohmann::json presentationJson(const QualityReport& report);
 // ending in a line feed; or the one line saying there is none.
 QString verdictLines(const std::optional<QualityReport>& quality);
 
-// Writes the spectrogram as a NumPy .npy file: little-endian float32, shape (columns, bins), C order.
-// Throws TonaroError (exportFailed) when the file cannot be written.
-void writeNpy(const Spectrogram& spectrogram, const std::filesystem::path& path);
+// Writes the spectrogram as a NumPy .npy file: little-endian float32, shape (columns, bins), C order, through
+// a temporary file and a rename. Throws TonaroError (exportFailed) when OutputDestination refuses `path`
+// given the analysed `input`, or when the file cannot be written.
+void writeNpy(const Spectrogram& spectrogram, const std::filesystem::path& path,
+              const std::filesystem::path& input);
 
 } // namespace tonaro::cli

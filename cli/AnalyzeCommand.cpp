@@ -5,7 +5,9 @@
 #include "cli/DecoderOption.h"
 #include "cli/JsonForms.h"
 #include "cli/SettingsOptions.h"
+#include "cli/StreamAndChannelCheck.h"
 
+#include "Tonaro/Presentation/OutputDestination.h"
 #include "Tonaro/Presentation/ValueFormatting.h"
 #include "TonaroDSP/CutoffDetector.h"
 #include "TonaroDomain/SpectrogramSettings.h"
@@ -178,11 +180,30 @@ int runAnalyze(const QStringList& arguments) {
     if (parser.isSet(npy))
         options.spectrogramOut = commandLinePath(parser.value(npy));
 
+    // A stream or channel the file does not have is refused before anything is analysed.
+    const SpectrogramSettings& settings = options.settings;
+    if (settings.streamIndex != 0 || settings.channel.channelIndex()) {
+        if (auto missing = missingStreamOrChannel(DecoderRegistry(chosen), options.file, settings.streamIndex,
+                                                  settings.channel.channelIndex())) {
+            QTextStream(stderr) << missing->message << "\n";
+            if (options.asJson)
+                std::cout << jsonText(nlohmann::json{
+                                 {"error",
+                                  {{"case", missing->errorCase}, {"message", missing->message.toStdString()}}}})
+                          << std::endl;
+            return exitUsage;
+        }
+    }
+
     auto decoderName = std::make_shared<OpenedDecoderName>();
     const AnalysisEngine engine{DecoderRegistry(
         std::move(chosen), [decoderName](const std::string& name) { decoderName->set(name); })};
 
     try {
+        // An output that would be refused is refused before the analysis, not after it.
+        if (options.spectrogramOut)
+            if (auto reason = OutputDestination::refusal(*options.spectrogramOut, {options.file}))
+                throw TonaroError::exportFailed(reason->toStdString());
         const auto started = std::chrono::steady_clock::now();
         // On this thread: the tool waits for the result anyway, and the cutoff evidence it prints is the one
         // the verdict was made from, measured once.
@@ -200,7 +221,7 @@ int runAnalyze(const QStringList& arguments) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         const auto& evidence = measured.cutoffEvidence;
         if (options.spectrogramOut)
-            writeNpy(result.spectrogram, *options.spectrogramOut);
+            writeNpy(result.spectrogram, *options.spectrogramOut, options.file);
 
         const std::string providerName = decoderName->get();
         if (options.asJson) {

@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/DecoderOption.h"
 #include "cli/JsonForms.h"
+#include "cli/StreamAndChannelCheck.h"
 
 #include "Tonaro/Presentation/ValueFormatting.h"
 #include "TonaroDecoding/DecoderRegistry.h"
@@ -74,8 +75,8 @@ int runInfo(const QStringList& arguments) {
     }
     bool isNumber = false;
     const qlonglong streamIndex = parser.value(streamOption).toLongLong(&isNumber);
-    if (!isNumber)
-        return usageError("La pista debe ser un número entero: " + parser.value(streamOption));
+    if (!isNumber || streamIndex < 0)
+        return usageError("La pista debe ser un número entero desde 0: " + parser.value(streamOption));
     std::vector<DecoderRegistry::Provider> providers;
     if (auto problem = chooseProviders(parser, decoder, providers))
         return usageError(*problem);
@@ -87,6 +88,17 @@ int runInfo(const QStringList& arguments) {
 
     try {
         const DecoderRegistry registry(std::move(providers));
+        if (streamIndex != 0) {
+            if (auto missing = missingStreamOrChannel(registry, path, streamIndex, std::nullopt)) {
+                QTextStream(stderr) << missing->message << "\n";
+                if (asJson)
+                    std::cout << jsonText(nlohmann::json{{"error",
+                                                          {{"case", missing->errorCase},
+                                                           {"message", missing->message.toStdString()}}}})
+                              << std::endl;
+                return exitUsage;
+            }
+        }
         const auto opened = registry.openDecoder(path, streamIndex);
         const AudioFileInfo& info = opened.decoder->info();
         if (asJson) {

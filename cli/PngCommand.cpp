@@ -4,6 +4,7 @@
 #include "cli/SettingsOptions.h"
 
 #include "Tonaro/Export/PNGImageExporter.h"
+#include "Tonaro/Presentation/OutputDestination.h"
 #include "TonaroEngine/AnalysisEngine.h"
 
 #include <QCommandLineParser>
@@ -65,20 +66,39 @@ int runPng(const QStringList& arguments) {
                               " (spectrum, sox, mono, aurora, magma o glacier).");
         request.palette = *chosen;
     }
+    // The viewer's limits, refused rather than clamped: upper within −190…0, lower not under −200 and at
+    // least 10 dB below upper.
     float upperDB = request.decibelRange.upper, lowerDB = request.decibelRange.lower;
+    const float highestLower = DecibelRange::ceiling - DecibelRange::minimumSpan;
+    const float lowestUpper = DecibelRange::floor + DecibelRange::minimumSpan;
     if (parser.isSet(upper)) {
         auto value = decibels(parser.value(upper));
         if (!value)
             return usageError("El límite superior debe ser un número de dB: " + parser.value(upper));
+        if (*value > DecibelRange::ceiling || *value < lowestUpper)
+            return usageError(QString("El límite superior debe estar entre %1 y %2 dB: %3")
+                                  .arg(lowestUpper)
+                                  .arg(DecibelRange::ceiling)
+                                  .arg(parser.value(upper)));
         upperDB = *value;
     }
     if (parser.isSet(lower)) {
         auto value = decibels(parser.value(lower));
         if (!value)
             return usageError("El límite inferior debe ser un número de dB: " + parser.value(lower));
+        if (*value < DecibelRange::floor || *value > highestLower)
+            return usageError(QString("El límite inferior debe estar entre %1 y %2 dB: %3")
+                                  .arg(DecibelRange::floor)
+                                  .arg(highestLower)
+                                  .arg(parser.value(lower)));
         lowerDB = *value;
     }
-    // The same limits as the viewer's: upper within −190…0, lower at least 10 dB below it and not under −200.
+    if (upperDB - lowerDB < DecibelRange::minimumSpan)
+        return usageError(QString("El límite inferior (%1 dB) debe quedar al menos %2 dB por debajo del "
+                                  "superior (%3 dB).")
+                              .arg(lowerDB)
+                              .arg(DecibelRange::minimumSpan)
+                              .arg(upperDB));
     request.decibelRange = DecibelRange(upperDB, lowerDB);
 
     SpectrogramSettings& settings = request.settings;
@@ -92,6 +112,11 @@ int runPng(const QStringList& arguments) {
                                            : "Indique un archivo de audio y un PNG de salida.");
     const std::filesystem::path file = commandLinePath(files.at(0));
     const std::filesystem::path destination = commandLinePath(files.at(1));
+    // Refused before the analysis: a name that is not .png, a device, pipe, socket or folder, the input itself.
+    if (auto reason = OutputDestination::refusal(destination, {file}, QStringLiteral(".png"))) {
+        std::cerr << TonaroError::exportFailed(reason->toStdString()).message() << std::endl;
+        return exitFailure;
+    }
 
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         std::cerr << "La orden png necesita la aplicación gráfica para dibujar el texto." << std::endl;

@@ -146,20 +146,17 @@ int runScan(const QStringList& arguments) {
         return usageError(*problem);
     if (parser.positionalArguments().isEmpty())
         return usageError("Falta al menos una ruta.");
+    // A path that is missing or not a file or folder becomes a failed row of its own, with the reason.
     std::vector<std::filesystem::path> locations;
-    for (const QString& argument : parser.positionalArguments()) {
+    for (const QString& argument : parser.positionalArguments())
         locations.push_back(commandLinePath(argument));
-        std::error_code error;
-        if (!std::filesystem::exists(locations.back(), error))
-            QTextStream(stderr) << "No existe: " << argument << "\n";
-    }
     const bool asJsonLines = parser.isSet(jsonl);
     std::optional<std::filesystem::path> reportPath;
     if (parser.isSet(csv)) {
         reportPath = commandLinePath(parser.value(csv));
         // A report that would be refused at the end is refused before any file is analysed.
-        if (CSVReport::isInsideAnalysedFolder(*reportPath, locations)) {
-            saveReport(*reportPath, {}, locations);
+        if (auto reason = CSVReport::refusal(*reportPath, locations)) {
+            QTextStream(stderr) << *reason << "\n";
             return exitFailure;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "Tonaro/Presentation/QualityVerdictPresenter.h"
 #include "Tonaro/Export/SpectrogramBitmapRenderer.h"
+#include "Tonaro/Presentation/OutputDestination.h"
 #include "Tonaro/Presentation/ValueFormatting.h"
 #include "Tonaro/Presentation/WriteFailureDescription.h"
 #include "TonaroDomain/TonaroError.h"
@@ -205,6 +206,10 @@ void PNGImageExporter::exportImage(const SpectrogramExportRequest& request,
     QBuffer buffer(&encoded);
     if (!buffer.open(QIODevice::WriteOnly) || !poster.save(&buffer, "PNG", pngQuality) || encoded.isEmpty())
         throw TonaroError::exportFailed("No se pudo codificar el PNG");
+
+    // Never over a device, pipe, socket or folder, nor over the analysed file itself.
+    if (auto reason = OutputDestination::refusal(destination, {request.info.url}))
+        throw TonaroError::exportFailed(reason->toStdString());
 
     QSaveFile file(QString::fromStdString(destination.string()));
     if (!file.open(QIODevice::WriteOnly) || file.write(encoded) != encoded.size() || !file.commit())

@@ -10,7 +10,8 @@ namespace tonaro {
 
 // The 1600 × 900 PNG poster of a whole file: title, file facts and verdict, the spectrogram on a linear
 // frequency axis with its axes, a decibel legend and a caption with the analysis settings. Ignores zoom,
-// frequency scale and detail. Written atomically; failures are TonaroError::exportFailed.
+// frequency scale and detail. Written atomically, and only where OutputDestination allows (never over the
+// analysed file); failures are TonaroError::exportFailed.
 class PNGImageExporter final : public ImageExporting {
   public:
     static constexpr int width = 1600;

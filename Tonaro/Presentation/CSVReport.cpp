@@ -1,5 +1,6 @@
 #include "Tonaro/Presentation/CSVReport.h"
 
+#include "Tonaro/Presentation/OutputDestination.h"
 #include "Tonaro/Presentation/ValueFormatting.h"
 #include "Tonaro/Presentation/WriteFailureDescription.h"
 
@@ -132,12 +133,17 @@ bool CSVReport::isInsideAnalysedFolder(const fs::path& destination, const std::v
     return false;
 }
 
+std::optional<QString> CSVReport::refusal(const fs::path& destination, const std::vector<fs::path>& roots) {
+    if (isInsideAnalysedFolder(destination, roots))
+        return QCoreApplication::translate(
+            "CSVReport", "Por seguridad, el reporte no se guarda dentro de la carpeta analizada.");
+    return OutputDestination::refusal(destination, roots);
+}
+
 CSVReport::Outcome CSVReport::save(const fs::path& destination, const std::vector<LibraryRow>& rows,
                                    const std::vector<fs::path>& roots) {
-    if (isInsideAnalysedFolder(destination, roots))
-        return {Outcome::Status::refused,
-                QCoreApplication::translate(
-                    "CSVReport", "Por seguridad, el reporte no se guarda dentro de la carpeta analizada.")};
+    if (auto reason = refusal(destination, roots))
+        return {Outcome::Status::refused, *reason};
 
     std::error_code error;
     fs::path target = fs::absolute(destination, error);

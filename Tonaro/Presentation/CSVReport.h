@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace tonaro {
@@ -36,7 +37,12 @@ class CSVReport {
     static bool isInsideAnalysedFolder(const std::filesystem::path& destination,
                                        const std::vector<std::filesystem::path>& roots);
 
-    // Refuses a destination inside an analysed root without touching anything; otherwise writes the report
+    // Why the report may not be saved at `destination`: inside an analysed root, or not a place for a regular
+    // file (a folder, device, pipe or socket), or one of the roots itself; nothing when it may.
+    static std::optional<QString> refusal(const std::filesystem::path& destination,
+                                          const std::vector<std::filesystem::path>& roots);
+
+    // Refuses what `refusal` refuses without touching anything; otherwise writes the report
     // atomically (an existing file is replaced only by a complete report and left intact on failure).
     static Outcome save(const std::filesystem::path& destination, const std::vector<LibraryRow>& rows,
                         const std::vector<std::filesystem::path>& roots);

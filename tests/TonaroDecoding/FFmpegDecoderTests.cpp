@@ -342,8 +342,9 @@ TEST_F(FFmpegBadInputTest, UnreadableInputsAreUnsupported) {
         std::string name;
         TonaroError expected;
     };
-    for (const auto& [name, expected] : {Case{"folder", TonaroError::unsupportedFormat("?")},
-                                         Case{"empty.flac", TonaroError::unsupportedFormat("FLAC")}}) {
+    for (const auto& [name, expected] :
+         {Case{"folder", TonaroError::unreadableFile(folder / "folder", "no es un archivo normal (carpeta)")},
+          Case{"empty.flac", TonaroError::unsupportedFormat("FLAC")}}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(openAndRead(folder / name), expected);
     }
@@ -394,12 +395,13 @@ TEST_F(FFmpegBadInputTest, NamesThatLookLikeProtocolsAreOpenedAsFiles) {
     fs::current_path(previous);
 }
 
-TEST_F(FFmpegBadInputTest, FileWithoutReadPermissionIsUnsupported) {
+TEST_F(FFmpegBadInputTest, FileWithoutReadPermissionSaysPermissionDenied) {
     if (geteuid() == 0)
         GTEST_SKIP() << "permissions do not apply to root";
     const auto path = goodFlac("locked.flac");
     fs::permissions(path, fs::perms::none);
-    EXPECT_EQ(openAndRead(path), TonaroError::unsupportedFormat("FLAC"));
+    EXPECT_EQ(openAndRead(path),
+              TonaroError::unreadableFile(path, "no se puede leer el archivo (permiso denegado)"));
 }
 
 } // namespace

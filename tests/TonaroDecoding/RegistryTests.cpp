@@ -10,11 +10,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tonaro;
 namespace support = tonaro::testing;
@@ -255,6 +261,124 @@ TEST(DefaultProvidersTest, EndWithFFmpegAndItsPreferredListLiesInsideItsSupporte
         EXPECT_TRUE(supported.contains(extension)) << extension;
         EXPECT_FALSE(preferred.contains(extension)) << extension;
     }
+}
+
+// What the registry answers for `path`, from a thread of its own: a registry that blocks (a decoder reading a
+// named pipe without writer, or /dev/zero) fails the test instead of hanging it. The bound only guards
+// against a hang; it is not a timing requirement.
+std::optional<TonaroError> errorWithoutHanging(DecoderRegistry registry, std::filesystem::path path) {
+    std::promise<std::optional<TonaroError>> answer;
+    auto future = answer.get_future();
+    std::thread opener(
+        [registry = std::move(registry), path = std::move(path), answer = std::move(answer)]() mutable {
+            try {
+                registry.makeDecoder(path, 0);
+                answer.set_value(std::nullopt);
+            } catch (const TonaroError& error) {
+                answer.set_value(error);
+            }
+        });
+    if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        // The thread owns everything it touches, so it may be left blocked until the process ends.
+        opener.detach();
+        ADD_FAILURE() << "opening did not return: the registry blocks on what is not a regular file";
+        return TonaroError::analysisFailed("blocked");
+    }
+    opener.join();
+    return future.get();
+}
+
+struct NonRegularCase {
+    std::string description;
+    // Makes the entry inside `folder` and returns the path handed to the registry.
+    std::function<std::filesystem::path(const std::filesystem::path& folder)> make;
+    std::function<TonaroError(const std::filesystem::path& path)> expected;
+};
+
+class NonRegularInputTest : public RegistryTest, public ::testing::WithParamInterface<NonRegularCase> {};
+
+TEST_P(NonRegularInputTest, IsRefusedWithItsReasonBeforeAnyDecoderAndWithoutBlocking) {
+    const auto& param = GetParam();
+    const auto path = param.make(folder.path());
+    const TonaroError expected = param.expected(path);
+
+    DecoderRegistry recording({provider("A", std::nullopt, {"flac"}), provider("B", std::nullopt)}, sink);
+    EXPECT_EQ(errorWithoutHanging(recording, path), expected);
+    EXPECT_TRUE(calls->empty()) << "no decoder may be asked to open it";
+
+    // The real decoders, which would block on a pipe or read a device without end if they were asked.
+    const auto answer = errorWithoutHanging(DecoderRegistry(defaultProviders(), sink), path);
+    EXPECT_EQ(answer, expected);
+    if (answer) {
+        EXPECT_EQ(answer->message(), expected.message());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, NonRegularInputTest,
+    ::testing::Values(NonRegularCase{"NamedPipeWithoutWriter",
+                                     [](const auto& folder) {
+                                         const auto path = folder / "tubo.flac";
+                                         EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                                         return path;
+                                     },
+                                     [](const auto& path) {
+                                         return TonaroError::unreadableFile(
+                                             path, "no es un archivo normal (tubería con nombre)");
+                                     }},
+                      NonRegularCase{"Folder",
+                                     [](const auto& folder) {
+                                         const auto path = folder / "álbum.flac";
+                                         std::filesystem::create_directory(path);
+                                         return path;
+                                     },
+                                     [](const auto& path) {
+                                         return TonaroError::unreadableFile(
+                                             path, "no es un archivo normal (carpeta)");
+                                     }},
+                      NonRegularCase{"LinkToDevZero",
+                                     [](const auto& folder) {
+                                         const auto path = folder / "cero.wav";
+                                         std::filesystem::create_symlink("/dev/zero", path);
+                                         return path;
+                                     },
+                                     [](const auto& path) {
+                                         return TonaroError::unreadableFile(
+                                             path, "no es un archivo normal (dispositivo de caracteres)");
+                                     }},
+                      NonRegularCase{"MissingPath",
+                                     [](const auto& folder) { return folder / "no-existe.flac"; },
+                                     [](const auto& path) { return TonaroError::fileNotFound(path); }},
+                      NonRegularCase{"DanglingLink",
+                                     [](const auto& folder) {
+                                         const auto path = folder / "roto.flac";
+                                         std::filesystem::create_symlink(folder / "no-existe.flac", path);
+                                         return path;
+                                     },
+                                     [](const auto& path) { return TonaroError::fileNotFound(path); }}),
+    [](const auto& info) { return info.param.description; });
+
+TEST_F(RegistryTest, AFileThatMayNotBeReadSaysSoInsteadOfUnsupportedFormat) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop root";
+    const auto path = existing("privado.flac");
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    DecoderRegistry registry({provider("A", std::nullopt, {"flac"})}, sink);
+    const auto answer = errorWithoutHanging(registry, path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, TonaroError::unreadableFile(path, "no se puede leer el archivo (permiso denegado)"));
+    EXPECT_EQ(answer->message(), "privado.flac: no se puede leer el archivo (permiso denegado).");
+    EXPECT_TRUE(calls->empty());
+}
+
+TEST(UnreadableFileErrorTest, NamesTheEntryAndSaysWhatIsWrong) {
+    EXPECT_EQ(TonaroError::unreadableFile("/tmp/tubo.flac", "no es un archivo normal (tubería con nombre)")
+                  .message(),
+              "tubo.flac: no es un archivo normal (tubería con nombre).");
+    EXPECT_EQ(TonaroError::unreadableFile("/música/Álbum/", "no es un archivo normal (carpeta)").message(),
+              "Álbum: no es un archivo normal (carpeta).");
+    EXPECT_EQ(TonaroError::unreadableFile("/a", "x").caseName(), "unreadableFile");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tonaro;
@@ -112,15 +113,65 @@ TEST(AudioFileCollectionTests, WalksFoldersRecursivelyByExtensionSkippingHiddenN
               (std::vector<std::string>{"a.wav", "B.FLAC", "sub/c.wav", "sub/deeper/d.Wav"}));
 }
 
-TEST(AudioFileCollectionTests, SortsTheWholeListNaturallyAndKeepsDuplicates) {
+TEST(AudioFileCollectionTests, SortsTheWholeListNaturallyAndTakesEachFileOnce) {
     TemporaryDirectory root;
     for (const char* name : {"Track10.wav", "track2.wav", "track1.wav", "Disc 10/a.wav", "disc 9/a.wav"})
         touch(root / name);
     auto engine = engineFor();
     auto files = engine.collectFiles({root / "track2.wav", root.path(), root / "missing.wav", root / "none"});
+    // The missing locations are kept so that the run reports them as failed.
     EXPECT_EQ(names(files, root.path()),
-              (std::vector<std::string>{"disc 9/a.wav", "Disc 10/a.wav", "track1.wav", "track2.wav",
+              (std::vector<std::string>{"disc 9/a.wav", "Disc 10/a.wav", "missing.wav", "none", "track1.wav",
                                         "track2.wav", "Track10.wav"}));
+}
+
+struct OverlapCase {
+    std::string description;
+    std::vector<std::string> locations; // relative to the root; "" is the root itself
+    std::vector<std::string> expected;  // relative to the root, in the collected (sorted) order
+};
+
+class OverlappingLocationsTest : public ::testing::TestWithParam<OverlapCase> {};
+
+// The same file reached by several locations is taken once, under the spelling of its first occurrence.
+TEST_P(OverlappingLocationsTest, GiveOneEntryPerFile) {
+    TemporaryDirectory root;
+    touch(root / "music/a.wav");
+    touch(root / "music/sub/b.wav");
+    fs::create_directory_symlink(root / "music", root / "shortcut");
+    fs::create_symlink(root / "music/a.wav", root / "music/same-as-a.wav");
+    std::vector<fs::path> locations;
+    for (const auto& location : GetParam().locations)
+        locations.push_back(location.empty() ? root.path() : root / location);
+    EXPECT_EQ(names(engineFor().collectFiles(locations), root.path()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Collector, OverlappingLocationsTest,
+    ::testing::Values(
+        OverlapCase{
+            "FolderAndAFileInsideIt", {"music", "music/sub/b.wav"}, {"music/a.wav", "music/sub/b.wav"}},
+        OverlapCase{"FileBeforeItsFolder", {"music/sub/b.wav", "music"}, {"music/a.wav", "music/sub/b.wav"}},
+        OverlapCase{"SameFolderTwice", {"music", "music"}, {"music/a.wav", "music/sub/b.wav"}},
+        OverlapCase{"FolderAndItsSubfolder", {"music/sub", "music"}, {"music/a.wav", "music/sub/b.wav"}},
+        OverlapCase{
+            "FolderThroughALinkAndDirectly", {"shortcut", "music"}, {"shortcut/a.wav", "shortcut/sub/b.wav"}},
+        OverlapCase{"SameFileSpelledTwoWays",
+                    {"music/sub/../a.wav", "music/./a.wav", "music/a.wav"},
+                    {"music/sub/../a.wav"}},
+        OverlapCase{
+            "LinkToAFileOfTheSameFolder", {"music/same-as-a.wav", "music/a.wav"}, {"music/same-as-a.wav"}},
+        OverlapCase{"MissingPathTwice", {"gone.wav", "music/../gone.wav"}, {"gone.wav"}}),
+    [](const auto& info) { return info.param.description; });
+
+TEST(AudioFileCollectionTests, NamedPipesAndDevicesAreTakenWhenNamedAndIgnoredInsideFolders) {
+    TemporaryDirectory root;
+    touch(root / "music/a.wav");
+    ASSERT_EQ(::mkfifo((root / "music/inside.wav").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((root / "named.wav").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", root / "null.txt");
+    auto files = engineFor().collectFiles({root / "music", root / "named.wav", root / "null.txt"});
+    EXPECT_EQ(names(files, root.path()), (std::vector<std::string>{"music/a.wav", "named.wav", "null.txt"}));
 }
 
 TEST(AudioFileCollectionTests, SymbolicLinkLoopsAndUnreadableFoldersAreSkipped) {
@@ -153,16 +204,42 @@ TEST(LibraryAnalysisTests, AnEmptyFolderIsDiscoveredAsZeroAndEndsNormally) {
     EXPECT_FALSE(run.cancelled);
 }
 
-TEST(LibraryAnalysisTests, AFileGivenAlsoThroughItsFolderIsAnalysedTwice) {
+TEST(LibraryAnalysisTests, AFileGivenAlsoThroughItsFolderIsAnalysedOnce) {
     TemporaryDirectory root;
     touch(root / "a.wav");
     touch(root / "b.wav");
-    BatchRun run = drain(engineFor().analyzeLibrary({root.path(), root / "a.wav"}));
-    EXPECT_EQ(run.discovered, 3);
-    ASSERT_EQ(run.items.size(), 3u);
+    BatchRun run = drain(engineFor().analyzeLibrary({root.path(), root / "a.wav", root.path()}));
+    EXPECT_EQ(run.discovered, 2);
+    ASSERT_EQ(run.items.size(), 2u);
     EXPECT_EQ(std::count_if(run.items.begin(), run.items.end(),
                             [&](const auto& item) { return item.url == root / "a.wav"; }),
-              2);
+              1);
+}
+
+TEST(LibraryAnalysisTests, NamedLocationsThatAreNotFilesBecomeFailedItemsWithTheirReason) {
+    TemporaryDirectory root;
+    touch(root / "a.wav");
+    ASSERT_EQ(::mkfifo((root / "pipe.wav").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", root / "zero.wav");
+    const std::map<fs::path, TonaroError> expected{
+        {root / "gone.wav", TonaroError::fileNotFound(root / "gone.wav")},
+        {root / "pipe.wav",
+         TonaroError::unreadableFile(root / "pipe.wav", "no es un archivo normal (tubería con nombre)")},
+        {root / "zero.wav", TonaroError::unreadableFile(
+                                root / "zero.wav", "no es un archivo normal (dispositivo de caracteres)")}};
+    BatchRun run = drain(engineFor().analyzeLibrary(
+        {root / "a.wav", root / "gone.wav", root / "pipe.wav", root / "zero.wav"}));
+    EXPECT_EQ(run.discovered, 4);
+    ASSERT_EQ(run.items.size(), 4u);
+    EXPECT_FALSE(run.error);
+    for (const auto& item : run.items) {
+        if (item.url == root / "a.wav") {
+            EXPECT_NE(item.info(), nullptr);
+            continue;
+        }
+        ASSERT_NE(item.error(), nullptr) << item.url;
+        EXPECT_EQ(*item.error(), expected.at(item.url)) << item.error()->message();
+    }
 }
 
 TEST(LibraryAnalysisTests, AFailedFileBecomesAFailedItemAndTheOthersFinish) {

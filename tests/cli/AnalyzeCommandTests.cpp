@@ -169,7 +169,6 @@ TEST(AnalyzeCommandTests, FailuresExitWithOneAndTheErrorAsJson) {
         std::string messagePart;
     } cases[] = {
         {{missing.string()}, "fileNotFound", ""},
-        {{"--stream", "3", path}, "invalidStream", "La pista 4 no existe"},
         {{"--from", "0", "--to", "1e300", path}, "analysisFailed", "Intervalo de tiempo no válido"},
         {{"--from", "5", "--to", "2", path}, "analysisFailed", "Intervalo de tiempo no válido"},
     };
@@ -188,6 +187,46 @@ TEST(AnalyzeCommandTests, FailuresExitWithOneAndTheErrorAsJson) {
         EXPECT_EQ(error["case"], c.errorCase);
         EXPECT_NE(error["message"].get<std::string>().find(c.messagePart), std::string::npos);
     }
+}
+
+// A stream or channel the file does not have is refused with exit status 2 before the analysis (never the mix
+// analysed in its place); a negative stream is a usage error, as in "info".
+TEST(AnalyzeCommandTests, StreamAndChannelValuesTheFileDoesNotHaveAreRefused) {
+    const auto path = fixtures().whiteNoise.string();
+    struct Case {
+        std::vector<std::string> options;
+        std::string errorCase; // empty for a usage error, which prints no JSON
+        std::string message;
+    } cases[] = {
+        {{"--stream", "3"}, "invalidStream", "La pista 4 no existe (hay 1)."},
+        {{"--stream", "9223372036854775807"},
+         "invalidStream",
+         "La pista 9223372036854775808 no existe (hay 1)."},
+        {{"--channel", "2"}, "invalidChannel", "El canal 2 no existe: la pista tiene 2 canales, del 0 al 1."},
+        {{"--channel", "7"}, "invalidChannel", "El canal 7 no existe: la pista tiene 2 canales, del 0 al 1."},
+        {{"--stream", "-1"}, "", "La pista debe ser un número entero desde 0: -1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        auto arguments = c.options;
+        arguments.push_back(path);
+        auto plain = analyze(arguments);
+        EXPECT_EQ(plain.exitStatus, 2);
+        EXPECT_EQ(plain.standardOutput, "");
+        EXPECT_TRUE(plain.standardError.starts_with(c.message + "\n")) << plain.standardError;
+
+        arguments.insert(arguments.begin(), "--json");
+        auto asJson = analyze(arguments);
+        EXPECT_EQ(asJson.exitStatus, 2);
+        if (c.errorCase.empty())
+            EXPECT_EQ(asJson.standardOutput, "");
+        else
+            EXPECT_EQ(json::parse(asJson.standardOutput),
+                      (json{{"error", {{"case", c.errorCase}, {"message", c.message}}}}));
+    }
+    // The channels it has are still analysed.
+    EXPECT_EQ(analyzeJson({"--channel", "1", "--columns", "20", path})["settings"]["channel"],
+              json::parse(R"({"channel": {"_0": 1}})"));
 }
 
 TEST(AnalyzeCommandTests, BadOptionsAreUsageErrors) {

@@ -100,24 +100,36 @@ TEST_F(InfoCommandTest, PlainOutputUsesSpanishLabels) {
                                                                               << result.standardOutput;
 }
 
-TEST_F(InfoCommandTest, StreamOutsideTheFileFailsWithItsMessage) {
+// A stream the file does not have, or one that cannot exist, is refused with exit status 2 before anything is
+// printed; the one-based number in the message is computed without overflow even at the largest index.
+TEST_F(InfoCommandTest, StreamValuesTheFileDoesNotHaveAreRefused) {
     struct Case {
         std::string stream;
         std::string message;
+        bool isUsageError; // a usage error prints its usage line and no JSON
     };
-    for (const auto& [stream, message] :
-         {Case{"2", "La pista 3 no existe (hay 2)."}, Case{"-1", "La pista 0 no existe (hay 2)."}}) {
+    for (const auto& [stream, message, isUsageError] :
+         {Case{"2", "La pista 3 no existe (hay 2).", false},
+          Case{"9223372036854775807", "La pista 9223372036854775808 no existe (hay 2).", false},
+          Case{"-1", "La pista debe ser un número entero desde 0: -1", true}}) {
         SCOPED_TRACE(stream);
         auto result = info({"--json", "--stream", stream, fixture("video-1ch-44100Hz-2ch-48000Hz.mkv")});
-        EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(Json::parse(result.standardOutput),
-                  (Json{{"error", {{"case", "invalidStream"}, {"message", message}}}}));
-        EXPECT_NE(result.standardError.find(message), std::string::npos) << result.standardError;
+        EXPECT_EQ(result.exitStatus, 2);
+        if (isUsageError)
+            EXPECT_EQ(result.standardOutput, "");
+        else
+            EXPECT_EQ(Json::parse(result.standardOutput),
+                      (Json{{"error", {{"case", "invalidStream"}, {"message", message}}}}));
+        EXPECT_NE(result.standardError.find(message + "\n"), std::string::npos) << result.standardError;
 
         auto plain = info({"--stream", stream, fixture("video-1ch-44100Hz-2ch-48000Hz.mkv")});
-        EXPECT_EQ(plain.exitStatus, 1);
+        EXPECT_EQ(plain.exitStatus, 2);
         EXPECT_EQ(plain.standardOutput, "");
-        EXPECT_TRUE(plain.standardError.ends_with(message + "\n")) << plain.standardError;
+        if (isUsageError)
+            EXPECT_TRUE(plain.standardError.starts_with(message + "\nUso: tonaro-cli info"))
+                << plain.standardError;
+        else
+            EXPECT_EQ(plain.standardError, message + "\n");
     }
 }
 
@@ -174,7 +186,7 @@ TEST_F(InfoBadInputTest, UnopenableInputsGiveTheirError) {
     };
     for (const auto& [name, errorCase, message] :
          {Case{"no-existe.flac", "fileNotFound", "No se encontró el archivo no-existe.flac."},
-          Case{"carpeta", "unsupportedFormat", "Formato no soportado: ?."},
+          Case{"carpeta", "unreadableFile", "carpeta: no es un archivo normal (carpeta)."},
           Case{"vacío.flac", "unsupportedFormat", "Formato no soportado: FLAC."}}) {
         SCOPED_TRACE(name);
         const auto json = run(folder / name);
@@ -210,12 +222,14 @@ TEST_F(InfoBadInputTest, NameThatIsNotUtf8Opens) {
     EXPECT_EQ(json["file"].get<std::string>(), (folder / "tono-\xef\xbf\xbd\xef\xbf\xbd.flac").string());
 }
 
-TEST_F(InfoBadInputTest, FileWithoutReadPermissionIsUnsupported) {
+TEST_F(InfoBadInputTest, FileWithoutReadPermissionSaysPermissionDenied) {
     if (geteuid() == 0)
         GTEST_SKIP() << "permissions do not apply to root";
     const auto path = generated("cerrado.flac", "flac");
     fs::permissions(path, fs::perms::none);
-    EXPECT_EQ(run(path)["error"]["case"], "unsupportedFormat");
+    EXPECT_EQ(run(path)["error"],
+              (Json{{"case", "unreadableFile"},
+                    {"message", "cerrado.flac: no se puede leer el archivo (permiso denegado)."}}));
 }
 
 } // namespace

@@ -75,6 +75,40 @@ TEST_F(PngCommandTest, UsageErrorsWriteNothing) {
     EXPECT_EQ(png({path("1ch-44100Hz-3s.wav").string()}).exitStatus, 2);
 }
 
+// Decibel limits outside the viewer's range are refused, not clamped: upper within −190…0, lower within
+// −200…−10 and at least 10 dB below upper.
+TEST_F(PngCommandTest, DecibelLimitsOutsideTheRangeAreRefused) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {{"--upper", "5"}, "El límite superior debe estar entre -190 y 0 dB: 5"},
+        {{"--upper", "-195"}, "El límite superior debe estar entre -190 y 0 dB: -195"},
+        {{"--lower", "-300"}, "El límite inferior debe estar entre -200 y -10 dB: -300"},
+        {{"--lower", "-5"}, "El límite inferior debe estar entre -200 y -10 dB: -5"},
+        {{"--upper", "-50", "--lower", "-45"},
+         "El límite inferior (-45 dB) debe quedar al menos 10 dB por debajo del superior (-50 dB)."},
+        {{"--upper", "-100", "--lower", "-95"},
+         "El límite inferior (-95 dB) debe quedar al menos 10 dB por debajo del superior (-100 dB)."},
+    };
+    for (const auto& [options, message] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(options));
+        auto arguments = options;
+        arguments.push_back(path("1ch-44100Hz-3s.wav").string());
+        arguments.push_back(path("range.png").string());
+        auto result = png(arguments);
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_NE(result.standardError.find(message + "\nUso: tonaro-cli png"), std::string::npos)
+            << result.standardError;
+        EXPECT_FALSE(fs::exists(path("range.png")));
+    }
+    // The limits themselves are accepted.
+    auto edges = png(
+        {"--upper", "0", "--lower", "-200", path("1ch-44100Hz-3s.wav").string(), path("edges.png").string()});
+    EXPECT_EQ(edges.exitStatus, 0) << edges.standardError;
+}
+
 TEST_F(PngCommandTest, FailuresAreReportedInSpanish) {
     auto missing = png({path("absent.wav").string(), path("absent.png").string()});
     EXPECT_EQ(missing.exitStatus, 1);

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,16 +88,60 @@ TEST(ScanCommandTests, JsonLinesGiveOneObjectPerAudioFileAndNothingElse) {
 TEST(ScanCommandTests, PlainOutputHasALinePerFileAndASummary) {
     auto result = scan({"--jobs", "1", library().root.string(), (library().root / "track2.flac").string()});
     auto output = lines(result.standardOutput);
-    ASSERT_EQ(output.size(), 6u) << result.standardOutput;
-    // One job finishes files in the natural path order: "Disco 2/a", "roto", "track2" twice, "Track10".
+    ASSERT_EQ(output.size(), 5u) << result.standardOutput;
+    // One job finishes files in the natural path order: "Disco 2/a", "roto", "track2" (named twice, one row),
+    // "Track10".
     EXPECT_NE(output[0].find("Disco 2/a.flac"), std::string::npos);
     EXPECT_NE(output[1].find("roto.flac"), std::string::npos);
     EXPECT_NE(output[1].find("Error: "), std::string::npos);
     EXPECT_NE(output[2].find("track2.flac"), std::string::npos);
-    EXPECT_NE(output[3].find("track2.flac"), std::string::npos);
-    EXPECT_NE(output[4].find("Track10.flac"), std::string::npos);
-    EXPECT_EQ(output[5].rfind("Archivos: 5 · Sospechosos: ", 0), 0u) << output[5];
-    EXPECT_NE(output[5].find("Fallidos: 1"), std::string::npos);
+    EXPECT_NE(output[3].find("Track10.flac"), std::string::npos);
+    EXPECT_EQ(output[4].rfind("Archivos: 4 · Sospechosos: ", 0), 0u) << output[4];
+    EXPECT_NE(output[4].find("Fallidos: 1"), std::string::npos);
+}
+
+TEST(ScanCommandTests, OverlappingPathsGiveOneRowPerFile) {
+    TemporaryDirectory folder;
+    const auto link = folder / "enlace";
+    fs::create_directory_symlink(library().root, link);
+    auto result =
+        scan({"--jsonl", library().root.string(), link.string(), (library().root / "Disco 2").string(),
+              (library().root / "track2.flac").string(), library().root.string()});
+    EXPECT_EQ(result.exitStatus, 1) << "roto.flac still fails";
+    EXPECT_EQ(lines(result.standardOutput).size(), 4u) << result.standardOutput;
+    EXPECT_NE(result.standardError.find("Archivos: 4 ·"), std::string::npos) << result.standardError;
+}
+
+// Paths named on the command line that are missing or not files each get a failed row saying why; none is
+// passed over, and a pipe without writer does not stop the run.
+TEST(ScanCommandTests, NamedPathsThatAreNotFilesGiveFailedRowsWithTheirReason) {
+    TemporaryDirectory folder;
+    ASSERT_EQ(::mkfifo((folder / "tubo.flac").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", folder / "cero.wav");
+    struct Case {
+        std::vector<std::string> paths;
+        std::vector<std::string> messages;
+    };
+    const std::string missing = (folder / "no-existe").string();
+    for (const auto& [paths, messages] :
+         {Case{{missing}, {"No se encontró el archivo no-existe."}},
+          Case{{(folder / "tubo.flac").string()},
+               {"tubo.flac: no es un archivo normal (tubería con nombre)."}},
+          Case{{(folder / "cero.wav").string(), "/dev/null"},
+               {"cero.wav: no es un archivo normal (dispositivo de caracteres).",
+                "null: no es un archivo normal (dispositivo de caracteres)."}}}) {
+        SCOPED_TRACE(::testing::PrintToString(paths));
+        auto result = scan(paths);
+        EXPECT_EQ(result.exitStatus, 1);
+        auto output = lines(result.standardOutput);
+        ASSERT_EQ(output.size(), messages.size() + 1) << result.standardOutput;
+        for (size_t i = 0; i < messages.size(); ++i) {
+            EXPECT_EQ(output[i].rfind("Error: ", 0), 0u) << output[i];
+            EXPECT_NE(result.standardOutput.find(messages[i]), std::string::npos) << result.standardOutput;
+        }
+        EXPECT_NE(output.back().find("Fallidos: " + std::to_string(messages.size())), std::string::npos)
+            << output.back();
+    }
 }
 
 TEST(ScanCommandTests, AnEmptyFolderScansNothingSuccessfully) {

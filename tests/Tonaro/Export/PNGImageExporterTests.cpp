@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <filesystem>
+#include <sys/stat.h>
 
 using namespace tonaro;
 
@@ -214,6 +216,60 @@ class PNGImageExporterTests : public QObject {
             QCOMPARE(QString::fromStdString(error.message()), message);
         }
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    }
+
+    void refusedDestinationsAreLeftAsTheyAre_data() {
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QString>("message");
+        const QString same =
+            "No se pudo exportar la imagen: «%1» es el mismo archivo que se analiza; no se sobrescribe.";
+        QTest::newRow("named pipe")
+            << "fifo"
+            << "No se pudo exportar la imagen: «fifo» es una tubería con nombre (FIFO), "
+               "no un archivo; no se escribe en ella.";
+        QTest::newRow("folder") << "folder.png"
+                                << "No se pudo exportar la imagen: «folder.png» es una carpeta.";
+        QTest::newRow("the input") << "song.flac" << same.arg("song.flac");
+        QTest::newRow("the input through a symbolic link") << "link.png" << same.arg("link.png");
+        QTest::newRow("the input through a hard link") << "hard.png" << same.arg("hard.png");
+        QTest::newRow("the input through sub/..") << "sub/../song.flac" << same.arg("song.flac");
+    }
+    void refusedDestinationsAreLeftAsTheyAre() {
+        QFETCH(QString, destination);
+        QFETCH(QString, message);
+        QTemporaryDir folder;
+        const std::filesystem::path scratch(folder.path().toStdString());
+        {
+            QFile song(folder.filePath(QStringLiteral("song.flac")));
+            QVERIFY(song.open(QIODevice::WriteOnly));
+            song.write("audio bytes");
+        }
+        std::filesystem::create_directory(scratch / "folder.png");
+        std::filesystem::create_directory(scratch / "sub");
+        std::filesystem::create_symlink(scratch / "song.flac", scratch / "link.png");
+        std::filesystem::create_hard_link(scratch / "song.flac", scratch / "hard.png");
+        QCOMPARE(::mkfifo((scratch / "fifo").c_str(), 0600), 0);
+        const auto path = scratch / destination.toStdString();
+        const auto typeBefore = std::filesystem::symlink_status(path).type();
+        const QStringList entriesBefore =
+            QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
+
+        auto poster = request(30.0, 16, 16, -60.0f);
+        poster.info.url = scratch / "song.flac";
+        try {
+            PNGImageExporter().exportImage(poster, path);
+            QFAIL("the export succeeded");
+        } catch (const TonaroError& error) {
+            QVERIFY(error.errorCase() == TonaroError::Case::exportFailed);
+            QCOMPARE(QString::fromStdString(error.message()), message);
+        }
+        QCOMPARE(std::filesystem::symlink_status(path).type(), typeBefore);
+        QFile song(folder.filePath(QStringLiteral("song.flac")));
+        QVERIFY(song.open(QIODevice::ReadOnly));
+        QCOMPARE(song.readAll(), QByteArray("audio bytes"));
+        QVERIFY(std::filesystem::is_empty(scratch / "folder.png"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden),
+                 entriesBefore);
     }
 };
 

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tonaro;
@@ -275,6 +276,48 @@ class CSVReportTests : public QObject {
         QCOMPARE(readAll(destination), CSVReport::text(rows));
         // The temporary file the write went through is gone.
         QCOMPARE(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()), 1);
+    }
+
+    void refusedDestinationsAreLeftAsTheyAre_data() {
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("named pipe")
+            << "fifo"
+            << "«fifo» es una tubería con nombre (FIFO), no un archivo; no se escribe en ella.";
+        QTest::newRow("folder") << "folder"
+                                << "«folder» es una carpeta.";
+        QTest::newRow("the analysed file through a hard link")
+            << "hard.wav"
+            << "«hard.wav» es el mismo archivo que se analiza; no se sobrescribe.";
+        QTest::newRow("the analysed file through sub/..")
+            << "sub/../song.wav"
+            << "Por seguridad, el reporte no se guarda dentro de la carpeta analizada.";
+        QTest::newRow("the analysed file through a symbolic link")
+            << "link.wav"
+            << "Por seguridad, el reporte no se guarda dentro de la carpeta analizada.";
+    }
+    void refusedDestinationsAreLeftAsTheyAre() {
+        QFETCH(QString, destination);
+        QFETCH(QString, notice);
+        testing::TemporaryDirectory scratch;
+        writeText(scratch / "song.wav", "audio bytes");
+        fs::create_directory(scratch / "folder");
+        fs::create_directory(scratch / "sub");
+        fs::create_symlink(scratch / "song.wav", scratch / "link.wav");
+        fs::create_hard_link(scratch / "song.wav", scratch / "hard.wav");
+        QCOMPARE(::mkfifo((scratch / "fifo").c_str(), 0600), 0);
+        const fs::path path = scratch / destination.toStdString();
+        const fs::file_type typeBefore = fs::symlink_status(path).type();
+
+        const CSVReport::Outcome outcome =
+            CSVReport::save(path, {silentRow("/Music/a.wav")}, {scratch / "song.wav"});
+        QCOMPARE(outcome, (CSVReport::Outcome{CSVReport::Outcome::Status::refused, notice}));
+        QCOMPARE(CSVReport::refusal(path, {scratch / "song.wav"}), std::optional<QString>(notice));
+        QCOMPARE(fs::symlink_status(path).type(), typeBefore);
+        QCOMPARE(readAll(scratch / "song.wav"), QByteArray("audio bytes"));
+        QVERIFY(fs::is_empty(scratch / "folder"));
+        // Nothing new beside them: no report, no temporary file.
+        QCOMPARE(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()), 6);
     }
 
     void saveIntoAMissingFolderFails() {
