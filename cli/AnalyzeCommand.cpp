@@ -1,5 +1,6 @@
 #include "cli/ArgumentParsing.h"
 #include "cli/AnalysisJson.h"
+#include "cli/CommandLineLogSink.h"
 #include "cli/CommandLinePath.h"
 #include "cli/Commands.h"
 #include "cli/DecoderOption.h"
@@ -196,8 +197,9 @@ int runAnalyze(const QStringList& arguments) {
     }
 
     auto decoderName = std::make_shared<OpenedDecoderName>();
-    const AnalysisEngine engine{DecoderRegistry(
-        std::move(chosen), [decoderName](const std::string& name) { decoderName->set(name); })};
+    const AnalysisEngine engine{
+        DecoderRegistry(std::move(chosen), [decoderName](const std::string& name) { decoderName->set(name); }),
+        std::nullopt, CommandLineLogSink::shared()};
 
     try {
         // An output that would be refused is refused before the analysis, not after it.

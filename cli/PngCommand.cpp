@@ -1,10 +1,12 @@
 #include "cli/ArgumentParsing.h"
+#include "cli/CommandLineLogSink.h"
 #include "cli/CommandLinePath.h"
 #include "cli/Commands.h"
 #include "cli/SettingsOptions.h"
 
 #include "Tonaro/Export/PNGImageExporter.h"
 #include "Tonaro/Presentation/OutputDestination.h"
+#include "TonaroDecoding/DefaultProviders.h"
 #include "TonaroEngine/AnalysisEngine.h"
 
 #include <QCommandLineParser>
@@ -123,7 +125,8 @@ int runPng(const QStringList& arguments) {
         return exitFailure;
     }
     try {
-        const AnalysisEngine engine;
+        const AnalysisEngine engine(DecoderRegistry(defaultProviders()), std::nullopt,
+                                    CommandLineLogSink::shared());
         auto events = engine.analyze(file, settings);
         std::optional<AnalysisResult> result;
         while (auto event = events.next())

@@ -1,3 +1,4 @@
+#include "cli/CommandLineLogSink.h"
 #include "cli/Commands.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,9 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Qt's own warnings (QStandardPaths without XDG_RUNTIME_DIR, …) are debug lines, not noise on standard
+    // error; installed first, as the application's construction already emits some.
+    qInstallMessageHandler(tonaro::cli::CommandLineLogSink::qtMessageHandler);
     // The poster of "png" draws text, which needs the GUI application and its fonts; no window is shown, so
     // the off-screen platform serves, with or without a display.
     const bool drawsPictures = argc > 1 && std::strcmp(argv[1], "png") == 0;

@@ -109,6 +109,17 @@ TEST_F(PngCommandTest, DecibelLimitsOutsideTheRangeAreRefused) {
     EXPECT_EQ(edges.exitStatus, 0) << edges.standardError;
 }
 
+// Qt's own warnings (here QStandardPaths' about a missing XDG_RUNTIME_DIR) and the engine's information lines
+// are debug lines: a successful run leaves standard error empty unless TONARO_DEBUG is set.
+TEST_F(PngCommandTest, ASuccessfulRunKeepsStandardErrorEmpty) {
+    const auto out = path("quiet.png");
+    auto result = runProcess({"env", "-u", "XDG_RUNTIME_DIR", "-u", "TONARO_DEBUG", TONARO_CLI_PATH, "png",
+                              path("1ch-44100Hz-3s.wav").string(), out.string()});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(pngSize(out), (std::pair<uint32_t, uint32_t>{1600, 900}));
+}
+
 TEST_F(PngCommandTest, FailuresAreReportedInSpanish) {
     auto missing = png({path("absent.wav").string(), path("absent.png").string()});
     EXPECT_EQ(missing.exitStatus, 1);
