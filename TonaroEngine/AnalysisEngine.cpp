@@ -223,7 +223,7 @@ std::vector<std::filesystem::path>
 AnalysisEngine::collectFiles(const std::vector<std::filesystem::path>& locations,
                              const std::function<bool()>& shouldStop) const {
     std::vector<std::filesystem::path> files =
-        AudioFileCollector::collect(locations, supportedFileExtensions(), shouldStop);
+        AudioFileCollector::collect(locations, supportedFileExtensions(), shouldStop, collectionRules);
     PathOrder().sort(files);
     return files;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TonaroDSP/CutoffDetector.h"
+#include "TonaroEngine/AudioFileCollector.h"
 #include "TonaroDecoding/DecoderRegistry.h"
 #include "TonaroDomain/AudioAnalyzing.h"
 #include "TonaroDomain/LibraryAnalyzing.h"
@@ -47,9 +48,11 @@ class AnalysisEngine : public AudioAnalyzing, public LibraryAnalyzing {
     EventStream<BatchAnalysisEvent>
     analyzeLibrary(const std::vector<std::filesystem::path>& locations) const override;
 
-    // The sorted audio files a batch run over `locations` would analyse, each once, with the locations that
-    // are missing or not files (which fail when analysed). `shouldStop` (may be empty) cuts a long walk
-    // short.
+    // How batch runs treat overlapping locations and named locations that are not files.
+    AudioFileCollector::Rules collectionRules;
+
+    // The sorted audio files a batch run over `locations` would analyse, collected by `collectionRules`.
+    // `shouldStop` (may be empty) cuts a long walk short.
     std::vector<std::filesystem::path> collectFiles(const std::vector<std::filesystem::path>& locations,
                                                     const std::function<bool()>& shouldStop = {}) const;
 

@@ -25,18 +25,20 @@ std::string canonicalKey(const fs::path& path) {
     return key.string();
 }
 
-// The files taken so far, each once: a second path to a file already taken is dropped.
+// The files taken so far; with `eachOnce`, a second path to a file already taken is dropped.
 class Collection {
   public:
+    explicit Collection(bool eachOnce) : eachOnce_(eachOnce) {}
     void take(const fs::path& path) {
-        if (seen_.insert(canonicalKey(path)).second)
+        if (!eachOnce_ || seen_.insert(canonicalKey(path)).second)
             files_.push_back(path);
     }
-    // True the first time a folder is met, so that a folder given twice is walked once.
-    bool firstVisit(const fs::path& folder) { return walked_.insert(canonicalKey(folder)).second; }
+    // With `eachOnce`, true only the first time a folder is met, so that a folder given twice is walked once.
+    bool firstVisit(const fs::path& folder) { return !eachOnce_ || walked_.insert(canonicalKey(folder)).second; }
     std::vector<fs::path> release() { return std::move(files_); }
 
   private:
+    bool eachOnce_;
     std::vector<fs::path> files_;
     std::unordered_set<std::string> seen_;
     std::unordered_set<std::string> walked_;
@@ -99,8 +101,8 @@ std::string lowerCasedExtension(const fs::path& path) {
 }
 
 std::vector<fs::path> collect(const std::vector<fs::path>& locations, const std::set<std::string>& extensions,
-                              const std::function<bool()>& shouldStop) {
-    Collection files;
+                              const std::function<bool()>& shouldStop, Rules rules) {
+    Collection files(rules.takeEachFileOnce);
     for (const fs::path& location : locations) {
         std::error_code error;
         fs::file_status status = fs::status(location, error);
@@ -109,7 +111,7 @@ std::vector<fs::path> collect(const std::vector<fs::path>& locations, const std:
                 walk(location, extensions, files, shouldStop);
         } else if (fs::is_regular_file(status)) {
             takeIfAudio(location, extensions, files);
-        } else {
+        } else if (rules.keepNamedNonFiles) {
             // Named on purpose but missing or not a file (a pipe, a device, …): taken whatever its extension,
             // so that opening it fails and the run says why instead of passing over it.
             files.take(location);

@@ -11,17 +11,23 @@ namespace tonaro {
 // Gathers the audio files of a batch run from a list of files and folders.
 namespace AudioFileCollector {
 
+// What a walk does with locations that overlap or are not files. The defaults are the library window's:
+// a missing location is skipped, and a file reached through two locations is taken twice. The command line's
+// scan asks for one row per file and a failed row for every location it was given by name.
+struct Rules {
+    bool takeEachFileOnce = false;  // a path that leads to a file already taken is dropped, first spelling kept
+    bool keepNamedNonFiles = false; // a named location that is missing or not a file (pipe, device) is taken
+};
+
 // Visits the locations in order: a folder is walked recursively, entries in name order, skipping hidden names
 // (starting with "."), unreadable folders and symbolic links to folders (so a link loop is never followed); a
-// file, or a link to one, is taken when its lower-cased extension is in `extensions`; a location that is
-// missing or neither a folder nor a regular file (a pipe, a device) is taken as it is, so that the run
-// reports it as failed. Each file is taken once: a path that leads to a file already taken (the same
-// location twice, a file inside a folder also given, a folder through a link and directly) is dropped, the
-// first spelling is kept. The result is unsorted. `shouldStop` (may be empty) is asked before each folder;
-// once it answers true the walk ends with what it has.
+// file, or a link to one, is taken when its lower-cased extension is in `extensions`; any other location is
+// taken as it is only with `rules.keepNamedNonFiles`, so that the run reports it as failed. The result is
+// unsorted. `shouldStop` (may be empty) is asked before each folder; once it answers true the walk ends with
+// what it has.
 std::vector<std::filesystem::path> collect(const std::vector<std::filesystem::path>& locations,
                                            const std::set<std::string>& extensions,
-                                           const std::function<bool()>& shouldStop = {});
+                                           const std::function<bool()>& shouldStop = {}, Rules rules = {});
 
 // The lower-cased extension without the dot ("" when the name has none).
 std::string lowerCasedExtension(const std::filesystem::path& path);

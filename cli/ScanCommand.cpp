@@ -161,7 +161,9 @@ int runScan(const QStringList& arguments) {
         }
     }
 
-    const AnalysisEngine engine(DecoderRegistry(std::move(providers)), width);
+    AnalysisEngine engine(DecoderRegistry(std::move(providers)), width);
+    // A scan names its paths on purpose: one row per file, and a failed row for a path that is not a file.
+    engine.collectionRules = {.takeEachFileOnce = true, .keepNamedNonFiles = true};
     interrupted = 0;
     auto previousHandler = std::signal(SIGINT, onInterrupt);
 

@@ -69,6 +69,13 @@ AnalysisEngine engineFor(std::optional<int64_t> width = std::nullopt, std::share
     return AnalysisEngine(registryWith(provider), width);
 }
 
+// An engine that collects as the command line's scan does: each file once, named non-files kept.
+AnalysisEngine scanEngineFor() {
+    AnalysisEngine engine = engineFor();
+    engine.collectionRules = {.takeEachFileOnce = true, .keepNamedNonFiles = true};
+    return engine;
+}
+
 void touch(const fs::path& path) {
     fs::create_directories(path.parent_path());
     writeBytes(path, "x");
@@ -113,11 +120,22 @@ TEST(AudioFileCollectionTests, WalksFoldersRecursivelyByExtensionSkippingHiddenN
               (std::vector<std::string>{"a.wav", "B.FLAC", "sub/c.wav", "sub/deeper/d.Wav"}));
 }
 
-TEST(AudioFileCollectionTests, SortsTheWholeListNaturallyAndTakesEachFileOnce) {
+TEST(AudioFileCollectionTests, SortsTheWholeListNaturallyAndKeepsDuplicates) {
     TemporaryDirectory root;
     for (const char* name : {"Track10.wav", "track2.wav", "track1.wav", "Disc 10/a.wav", "disc 9/a.wav"})
         touch(root / name);
     auto engine = engineFor();
+    auto files = engine.collectFiles({root / "track2.wav", root.path(), root / "missing.wav", root / "none"});
+    EXPECT_EQ(names(files, root.path()),
+              (std::vector<std::string>{"disc 9/a.wav", "Disc 10/a.wav", "track1.wav", "track2.wav",
+                                        "track2.wav", "Track10.wav"}));
+}
+
+TEST(AudioFileCollectionTests, ScanRulesTakeEachFileOnceAndKeepNamedMissingPaths) {
+    TemporaryDirectory root;
+    for (const char* name : {"Track10.wav", "track2.wav", "track1.wav", "Disc 10/a.wav", "disc 9/a.wav"})
+        touch(root / name);
+    auto engine = scanEngineFor();
     auto files = engine.collectFiles({root / "track2.wav", root.path(), root / "missing.wav", root / "none"});
     // The missing locations are kept so that the run reports them as failed.
     EXPECT_EQ(names(files, root.path()),
@@ -143,7 +161,7 @@ TEST_P(OverlappingLocationsTest, GiveOneEntryPerFile) {
     std::vector<fs::path> locations;
     for (const auto& location : GetParam().locations)
         locations.push_back(location.empty() ? root.path() : root / location);
-    EXPECT_EQ(names(engineFor().collectFiles(locations), root.path()), GetParam().expected);
+    EXPECT_EQ(names(scanEngineFor().collectFiles(locations), root.path()), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,13 +182,13 @@ INSTANTIATE_TEST_SUITE_P(
         OverlapCase{"MissingPathTwice", {"gone.wav", "music/../gone.wav"}, {"gone.wav"}}),
     [](const auto& info) { return info.param.description; });
 
-TEST(AudioFileCollectionTests, NamedPipesAndDevicesAreTakenWhenNamedAndIgnoredInsideFolders) {
+TEST(AudioFileCollectionTests, ScanRulesTakeNamedPipesAndDevicesAndIgnoreThemInsideFolders) {
     TemporaryDirectory root;
     touch(root / "music/a.wav");
     ASSERT_EQ(::mkfifo((root / "music/inside.wav").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo((root / "named.wav").c_str(), 0600), 0);
     fs::create_symlink("/dev/null", root / "null.txt");
-    auto files = engineFor().collectFiles({root / "music", root / "named.wav", root / "null.txt"});
+    auto files = scanEngineFor().collectFiles({root / "music", root / "named.wav", root / "null.txt"});
     EXPECT_EQ(names(files, root.path()), (std::vector<std::string>{"music/a.wav", "named.wav", "null.txt"}));
 }
 
@@ -204,11 +222,23 @@ TEST(LibraryAnalysisTests, AnEmptyFolderIsDiscoveredAsZeroAndEndsNormally) {
     EXPECT_FALSE(run.cancelled);
 }
 
-TEST(LibraryAnalysisTests, AFileGivenAlsoThroughItsFolderIsAnalysedOnce) {
+TEST(LibraryAnalysisTests, AFileGivenAlsoThroughItsFolderIsAnalysedTwice) {
     TemporaryDirectory root;
     touch(root / "a.wav");
     touch(root / "b.wav");
-    BatchRun run = drain(engineFor().analyzeLibrary({root.path(), root / "a.wav", root.path()}));
+    BatchRun run = drain(engineFor().analyzeLibrary({root.path(), root / "a.wav"}));
+    EXPECT_EQ(run.discovered, 3);
+    ASSERT_EQ(run.items.size(), 3u);
+    EXPECT_EQ(std::count_if(run.items.begin(), run.items.end(),
+                            [&](const auto& item) { return item.url == root / "a.wav"; }),
+              2);
+}
+
+TEST(LibraryAnalysisTests, UnderScanRulesAFileGivenAlsoThroughItsFolderIsAnalysedOnce) {
+    TemporaryDirectory root;
+    touch(root / "a.wav");
+    touch(root / "b.wav");
+    BatchRun run = drain(scanEngineFor().analyzeLibrary({root.path(), root / "a.wav", root.path()}));
     EXPECT_EQ(run.discovered, 2);
     ASSERT_EQ(run.items.size(), 2u);
     EXPECT_EQ(std::count_if(run.items.begin(), run.items.end(),
@@ -216,7 +246,7 @@ TEST(LibraryAnalysisTests, AFileGivenAlsoThroughItsFolderIsAnalysedOnce) {
               1);
 }
 
-TEST(LibraryAnalysisTests, NamedLocationsThatAreNotFilesBecomeFailedItemsWithTheirReason) {
+TEST(LibraryAnalysisTests, UnderScanRulesNamedLocationsThatAreNotFilesBecomeFailedItems) {
     TemporaryDirectory root;
     touch(root / "a.wav");
     ASSERT_EQ(::mkfifo((root / "pipe.wav").c_str(), 0600), 0);
@@ -227,7 +257,7 @@ TEST(LibraryAnalysisTests, NamedLocationsThatAreNotFilesBecomeFailedItemsWithThe
          TonaroError::unreadableFile(root / "pipe.wav", "no es un archivo normal (tubería con nombre)")},
         {root / "zero.wav", TonaroError::unreadableFile(
                                 root / "zero.wav", "no es un archivo normal (dispositivo de caracteres)")}};
-    BatchRun run = drain(engineFor().analyzeLibrary(
+    BatchRun run = drain(scanEngineFor().analyzeLibrary(
         {root / "a.wav", root / "gone.wav", root / "pipe.wav", root / "zero.wav"}));
     EXPECT_EQ(run.discovered, 4);
     ASSERT_EQ(run.items.size(), 4u);
