@@ -19,14 +19,6 @@ ProcessResult cli(std::vector<std::string> arguments) {
     return runProcess(arguments);
 }
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        result.push_back(line);
-    return result;
-}
-
 // Characters, not bytes: the help is UTF-8 with accents and ellipses.
 size_t characterCount(const std::string& utf8) {
     size_t count = 0;
@@ -81,7 +73,7 @@ TEST(HelpAndSettingsTests, EachCommandsHelpIsSpanishAndComplete) {
         for (const std::string flag : {"--help", "-h"}) {
             auto result = cli({c.command, flag});
             ASSERT_EQ(result.exitStatus, 0) << c.command << " " << flag << ": " << result.standardError;
-            const auto text = lines(result.standardOutput);
+            const auto text = splitLines(result.standardOutput);
             ASSERT_FALSE(text.empty());
             EXPECT_EQ(text.front(), c.usage);
             for (const std::string heading : {"Opciones:", "Argumentos:"})

@@ -47,14 +47,6 @@ ProcessResult run(const std::string& command, std::vector<std::string> arguments
     return runProcess(arguments);
 }
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        result.push_back(line);
-    return result;
-}
-
 std::string readFile(const fs::path& path) {
     std::ifstream stream(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
@@ -132,7 +124,7 @@ TEST(PresentationCommandTests, PlainAnalyzeOutputUsesThePresentedTexts) {
 TEST(PresentationCommandTests, ScanPrintsTheHeadlineOfEachFile) {
     auto result = run("scan", {"--jobs", "1", library().root.string()});
     EXPECT_EQ(result.exitStatus, 1) << "the broken file fails";
-    const auto output = lines(result.standardOutput);
+    const auto output = splitLines(result.standardOutput);
     ASSERT_EQ(output.size(), 4u) << result.standardOutput;
     // One job finishes files in the natural path order: "Disco 2/paso-bajo", "roto", "ruido".
     EXPECT_EQ(output[0].rfind("FLAC falso: viene de ", 0), 0u) << output[0];
@@ -148,7 +140,7 @@ TEST(PresentationCommandTests, ScanCsvWritesTheReportOfEveryFile) {
     const fs::path report = out / "informe.csv";
     auto result = run("scan", {"--csv", report.string(), library().root.string()});
     EXPECT_EQ(result.exitStatus, 1) << result.standardError;
-    const auto rows = lines(readFile(report));
+    const auto rows = splitLines(readFile(report));
     ASSERT_EQ(rows.size(), 4u) << readFile(report);
     EXPECT_EQ(rows[0], csvHeader);
     EXPECT_EQ(rows[1].rfind("\"" + library().genuine.string() +

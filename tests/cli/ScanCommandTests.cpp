@@ -40,14 +40,6 @@ const Library& library() {
     return shared;
 }
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        result.push_back(line);
-    return result;
-}
-
 ProcessResult scan(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {TONARO_CLI_PATH, "scan"});
     return runProcess(arguments);
@@ -58,7 +50,7 @@ ProcessResult scan(std::vector<std::string> arguments) {
 TEST(ScanCommandTests, JsonLinesGiveOneObjectPerAudioFileAndNothingElse) {
     auto result = scan({"--jsonl", library().root.string()});
     EXPECT_EQ(result.exitStatus, 1) << "a failed file makes the exit status 1";
-    auto objects = lines(result.standardOutput);
+    auto objects = splitLines(result.standardOutput);
     ASSERT_EQ(objects.size(), 4u) << result.standardOutput;
     std::map<std::string, json> byName;
     for (const auto& line : objects) {
@@ -87,7 +79,7 @@ TEST(ScanCommandTests, JsonLinesGiveOneObjectPerAudioFileAndNothingElse) {
 
 TEST(ScanCommandTests, PlainOutputHasALinePerFileAndASummary) {
     auto result = scan({"--jobs", "1", library().root.string(), (library().root / "track2.flac").string()});
-    auto output = lines(result.standardOutput);
+    auto output = splitLines(result.standardOutput);
     ASSERT_EQ(output.size(), 5u) << result.standardOutput;
     // One job finishes files in the natural path order: "Disco 2/a", "roto", "track2" (named twice, one row),
     // "Track10".
@@ -108,7 +100,7 @@ TEST(ScanCommandTests, OverlappingPathsGiveOneRowPerFile) {
         scan({"--jsonl", library().root.string(), link.string(), (library().root / "Disco 2").string(),
               (library().root / "track2.flac").string(), library().root.string()});
     EXPECT_EQ(result.exitStatus, 1) << "roto.flac still fails";
-    EXPECT_EQ(lines(result.standardOutput).size(), 4u) << result.standardOutput;
+    EXPECT_EQ(splitLines(result.standardOutput).size(), 4u) << result.standardOutput;
     EXPECT_NE(result.standardError.find("Archivos: 4 ·"), std::string::npos) << result.standardError;
 }
 
@@ -133,7 +125,7 @@ TEST(ScanCommandTests, NamedPathsThatAreNotFilesGiveFailedRowsWithTheirReason) {
         SCOPED_TRACE(::testing::PrintToString(paths));
         auto result = scan(paths);
         EXPECT_EQ(result.exitStatus, 1);
-        auto output = lines(result.standardOutput);
+        auto output = splitLines(result.standardOutput);
         ASSERT_EQ(output.size(), messages.size() + 1) << result.standardOutput;
         for (size_t i = 0; i < messages.size(); ++i) {
             EXPECT_EQ(output[i].rfind("Error: ", 0), 0u) << output[i];
@@ -148,7 +140,7 @@ TEST(ScanCommandTests, AnEmptyFolderScansNothingSuccessfully) {
     TemporaryDirectory empty;
     auto result = scan({empty.path().string()});
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(lines(result.standardOutput).size(), 1u);
+    EXPECT_EQ(splitLines(result.standardOutput).size(), 1u);
     EXPECT_EQ(result.standardOutput.rfind("Archivos: 0 ·", 0), 0u) << result.standardOutput;
 }
 
@@ -196,7 +188,7 @@ TEST(ScanCommandTests, CtrlCStopsTheRunAndStillPrintsTheSummary) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status)) << "the process ends by itself, not by the signal";
     EXPECT_EQ(WEXITSTATUS(status), 130);
-    auto printed = lines(text);
+    auto printed = splitLines(text);
     ASSERT_FALSE(printed.empty());
     const std::string& summary = printed.back();
     EXPECT_NE(summary.find(" de 40"), std::string::npos) << summary;

@@ -58,4 +58,12 @@ ProcessResult runProcess(const std::vector<std::string>& arguments) {
     return result;
 }
 
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        result.push_back(line);
+    return result;
+}
+
 } // namespace tonaro::testing

@@ -14,4 +14,7 @@ struct ProcessResult {
 // Runs a program (looked up on PATH) with the given arguments, no shell involved, and collects its output.
 ProcessResult runProcess(const std::vector<std::string>& arguments);
 
+// A program's output as its lines, without the line ends.
+std::vector<std::string> splitLines(const std::string& text);
+
 } // namespace tonaro::testing
