@@ -63,8 +63,9 @@ Button {
             radius: height / 2
             color: root.prominent ? Qt.rgba(Theme.cyan.r, Theme.cyan.g, Theme.cyan.b, root.down ? 0.45 : 0.32)
                                   : Qt.rgba(1, 1, 1, root.down ? 0.16 : root.hovered ? 0.08 : 0)
-            border.width: root.visualFocus ? 1 : 0
-            border.color: Theme.cyan
+            // A ring that reads on the cyan-tinted prominent button as well as on plain glass.
+            border.width: root.visualFocus ? 2 : 0
+            border.color: Theme.textPrimary
         }
     }
 }
