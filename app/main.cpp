@@ -19,6 +19,8 @@
 Q_IMPORT_QML_PLUGIN(Tonaro_ThemePlugin)
 Q_IMPORT_QML_PLUGIN(Tonaro_ComponentsPlugin)
 Q_IMPORT_QML_PLUGIN(Tonaro_Screens_SpectrogramPlugin)
+Q_IMPORT_QML_PLUGIN(Tonaro_Screens_Spectrogram_CanvasPlugin)
+Q_IMPORT_QML_PLUGIN(Tonaro_Screens_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Tonaro_ShellPlugin)
 
 // Puts the parts together: the engine, the services, the view model and the windows.
