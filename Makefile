@@ -51,5 +51,8 @@ test-fuzz: deps
 	$(FUZZ_DIR)/DSFReaderFuzzer -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $(FUZZ_DIR)/corpus-dsf fuzz/corpus/dsf
 	$(FUZZ_DIR)/DSDIFFReaderFuzzer -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $(FUZZ_DIR)/corpus-dff fuzz/corpus/dff
 
+# Packaging targets (package, test-package) live with the packaging files.
+-include packaging/package.mk
+
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
