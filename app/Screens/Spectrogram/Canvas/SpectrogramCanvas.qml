@@ -1,15 +1,194 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Tonaro.Screens.Spectrogram.Canvas
 import Tonaro.Theme
 
-// The spectrogram picture. Gains its axes, legend and overlays.
+// The spectrogram picture with its axes and legend: the frequency axis (64 points) left of the plot, the time
+// axis (26 points) below it, the decibel legend (72 points) right of it. On the plot: the GPU picture, the
+// cutoff marker while the verdict panel is shown, the crosshair and readout under the pointer, and the verdict
+// card at the top-right corner.
 Item {
     id: root
 
     required property SpectrogramViewModel viewModel
+    // The verdict card, shown at the plot's top-right corner while a report exists and the panel is on.
+    property Component verdictCard: null
+    // The pointer over the plot in unit coordinates (origin bottom-left), while `hovering`.
+    property point hoverPoint: Qt.point(0, 0)
+    property bool hovering: false
+    readonly property real frequencyColumnWidth: 64
+    readonly property real legendColumnWidth: 72
+    readonly property real timeAxisHeight: 26
+    // The canvas's computations, for tests.
+    readonly property alias canvasModel: canvasModel
+    readonly property alias plot: plot
 
-    SpectrogramGLView {
-        anchors.fill: parent
+    SpectrogramCanvasModel {
+        id: canvasModel
+
         viewModel: root.viewModel
+        plotSize: Qt.size(plot.width, plot.height)
+        hoverPoint: root.hoverPoint
+        hovering: root.hovering
+    }
+
+    FrequencyAxisView {
+        objectName: "frequencyAxis"
+        width: root.frequencyColumnWidth
+        height: plot.height
+        ticks: canvasModel.frequencyTicks
+    }
+
+    RectangularGlow {
+        anchors.fill: plot
+        glowRadius: 12
+        spread: 0
+        cornerRadius: 10 + glowRadius
+        color: Qt.rgba(Theme.cyan.r, Theme.cyan.g, Theme.cyan.b, canvasModel.isAnalyzing ? 0.35 : 0.12)
+    }
+
+    Item {
+        id: plot
+
+        objectName: "plot"
+        x: root.frequencyColumnWidth
+        width: Math.max(0, root.width - root.frequencyColumnWidth - root.legendColumnWidth)
+        height: Math.max(0, root.height - root.timeAxisHeight)
+
+        Rectangle {
+            id: plotShape
+
+            anchors.fill: parent
+            radius: 10
+            color: Qt.rgba(0, 0, 0, 0.55)
+        }
+
+        // Everything drawn on the picture, clipped to the rounded plot.
+        Item {
+            anchors.fill: parent
+            layer.enabled: true
+            layer.effect: OpacityMask {
+                maskSource: plotShape
+            }
+
+            SpectrogramGLView {
+                id: picture
+
+                objectName: "spectrogramView"
+                anchors.fill: parent
+                viewModel: root.viewModel
+                Accessible.role: Accessible.Graphic
+                Accessible.name: "Espectrograma"
+
+                onHovered: point => {
+                    root.hoverPoint = point
+                    root.hovering = true
+                }
+                onHoverEnded: root.hovering = false
+            }
+
+            CutoffMarkerOverlay {
+                objectName: "cutoffMarker"
+                anchors.fill: parent
+                opacity: canvasModel.showsQualityPanel && canvasModel.hasCutoffMarker ? 1 : 0
+                visible: opacity > 0
+                lineY: canvasModel.cutoffLineY
+                labelCentre: canvasModel.cutoffLabelCentre
+                label: canvasModel.cutoffLabel
+                tint: Theme.toneColor(canvasModel.qualityTone)
+
+                Behavior on opacity {
+                    enabled: !Theme.reduceMotion
+
+                    SpringAnimation {
+                        spring: Theme.standardSpring.spring
+                        damping: Theme.standardSpring.damping
+                        epsilon: Theme.standardSpring.epsilon
+                    }
+                }
+            }
+
+            CrosshairOverlay {
+                objectName: "crosshair"
+                anchors.fill: parent
+                visible: root.hovering
+                point: root.hoverPoint
+            }
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 10
+            color: "transparent"
+            border.width: 0.5
+            border.color: Theme.hairline
+        }
+
+        Loader {
+            id: verdictCardSlot
+
+            readonly property bool shown: canvasModel.showsQualityPanel && root.verdictCard !== null
+
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.margins: 12
+            active: shown || opacity > 0
+            sourceComponent: root.verdictCard
+            opacity: shown ? 1 : 0
+            transform: Translate {
+                x: verdictCardSlot.shown ? 0 : 24
+            }
+
+            Behavior on opacity {
+                enabled: !Theme.reduceMotion
+
+                SpringAnimation {
+                    spring: Theme.standardSpring.spring
+                    damping: Theme.standardSpring.damping
+                    epsilon: Theme.standardSpring.epsilon
+                }
+            }
+        }
+
+        CursorReadoutView {
+            objectName: "cursorReadout"
+            anchors.left: parent.left
+            anchors.bottom: parent.bottom
+            anchors.margins: 12
+            opacity: root.hovering && canvasModel.hasProbe ? 1 : 0
+            visible: opacity > 0
+            timeText: canvasModel.readoutTime
+            frequencyText: canvasModel.readoutFrequency
+            levelText: canvasModel.readoutLevel
+
+            Behavior on opacity {
+                enabled: !Theme.reduceMotion
+
+                SpringAnimation {
+                    spring: Theme.snappySpring.spring
+                    damping: Theme.snappySpring.damping
+                    epsilon: Theme.snappySpring.epsilon
+                }
+            }
+        }
+    }
+
+    TimeAxisView {
+        objectName: "timeAxis"
+        x: plot.x
+        y: plot.height
+        width: plot.width
+        height: root.timeAxisHeight
+        ticks: canvasModel.timeTicks
+    }
+
+    DecibelLegendView {
+        objectName: "decibelLegend"
+        x: root.width - root.legendColumnWidth
+        width: root.legendColumnWidth
+        height: plot.height
+        palette: canvasModel.palette
+        ticks: canvasModel.decibelTicks
+        accessibleName: canvasModel.legendAccessibleName
     }
 }

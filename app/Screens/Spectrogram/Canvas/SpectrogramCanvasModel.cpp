@@ -1,0 +1,175 @@
+#include "app/Screens/Spectrogram/Canvas/SpectrogramCanvasModel.h"
+
+#include "Tonaro/Presentation/QualityVerdictPresenter.h"
+#include "Tonaro/Presentation/ValueFormatting.h"
+
+#include <QCoreApplication>
+#include <QVariantMap>
+
+namespace tonaro {
+
+SpectrogramCanvasModel::SpectrogramCanvasModel(QObject* parent) : QObject(parent) {
+    refreshGeometry();
+    refreshDecibelTicks();
+}
+
+void SpectrogramCanvasModel::setViewModel(SpectrogramViewModel* viewModel) {
+    if (viewModel == viewModel_)
+        return;
+    for (const QMetaObject::Connection& connection : std::as_const(connections_))
+        disconnect(connection);
+    connections_.clear();
+    viewModel_ = viewModel;
+    if (viewModel) {
+        using VM = SpectrogramViewModel;
+        for (auto signal : {&VM::storeChanged, &VM::infoChanged, &VM::viewportChanged, &VM::frequencyScaleChanged})
+            connections_.append(connect(viewModel, signal, this, [this] {
+                refreshGeometry();
+                refreshProbe();
+            }));
+        // New columns can put an analysed cell under a pointer that is standing still.
+        connections_.append(connect(viewModel, &VM::revisionChanged, this, &SpectrogramCanvasModel::refreshProbe));
+        connections_.append(connect(viewModel, &VM::decibelRangeChanged, this, [this] {
+            refreshDecibelTicks();
+            emit decibelRangeChanged();
+        }));
+        connections_.append(connect(viewModel, &VM::paletteChanged, this, &SpectrogramCanvasModel::paletteChanged));
+        connections_.append(connect(viewModel, &VM::phaseChanged, this, &SpectrogramCanvasModel::phaseChanged));
+        for (auto signal : {&VM::qualityChanged, &VM::showsQualityPanelChanged})
+            connections_.append(connect(viewModel, signal, this, [this] {
+                refreshGeometry();
+                emit qualityChanged();
+            }));
+    }
+    refreshGeometry();
+    refreshDecibelTicks();
+    refreshProbe();
+    emit viewModelChanged();
+    emit decibelRangeChanged();
+    emit paletteChanged();
+    emit phaseChanged();
+    emit qualityChanged();
+}
+
+void SpectrogramCanvasModel::setPlotSize(QSizeF size) {
+    if (size == plotSize_)
+        return;
+    plotSize_ = size;
+    refreshGeometry();
+    refreshDecibelTicks();
+    emit plotSizeChanged();
+}
+
+void SpectrogramCanvasModel::setHoverPoint(QPointF point) {
+    if (point == hoverPoint_)
+        return;
+    hoverPoint_ = point;
+    refreshProbe();
+    emit hoverChanged();
+}
+
+void SpectrogramCanvasModel::setHovering(bool hovering) {
+    if (hovering == hovering_)
+        return;
+    hovering_ = hovering;
+    refreshProbe();
+    emit hoverChanged();
+}
+
+QString SpectrogramCanvasModel::legendAccessibleName() const {
+    const DecibelRange range = viewModel_ ? viewModel_->decibelRange() : DecibelRange();
+    return QCoreApplication::translate("SpectrogramCanvasModel", "Escala de %1 a %2")
+        .arg(ValueFormatting::decibelLabel(range.lower), ValueFormatting::decibelLabel(range.upper));
+}
+
+QString SpectrogramCanvasModel::palette() const {
+    return QString::fromStdString(rawValue(viewModel_ ? viewModel_->palette() : SpectrogramPalette::spectrum));
+}
+
+bool SpectrogramCanvasModel::isAnalyzing() const {
+    return viewModel_ && viewModel_->phase().kind == SpectrogramViewModel::PhaseKind::analyzing;
+}
+
+bool SpectrogramCanvasModel::showsQualityPanel() const {
+    return viewModel_ && viewModel_->quality() && viewModel_->showsQualityPanel();
+}
+
+QString SpectrogramCanvasModel::qualityTone() const {
+    if (!viewModel_ || !viewModel_->quality())
+        return {};
+    const QualityVerdictPresenter presenter{*viewModel_->quality()};
+    return QualityVerdictPresenter::rawValue(QualityVerdictPresenter::tone(presenter.category()));
+}
+
+QString SpectrogramCanvasModel::readoutTime() const {
+    return probe_ ? ValueFormatting::timeLabel(probe_->time, true) : QString();
+}
+
+QString SpectrogramCanvasModel::readoutFrequency() const {
+    return probe_ ? ValueFormatting::frequencyLabel(probe_->frequency, true) : QString();
+}
+
+QString SpectrogramCanvasModel::readoutLevel() const {
+    return probe_ ? ValueFormatting::decibelLabel(probe_->decibels) : QString();
+}
+
+QVariantList SpectrogramCanvasModel::variantList(const std::vector<SpectrogramAxisLayout::Tick>& ticks) {
+    QVariantList list;
+    list.reserve(static_cast<qsizetype>(ticks.size()));
+    for (const SpectrogramAxisLayout::Tick& tick : ticks)
+        list.append(QVariantMap{{QStringLiteral("value"), tick.value},
+                                {QStringLiteral("position"), tick.position},
+                                {QStringLiteral("labelCentre"), tick.labelCentre},
+                                {QStringLiteral("label"), tick.label}});
+    return list;
+}
+
+void SpectrogramCanvasModel::refreshGeometry() {
+    if (viewModel_) {
+        const std::shared_ptr<SpectrogramStore>& store = viewModel_->store();
+        mapper_ = SpectrogramAxisLayout::canvasMapper(viewModel_->viewport(), viewModel_->frequencyScale(),
+                                                      store ? &store->spectrogram().layout : nullptr,
+                                                      viewModel_->info());
+    } else {
+        mapper_ = SpectrogramAxisLayout::canvasMapper({}, FrequencyScale::linear, nullptr, std::nullopt);
+    }
+    auto frequencyTicks = SpectrogramAxisLayout::frequencyTicks(mapper_, plotSize_.height());
+    if (frequencyTicks != frequencyTicks_) {
+        frequencyTicks_ = std::move(frequencyTicks);
+        emit frequencyTicksChanged();
+    }
+    auto timeTicks = SpectrogramAxisLayout::timeTicks(mapper_, plotSize_.width());
+    if (timeTicks != timeTicks_) {
+        timeTicks_ = std::move(timeTicks);
+        emit timeTicksChanged();
+    }
+    std::optional<SpectrogramAxisLayout::CutoffMarker> cutoff;
+    if (viewModel_ && viewModel_->quality())
+        cutoff = SpectrogramAxisLayout::cutoffMarker(viewModel_->quality()->cutoffFrequency, mapper_,
+                                                     plotSize_.height());
+    if (cutoff != cutoff_) {
+        cutoff_ = std::move(cutoff);
+        emit cutoffMarkerChanged();
+    }
+}
+
+void SpectrogramCanvasModel::refreshDecibelTicks() {
+    const DecibelRange range = viewModel_ ? viewModel_->decibelRange() : DecibelRange();
+    auto ticks = SpectrogramAxisLayout::decibelTicks(range, plotSize_.height());
+    if (ticks != decibelTicks_) {
+        decibelTicks_ = std::move(ticks);
+        emit decibelTicksChanged();
+    }
+}
+
+void SpectrogramCanvasModel::refreshProbe() {
+    std::optional<SpectrogramProbe> probe;
+    if (hovering_ && viewModel_ && viewModel_->store())
+        probe = SpectrogramProbe::at(hoverPoint_.x(), hoverPoint_.y(), mapper_, viewModel_->store()->spectrogram());
+    if (probe != probe_) {
+        probe_ = probe;
+        emit probeChanged();
+    }
+}
+
+} // namespace tonaro
