@@ -228,6 +228,19 @@ AnalysisEngine::collectFiles(const std::vector<std::filesystem::path>& locations
     return files;
 }
 
+std::vector<CollectedFile>
+AnalysisEngine::collectFilesWithRoots(const std::vector<std::filesystem::path>& locations,
+                                      const std::function<bool()>& shouldStop) const {
+    std::vector<CollectedFile> files = AudioFileCollector::collectWithRoots(
+        locations, supportedFileExtensions(), shouldStop, collectionRules);
+    const PathOrder order;
+    // The same order as collectFiles: stable, so equal paths keep the order they were taken in.
+    std::stable_sort(files.begin(), files.end(), [&order](const CollectedFile& a, const CollectedFile& b) {
+        return order(a.file, b.file);
+    });
+    return files;
+}
+
 BatchAnalysisItem AnalysisEngine::analyzeOne(const std::filesystem::path& file,
                                              const std::function<bool()>& isCancelled) const {
     try {
@@ -248,52 +261,65 @@ AnalysisEngine::analyzeLibrary(const std::vector<std::filesystem::path>& locatio
         [engine = *this, locations](EventChannel<BatchAnalysisEvent>& channel) {
             const std::vector<std::filesystem::path> files =
                 engine.collectFiles(locations, [&channel] { return channel.isCancelled(); });
-            channel.checkCancellation();
-            channel.push(BatchDiscovered{static_cast<int64_t>(files.size())});
-
-            std::mutex mutex;
-            std::condition_variable changed;
-            std::deque<std::pair<size_t, BatchAnalysisItem>> finished;
-            // Declared after what the children touch, so that leaving early (cancellation) joins them first.
-            const std::function<bool()> isCancelled = [&channel] { return channel.isCancelled(); };
-            std::vector<std::jthread> children(files.size());
-
-            size_t nextFile = 0;
-            size_t running = 0;
-            auto startNext = [&] {
-                const size_t index = nextFile++;
-                children[index] = std::jthread([&, index] {
-                    BatchAnalysisItem item = engine.analyzeOne(files[index], isCancelled);
-                    {
-                        std::lock_guard lock(mutex);
-                        finished.emplace_back(index, std::move(item));
-                    }
-                    changed.notify_one();
-                });
-                ++running;
-            };
-
-            const size_t width = static_cast<size_t>(engine.batchWidth());
-            while (nextFile < files.size() && running < width)
-                startNext();
-            while (running > 0) {
-                std::pair<size_t, BatchAnalysisItem> done;
-                {
-                    std::unique_lock lock(mutex);
-                    changed.wait(lock, [&] { return !finished.empty(); });
-                    done = std::move(finished.front());
-                    finished.pop_front();
-                }
-                children[done.first].join();
-                --running;
-                // A cancelled run emits nothing more; the children still running stop at their next check.
-                channel.checkCancellation();
-                channel.push(std::move(done.second));
-                channel.checkCancellation();
-                if (nextFile < files.size())
-                    startNext();
-            }
+            engine.runBatch(files, channel);
         });
+}
+
+EventStream<BatchAnalysisEvent> AnalysisEngine::analyzeFiles(std::vector<std::filesystem::path> files) const {
+    return EventStream<BatchAnalysisEvent>::launch(
+        [engine = *this, files = std::move(files)](EventChannel<BatchAnalysisEvent>& channel) {
+            engine.runBatch(files, channel);
+        });
+}
+
+void AnalysisEngine::runBatch(const std::vector<std::filesystem::path>& files,
+                              EventChannel<BatchAnalysisEvent>& channel) const {
+    const AnalysisEngine& engine = *this;
+    channel.checkCancellation();
+    channel.push(BatchDiscovered{static_cast<int64_t>(files.size())});
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::pair<size_t, BatchAnalysisItem>> finished;
+    // Declared after what the children touch, so that leaving early (cancellation) joins them first.
+    const std::function<bool()> isCancelled = [&channel] { return channel.isCancelled(); };
+    std::vector<std::jthread> children(files.size());
+
+    size_t nextFile = 0;
+    size_t running = 0;
+    auto startNext = [&] {
+        const size_t index = nextFile++;
+        children[index] = std::jthread([&, index] {
+            BatchAnalysisItem item = engine.analyzeOne(files[index], isCancelled);
+            {
+                std::lock_guard lock(mutex);
+                finished.emplace_back(index, std::move(item));
+            }
+            changed.notify_one();
+        });
+        ++running;
+    };
+
+    const size_t width = static_cast<size_t>(engine.batchWidth());
+    while (nextFile < files.size() && running < width)
+        startNext();
+    while (running > 0) {
+        std::pair<size_t, BatchAnalysisItem> done;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return !finished.empty(); });
+            done = std::move(finished.front());
+            finished.pop_front();
+        }
+        children[done.first].join();
+        --running;
+        // A cancelled run emits nothing more; the children still running stop at their next check.
+        channel.checkCancellation();
+        channel.push(std::move(done.second));
+        channel.checkCancellation();
+        if (nextFile < files.size())
+            startNext();
+    }
 }
 
 } // namespace tonaro

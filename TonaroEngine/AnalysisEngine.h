@@ -1,11 +1,11 @@
 #pragma once
 
 #include "TonaroDSP/CutoffDetector.h"
-#include "TonaroEngine/AudioFileCollector.h"
 #include "TonaroDecoding/DecoderRegistry.h"
 #include "TonaroDomain/AudioAnalyzing.h"
 #include "TonaroDomain/LibraryAnalyzing.h"
 #include "TonaroDomain/Logger.h"
+#include "TonaroEngine/AudioFileCollector.h"
 
 #include <cstdint>
 #include <functional>
@@ -55,6 +55,13 @@ class AnalysisEngine : public AudioAnalyzing, public LibraryAnalyzing {
     // `shouldStop` (may be empty) cuts a long walk short.
     std::vector<std::filesystem::path> collectFiles(const std::vector<std::filesystem::path>& locations,
                                                     const std::function<bool()>& shouldStop = {}) const;
+    // As collectFiles, each file with the folder it was reached from.
+    std::vector<CollectedFile> collectFilesWithRoots(const std::vector<std::filesystem::path>& locations,
+                                                     const std::function<bool()>& shouldStop = {}) const;
+
+    // A batch run over exactly `files`, in their order, without collecting: for a caller that collected and
+    // chose the files itself (a share of a library). Events as analyzeLibrary's.
+    EventStream<BatchAnalysisEvent> analyzeFiles(std::vector<std::filesystem::path> files) const;
 
     // One whole analysis on the calling thread, returning its result. `emit` (may be empty) receives every
     // event in order except `completed`, which is the caller's to send; `isCancelled` is consulted once
@@ -76,6 +83,9 @@ class AnalysisEngine : public AudioAnalyzing, public LibraryAnalyzing {
                                const std::function<bool()>& isCancelled, bool measureCutoffOfRange) const;
 
   private:
+    // The batch walk after collection: discovered, then the files through up to batchWidth children.
+    void runBatch(const std::vector<std::filesystem::path>& files,
+                  EventChannel<BatchAnalysisEvent>& channel) const;
     BatchAnalysisItem analyzeOne(const std::filesystem::path& file,
                                  const std::function<bool()>& isCancelled) const;
 

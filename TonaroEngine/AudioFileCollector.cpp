@@ -29,28 +29,31 @@ std::string canonicalKey(const fs::path& path) {
 class Collection {
   public:
     explicit Collection(bool eachOnce) : eachOnce_(eachOnce) {}
-    void take(const fs::path& path) {
+    void take(const fs::path& path, const fs::path& root) {
         if (!eachOnce_ || seen_.insert(canonicalKey(path)).second)
-            files_.push_back(path);
+            files_.push_back({path, root});
     }
     // With `eachOnce`, true only the first time a folder is met, so that a folder given twice is walked once.
-    bool firstVisit(const fs::path& folder) { return !eachOnce_ || walked_.insert(canonicalKey(folder)).second; }
-    std::vector<fs::path> release() { return std::move(files_); }
+    bool firstVisit(const fs::path& folder) {
+        return !eachOnce_ || walked_.insert(canonicalKey(folder)).second;
+    }
+    std::vector<CollectedFile> release() { return std::move(files_); }
 
   private:
     bool eachOnce_;
-    std::vector<fs::path> files_;
+    std::vector<CollectedFile> files_;
     std::unordered_set<std::string> seen_;
     std::unordered_set<std::string> walked_;
 };
 
-void takeIfAudio(const fs::path& path, const std::set<std::string>& extensions, Collection& files) {
+void takeIfAudio(const fs::path& path, const fs::path& root, const std::set<std::string>& extensions,
+                 Collection& files) {
     if (extensions.count(lowerCasedExtension(path)))
-        files.take(path);
+        files.take(path, root);
 }
 
-void walk(const fs::path& folder, const std::set<std::string>& extensions, Collection& files,
-          const std::function<bool()>& shouldStop) {
+void walk(const fs::path& folder, const fs::path& root, const std::set<std::string>& extensions,
+          Collection& files, const std::function<bool()>& shouldStop) {
     if (shouldStop && shouldStop())
         return;
     std::error_code error;
@@ -75,17 +78,17 @@ void walk(const fs::path& folder, const std::set<std::string>& extensions, Colle
         if (entry.is_symlink(statusError)) {
             // Links to files are taken like files; links to folders are not followed, so loops cannot arise.
             if (entry.is_regular_file(statusError))
-                takeIfAudio(entry.path(), extensions, files);
+                takeIfAudio(entry.path(), root, extensions, files);
             continue;
         }
         if (entry.is_directory(statusError))
             subfolders.push_back(entry.path());
         else if (entry.is_regular_file(statusError))
-            takeIfAudio(entry.path(), extensions, files);
+            takeIfAudio(entry.path(), root, extensions, files);
     }
     for (const fs::path& subfolder : subfolders)
         if (files.firstVisit(subfolder))
-            walk(subfolder, extensions, files, shouldStop);
+            walk(subfolder, root, extensions, files, shouldStop);
 }
 
 } // namespace
@@ -100,24 +103,33 @@ std::string lowerCasedExtension(const fs::path& path) {
     return extension;
 }
 
-std::vector<fs::path> collect(const std::vector<fs::path>& locations, const std::set<std::string>& extensions,
-                              const std::function<bool()>& shouldStop, Rules rules) {
+std::vector<CollectedFile> collectWithRoots(const std::vector<fs::path>& locations,
+                                            const std::set<std::string>& extensions,
+                                            const std::function<bool()>& shouldStop, Rules rules) {
     Collection files(rules.takeEachFileOnce);
     for (const fs::path& location : locations) {
         std::error_code error;
         fs::file_status status = fs::status(location, error);
         if (fs::is_directory(status)) {
             if (files.firstVisit(location))
-                walk(location, extensions, files, shouldStop);
+                walk(location, location, extensions, files, shouldStop);
         } else if (fs::is_regular_file(status)) {
-            takeIfAudio(location, extensions, files);
+            takeIfAudio(location, location.parent_path(), extensions, files);
         } else if (rules.keepNamedNonFiles) {
             // Named on purpose but missing or not a file (a pipe, a device, …): taken whatever its extension,
             // so that opening it fails and the run says why instead of passing over it.
-            files.take(location);
+            files.take(location, location.parent_path());
         }
     }
     return files.release();
+}
+
+std::vector<fs::path> collect(const std::vector<fs::path>& locations, const std::set<std::string>& extensions,
+                              const std::function<bool()>& shouldStop, Rules rules) {
+    std::vector<fs::path> files;
+    for (CollectedFile& found : collectWithRoots(locations, extensions, shouldStop, rules))
+        files.push_back(std::move(found.file));
+    return files;
 }
 
 } // namespace tonaro::AudioFileCollector

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TonaroEngine/CollectedFile.h"
+
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -15,7 +17,8 @@ namespace AudioFileCollector {
 // a missing location is skipped, and a file reached through two locations is taken twice. The command line's
 // scan asks for one row per file and a failed row for every location it was given by name.
 struct Rules {
-    bool takeEachFileOnce = false;  // a path that leads to a file already taken is dropped, first spelling kept
+    bool takeEachFileOnce =
+        false; // a path that leads to a file already taken is dropped, first spelling kept
     bool keepNamedNonFiles = false; // a named location that is missing or not a file (pipe, device) is taken
 };
 
@@ -28,6 +31,11 @@ struct Rules {
 std::vector<std::filesystem::path> collect(const std::vector<std::filesystem::path>& locations,
                                            const std::set<std::string>& extensions,
                                            const std::function<bool()>& shouldStop = {}, Rules rules = {});
+
+// As collect(), each file with the folder it was reached from.
+std::vector<CollectedFile> collectWithRoots(const std::vector<std::filesystem::path>& locations,
+                                            const std::set<std::string>& extensions,
+                                            const std::function<bool()>& shouldStop = {}, Rules rules = {});
 
 // The lower-cased extension without the dot ("" when the name has none).
 std::string lowerCasedExtension(const std::filesystem::path& path);

@@ -1,5 +1,5 @@
-#include "cli/ArgumentParsing.h"
 #include "cli/AnalysisJson.h"
+#include "cli/ArgumentParsing.h"
 #include "cli/CommandLineLogSink.h"
 #include "cli/CommandLinePath.h"
 #include "cli/Commands.h"
@@ -7,6 +7,7 @@
 #include "cli/JsonForms.h"
 #include "cli/SettingsOptions.h"
 #include "cli/StreamAndChannelCheck.h"
+#include "cli/TimeRangeCheck.h"
 
 #include "Tonaro/Presentation/OutputDestination.h"
 #include "Tonaro/Presentation/ValueFormatting.h"
@@ -27,8 +28,8 @@ namespace tonaro::cli {
 namespace {
 
 int usageError(const QString& problem) {
-    QTextStream(stderr) << problem
-                        << "\nUso: tonaro-cli analyze [--fft PUNTOS] [--window " << windowNameChoices()
+    QTextStream(stderr) << problem << "\nUso: tonaro-cli analyze [--fft PUNTOS] [--window "
+                        << windowNameChoices()
                         << "] [--channel mix|N] [--stream N] [--columns N] [--from SEGUNDOS --to SEGUNDOS] "
                            "[--batch-settings] [--decoder NOMBRE] [--json] [--spectrogram-out ARCHIVO.npy] "
                            "ARCHIVO\n";
@@ -143,9 +144,10 @@ int runAnalyze(const QStringList& arguments) {
     const QCommandLineOption window = windowOption();
     const QCommandLineOption channel("channel", "Canal: mix o su número desde 0 (mix).", "CANAL");
     const QCommandLineOption stream("stream", "Pista de audio, contando desde 0 (0).", "N");
-    const QCommandLineOption columns(
-        "columns", "Número máximo de columnas (" + QString::number(SpectrogramSettings{}.maximumColumnCount) + ").",
-        "N");
+    const QCommandLineOption columns("columns",
+                                     "Número máximo de columnas (" +
+                                         QString::number(SpectrogramSettings{}.maximumColumnCount) + ").",
+                                     "N");
     const QCommandLineOption from("from", "Inicio del intervalo analizado, en segundos.", "SEGUNDOS");
     const QCommandLineOption to("to", "Fin del intervalo analizado, en segundos.", "SEGUNDOS");
     const QCommandLineOption batch("batch-settings", "Usa los ajustes del análisis por lotes (como «scan»).");
@@ -188,9 +190,23 @@ int runAnalyze(const QStringList& arguments) {
                                                   settings.channel.channelIndex())) {
             QTextStream(stderr) << missing->message << "\n";
             if (options.asJson)
+                std::cout << jsonText(nlohmann::json{{"error",
+                                                      {{"case", missing->errorCase},
+                                                       {"message", missing->message.toStdString()}}}})
+                          << std::endl;
+            return exitUsage;
+        }
+    }
+
+    // So is a time range that holds no audio of the file.
+    if (settings.timeRange) {
+        if (auto outside = timeRangeOutsideFile(DecoderRegistry(chosen), options.file, settings.streamIndex,
+                                                *settings.timeRange)) {
+            QTextStream(stderr) << *outside << "\n";
+            if (options.asJson)
                 std::cout << jsonText(nlohmann::json{
                                  {"error",
-                                  {{"case", missing->errorCase}, {"message", missing->message.toStdString()}}}})
+                                  {{"case", "invalidTimeRange"}, {"message", outside->toStdString()}}}})
                           << std::endl;
             return exitUsage;
         }
@@ -198,7 +214,8 @@ int runAnalyze(const QStringList& arguments) {
 
     auto decoderName = std::make_shared<OpenedDecoderName>();
     const AnalysisEngine engine{
-        DecoderRegistry(std::move(chosen), [decoderName](const std::string& name) { decoderName->set(name); }),
+        DecoderRegistry(std::move(chosen),
+                        [decoderName](const std::string& name) { decoderName->set(name); }),
         std::nullopt, CommandLineLogSink::shared()};
 
     try {

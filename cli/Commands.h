@@ -14,5 +14,6 @@ int runInfo(const QStringList& arguments);
 int runAnalyze(const QStringList& arguments);
 int runScan(const QStringList& arguments);
 int runPng(const QStringList& arguments);
+int runReport(const QStringList& arguments);
 
 } // namespace tonaro::cli

@@ -1,9 +1,11 @@
-#include "cli/ArgumentParsing.h"
 #include "cli/AnalysisJson.h"
+#include "cli/ArgumentParsing.h"
 #include "cli/CommandLinePath.h"
 #include "cli/Commands.h"
 #include "cli/DecoderOption.h"
 #include "cli/JsonForms.h"
+#include "cli/ScanLine.h"
+#include "cli/ShardSelection.h"
 
 #include "Tonaro/Presentation/CSVReport.h"
 #include "Tonaro/Presentation/LibraryRow.h"
@@ -16,13 +18,16 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace tonaro::cli {
 
@@ -42,7 +47,8 @@ extern "C" void onInterrupt(int) {
 int usageError(const QString& problem) {
     QTextStream(stderr)
         << problem
-        << "\nUso: tonaro-cli scan [--jsonl] [--jobs N] [--decoder NOMBRE] [--csv ARCHIVO] RUTA…\n";
+        << "\nUso: tonaro-cli scan [--jsonl] [--jobs N] [--decoder NOMBRE] [--csv ARCHIVO] [--shard K/N] "
+           "RUTA…\n";
     return exitUsage;
 }
 
@@ -88,10 +94,18 @@ QString itemLine(const BatchAnalysisItem& item, const LibraryRow& row) {
     return row.verdictTitle + "  " + pathText(item.url);
 }
 
-// Writes the report of every row in the library's default order; prints the notice and returns false when it
+// Writes the report of every row in the library's default order, rows of equal rank in collection order (so
+// the report does not depend on which file finished first); prints the notice and returns false when it
 // cannot be written.
-bool saveReport(const std::filesystem::path& destination, std::vector<LibraryRow> rows,
+bool saveReport(const std::filesystem::path& destination,
+                std::vector<std::pair<size_t, LibraryRow>> indexedRows,
                 const std::vector<std::filesystem::path>& roots) {
+    std::sort(indexedRows.begin(), indexedRows.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<LibraryRow> rows;
+    rows.reserve(indexedRows.size());
+    for (auto& [index, row] : indexedRows)
+        rows.push_back(std::move(row));
     sortLibraryRows(rows, defaultLibrarySortOrder(), TextCollator());
     const CSVReport::Outcome outcome = CSVReport::save(destination, rows, roots);
     if (outcome.status == CSVReport::Outcome::Status::failed) {
@@ -109,10 +123,13 @@ bool saveReport(const std::filesystem::path& destination, std::vector<LibraryRow
 
 } // namespace
 
-// tonaro-cli scan [--jsonl] [--jobs N] [--decoder NAME] [--csv OUT] PATH…: a batch analysis of files and
-// folders, one line per finished file and a summary, and optionally the CSV report of every file.
+// tonaro-cli scan [--jsonl] [--jobs N] [--decoder NAME] [--csv OUT] [--shard K/N] PATH…: a batch analysis of
+// files and folders, one line per finished file and a summary, and optionally the CSV report of every file.
 int runScan(const QStringList& arguments) {
-    const QCommandLineOption jsonl("jsonl", "Escribe un objeto JSON por archivo y nada más en la salida.");
+    const QCommandLineOption jsonl("jsonl",
+                                   "Escribe en la salida solo JSON: una línea que describe la ejecución y "
+                                   "luego un objeto por archivo, en el orden de las rutas (formato 1, el que "
+                                   "lee «report»).");
     const QCommandLineOption jobs("jobs", "Archivos analizados a la vez (por omisión, según los núcleos).",
                                   "N");
     const QCommandLineOption decoder = decoderOption();
@@ -120,12 +137,19 @@ int runScan(const QStringList& arguments) {
                                  "Guarda el reporte CSV de todos los archivos (fuera de las carpetas "
                                  "analizadas).",
                                  "ARCHIVO");
+    const QCommandLineOption shard(
+        "shard",
+        "Analiza solo la parte K de N (1 ≤ K ≤ N) de los archivos, para repartir una biblioteca entre N "
+        "máquinas o tareas: cada archivo va a la parte que da un hash estable (FNV-1a de 64 bits y hash "
+        "consistente «jump») de su ruta relativa a la carpeta dada, igual en cualquier punto de montaje. "
+        "Reúna las partes con «tonaro-cli report».",
+        "K/N");
     const QCommandLineOption help({"h", "help"}, "Muestra esta ayuda.");
-    const CommandSyntax syntax{
-        .command = "scan",
-        .description = "Analiza por lotes los archivos de audio de carpetas y archivos.",
-        .options = {jsonl, jobs, decoder, csv, help},
-        .arguments = {{"RUTA", "Archivos o carpetas.", "RUTA…"}}};
+    const CommandSyntax syntax{.command = "scan",
+                               .description =
+                                   "Analiza por lotes los archivos de audio de carpetas y archivos.",
+                               .options = {jsonl, jobs, decoder, csv, shard, help},
+                               .arguments = {{"RUTA", "Archivos o carpetas.", "RUTA…"}}};
 
     QCommandLineParser parser;
     if (auto problem = parseArguments(parser, syntax, arguments))
@@ -141,15 +165,27 @@ int runScan(const QStringList& arguments) {
         if (!ok || *width < 1 || *width > 256)
             return usageError("--jobs debe ser un número entero entre 1 y 256: " + parser.value(jobs));
     }
+    ShardSelection share;
+    if (parser.isSet(shard)) {
+        auto parsed = ShardSelection::parse(parser.value(shard));
+        if (auto* problem = std::get_if<QString>(&parsed))
+            return usageError(*problem);
+        share = std::get<ShardSelection>(parsed);
+    }
     std::vector<DecoderRegistry::Provider> providers;
     if (auto problem = chooseProviders(parser, decoder, providers))
         return usageError(*problem);
     if (parser.positionalArguments().isEmpty())
         return usageError("Falta al menos una ruta.");
-    // A path that is missing or not a file or folder becomes a failed row of its own, with the reason.
+    // A path that is missing or not a file or folder becomes a failed row of its own, with the reason. Paths
+    // are made absolute (not resolved), so rows and JSON lines name files fully wherever the scan ran from.
     std::vector<std::filesystem::path> locations;
-    for (const QString& argument : parser.positionalArguments())
-        locations.push_back(commandLinePath(argument));
+    for (const QString& argument : parser.positionalArguments()) {
+        std::error_code error;
+        const std::filesystem::path given = commandLinePath(argument);
+        const std::filesystem::path absolute = std::filesystem::absolute(given, error);
+        locations.push_back(error ? given : absolute);
+    }
     const bool asJsonLines = parser.isSet(jsonl);
     std::optional<std::filesystem::path> reportPath;
     if (parser.isSet(csv)) {
@@ -167,6 +203,18 @@ int runScan(const QStringList& arguments) {
     interrupted = 0;
     auto previousHandler = std::signal(SIGINT, onInterrupt);
 
+    // The same collection and order as an ordinary scan; a share then keeps its files, in that order.
+    std::vector<CollectedFile> collected;
+    for (CollectedFile& found : engine.collectFilesWithRoots(locations, [] { return interrupted != 0; }))
+        if (share.contains(found.relativePath()))
+            collected.push_back(std::move(found));
+    std::unordered_map<std::string, size_t> positionOf;
+    std::vector<std::filesystem::path> files;
+    for (const CollectedFile& found : collected) {
+        positionOf.emplace(found.file.native(), files.size());
+        files.push_back(found.file);
+    }
+
     std::mutex mutex;
     std::condition_variable arrived;
     bool pending = false;
@@ -175,7 +223,7 @@ int runScan(const QStringList& arguments) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     };
 
-    auto stream = engine.analyzeLibrary(locations);
+    auto stream = engine.analyzeFiles(files);
     stream.setNotifier([&] {
         {
             std::lock_guard lock(mutex);
@@ -188,7 +236,19 @@ int runScan(const QStringList& arguments) {
     int64_t total = 0, done = 0, suspicious = 0, failed = 0;
     bool cancelled = false;
     std::optional<TonaroError> runError;
-    std::vector<LibraryRow> rows;
+    std::vector<std::pair<size_t, LibraryRow>> rows;
+    // JSON lines go out in collection order, so that shards can be merged as streams; finished files wait
+    // here for the ones before them.
+    std::map<size_t, BatchAnalysisItem> waiting;
+    size_t nextLine = 0;
+    auto writeWaiting = [&](bool all) {
+        while (!waiting.empty() && (all || waiting.begin()->first == nextLine)) {
+            auto entry = waiting.extract(waiting.begin());
+            std::cout << jsonText(ScanLine::fileJson(entry.mapped(), collected[entry.key()], share)) << "\n";
+            nextLine = entry.key() + 1;
+        }
+        std::cout.flush();
+    };
     while (true) {
         if (interrupted && !cancelled) {
             cancelled = true;
@@ -197,18 +257,22 @@ int runScan(const QStringList& arguments) {
         if (auto event = stream.tryNext()) {
             if (auto* discovered = std::get_if<BatchDiscovered>(&*event)) {
                 total = discovered->total;
+                if (asJsonLines)
+                    std::cout << jsonText(ScanLine::headerJson({share, locations, total})) << std::endl;
             } else {
-                const auto& item = std::get<BatchAnalysisItem>(*event);
-                const LibraryRow& row = rows.emplace_back(item, locations);
+                auto& item = std::get<BatchAnalysisItem>(*event);
+                const size_t position = positionOf.at(item.url.native());
+                const LibraryRow& row = rows.emplace_back(position, LibraryRow(item, locations)).second;
                 ++done;
                 if (item.error())
                     ++failed;
                 else if (auto quality = item.quality(); quality && quality->isSuspicious())
                     ++suspicious;
                 bar.clear();
-                if (asJsonLines)
-                    std::cout << jsonText(batchItemJson(item)) << std::endl;
-                else
+                if (asJsonLines) {
+                    waiting.emplace(position, std::move(item));
+                    writeWaiting(false);
+                } else
                     QTextStream(stdout) << itemLine(item, row) << "\n" << Qt::flush;
             }
             bar.draw(done, total, elapsed());
@@ -233,6 +297,9 @@ int runScan(const QStringList& arguments) {
     }
     bar.clear();
     std::signal(SIGINT, previousHandler);
+    // An interrupted run leaves gaps; what finished is still written, in order.
+    if (asJsonLines)
+        writeWaiting(true);
 
     QString summary = "Archivos: " + QString::number(done);
     if (done != total)

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr const char* usageText = "Uso: tonaro-cli <info|analyze|scan|png> [opciones] ARCHIVO…\n"
+                                  "       tonaro-cli report [opciones] PARTE.jsonl…\n"
                                   "       tonaro-cli --version\n"
                                   "Use «tonaro-cli ORDEN --help» para ver las opciones de cada orden.\n";
 
@@ -57,5 +58,7 @@ int main(int argc, char** argv) {
         return tonaro::cli::runScan(rest);
     if (command == "png")
         return tonaro::cli::runPng(rest);
+    if (command == "report")
+        return tonaro::cli::runReport(rest);
     return usage();
 }
