@@ -5,14 +5,12 @@ import Tonaro.Theme
 
 // The spectrogram picture with its axes and legend: the frequency axis (64 points) left of the plot, the time
 // axis (26 points) below it, the decibel legend (72 points) right of it. On the plot: the GPU picture, the
-// cutoff marker while the verdict panel is shown, the crosshair and readout under the pointer, and the verdict
-// card at the top-right corner.
+// cutoff marker while the verdict panel is shown, and the crosshair and readout under the pointer. The screen
+// lays the verdict card over the plot's top-right corner.
 Item {
     id: root
 
     required property SpectrogramViewModel viewModel
-    // The verdict card, shown at the plot's top-right corner while a report exists and the panel is on.
-    property Component verdictCard: null
     // The pointer over the plot in unit coordinates (origin bottom-left), while `hovering`.
     property point hoverPoint: Qt.point(0, 0)
     property bool hovering: false
@@ -122,32 +120,6 @@ Item {
             color: "transparent"
             border.width: 0.5
             border.color: Theme.hairline
-        }
-
-        Loader {
-            id: verdictCardSlot
-
-            readonly property bool shown: canvasModel.showsQualityPanel && root.verdictCard !== null
-
-            anchors.top: parent.top
-            anchors.right: parent.right
-            anchors.margins: 12
-            active: shown || opacity > 0
-            sourceComponent: root.verdictCard
-            opacity: shown ? 1 : 0
-            transform: Translate {
-                x: verdictCardSlot.shown ? 0 : 24
-            }
-
-            Behavior on opacity {
-                enabled: !Theme.reduceMotion
-
-                SpringAnimation {
-                    spring: Theme.standardSpring.spring
-                    damping: Theme.standardSpring.damping
-                    epsilon: Theme.standardSpring.epsilon
-                }
-            }
         }
 
         CursorReadoutView {
