@@ -1,5 +1,8 @@
 #include "Tonaro/Spectrogram/SpectrogramViewModel.h"
 
+#include "Tonaro/Presentation/QualityVerdictPresenter.h"
+#include "Tonaro/Presentation/ValueFormatting.h"
+
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
@@ -24,6 +27,8 @@ SpectrogramViewModel::SpectrogramViewModel(std::shared_ptr<AudioAnalyzing> analy
     settings_.maximumColumnCount = overviewColumnCount;
     recentURLs_ = recentFiles_->recentURLs();
     connect(&detail_, &DetailAnalysisScheduler::changed, this, &SpectrogramViewModel::detailChanged);
+    connect(this, &SpectrogramViewModel::infoChanged, this, &SpectrogramViewModel::channelOptionsChanged);
+    connect(this, &SpectrogramViewModel::settingsChanged, this, &SpectrogramViewModel::channelOptionsChanged);
 }
 
 // The deliveries stop their streams' workers when they go.
@@ -99,6 +104,9 @@ void SpectrogramViewModel::handle(AnalysisEvent event) {
         emit infoChanged();
         quality_ = std::move(result->quality);
         emit qualityChanged();
+        // The verdict the card shows, also as a line a person or a test can follow in the log.
+        logger_.info("Veredicto de %{public}s: %{public}s",
+                     {info_->fileName(), QualityVerdictPresenter{*quality_}.headline().toStdString()});
         setProgress(1.0);
         setPhase(Phase::ready());
         ++revision_;
@@ -353,6 +361,187 @@ void SpectrogramViewModel::setDecibelRange(const DecibelRange& range) {
 
 QString SpectrogramViewModel::errorMessage() const {
     return phase_.error ? QString::fromStdString(phase_.error->message()) : QString();
+}
+
+namespace {
+
+// The menu position of `value` in `values`; -1 when it is not there.
+template <typename Value, size_t count>
+int positionOf(const std::array<Value, count>& values, const Value& value) {
+    const auto found = std::find(values.begin(), values.end(), value);
+    return found == values.end() ? -1 : static_cast<int>(found - values.begin());
+}
+
+QString windowLabel(WindowFunction window) {
+    switch (window) {
+    case WindowFunction::hann:
+        return QStringLiteral("Hann");
+    case WindowFunction::hamming:
+        return QStringLiteral("Hamming");
+    case WindowFunction::blackmanHarris:
+        return QStringLiteral("Blackman-Harris");
+    }
+    return {};
+}
+
+} // namespace
+
+QString SpectrogramViewModel::fileTitle() const {
+    return info_ ? QString::fromStdString(info_->fileName()) : QStringLiteral("Analizando…");
+}
+
+QString SpectrogramViewModel::fileSubtitle() const {
+    if (!info_)
+        return {};
+    return ValueFormatting::fileSummary(*info_) + QStringLiteral(" · ") +
+           ValueFormatting::timeLabel(info_->duration());
+}
+
+QString SpectrogramViewModel::progressLabel() const {
+    const double fraction = std::clamp(progress_, 0.0, 1.0);
+    return ValueFormatting::groupedInteger(std::lround(fraction * 100.0)) + QStringLiteral(" %");
+}
+
+QString SpectrogramViewModel::verdictHeadline() const {
+    return quality_ ? QualityVerdictPresenter{*quality_}.headline() : QString();
+}
+
+QString SpectrogramViewModel::verdictExplanation() const {
+    return quality_ ? QualityVerdictPresenter{*quality_}.explanation() : QString();
+}
+
+QString SpectrogramViewModel::verdictTone() const {
+    if (!quality_)
+        return {};
+    const QualityVerdictPresenter presenter{*quality_};
+    return QualityVerdictPresenter::rawValue(QualityVerdictPresenter::tone(presenter.category()));
+}
+
+QString SpectrogramViewModel::verdictCutoffLabel() const {
+    return quality_ ? ValueFormatting::frequencyLabel(quality_->cutoffFrequency, true) : QString();
+}
+
+QString SpectrogramViewModel::verdictSteepnessLabel() const {
+    return quality_ ? QualityVerdictPresenter{*quality_}.steepnessLabel() : QString();
+}
+
+QString SpectrogramViewModel::verdictHoleRatioLabel() const {
+    return quality_
+               ? ValueFormatting::fixedPoint(quality_->spectralHoleRatio * 100.0, 1) + QStringLiteral(" %")
+               : QString();
+}
+
+QString SpectrogramViewModel::verdictBitDepthLabel() const {
+    return quality_ ? QualityVerdictPresenter{*quality_}.bitDepthLabel().value_or(QString()) : QString();
+}
+
+QString SpectrogramViewModel::verdictConfidenceLabel() const {
+    return quality_ ? QualityVerdictPresenter{*quality_}.confidenceLabel() : QString();
+}
+
+QStringList SpectrogramViewModel::paletteLabels() {
+    QStringList labels;
+    for (SpectrogramPalette palette : allSpectrogramPalettes)
+        labels.append(QString::fromStdString(displayName(palette)));
+    return labels;
+}
+
+int SpectrogramViewModel::paletteIndex() const {
+    return positionOf(allSpectrogramPalettes, display_.palette);
+}
+
+QStringList SpectrogramViewModel::windowLabels() {
+    QStringList labels;
+    for (WindowFunction window : allWindowFunctions)
+        labels.append(windowLabel(window));
+    return labels;
+}
+
+int SpectrogramViewModel::windowIndex() const {
+    return positionOf(allWindowFunctions, settings_.window);
+}
+
+QStringList SpectrogramViewModel::fftSizeLabels() {
+    QStringList labels;
+    for (const FFTSize& size : FFTSize::allSizes())
+        labels.append(QString::number(size.size()));
+    return labels;
+}
+
+int SpectrogramViewModel::fftSizeIndex() const {
+    const auto sizes = FFTSize::allSizes();
+    const auto found = std::find(sizes.begin(), sizes.end(), settings_.fftSize);
+    return found == sizes.end() ? -1 : static_cast<int>(found - sizes.begin());
+}
+
+QStringList SpectrogramViewModel::streamLabels() const {
+    QStringList labels;
+    if (!info_ || info_->streamCount < 2)
+        return labels;
+    for (int64_t index = 0; index < info_->streamCount; ++index)
+        labels.append(QString::number(index + 1) + QStringLiteral(" de ") +
+                      QString::number(info_->streamCount));
+    return labels;
+}
+
+QStringList SpectrogramViewModel::channelLabels() const {
+    QStringList labels;
+    const int64_t count = info_ ? info_->channelCount : 0;
+    for (int64_t index = 0; index < count; ++index) {
+        if (count == 2)
+            labels.append(index == 0 ? QStringLiteral("Izquierdo") : QStringLiteral("Derecho"));
+        else
+            labels.append(QStringLiteral("Canal ") + QString::number(index + 1));
+    }
+    labels.append(QStringLiteral("Mezcla"));
+    return labels;
+}
+
+int SpectrogramViewModel::channelIndex() const {
+    const int64_t count = info_ ? std::max<int64_t>(info_->channelCount, 0) : 0;
+    const auto channel = settings_.channel.channelIndex();
+    // The mix, and a channel the file facts do not (yet) list, sit on the last entry.
+    return static_cast<int>(channel && *channel >= 0 && *channel < count ? *channel : count);
+}
+
+QStringList SpectrogramViewModel::frequencyScaleLabels() {
+    return {displayName(FrequencyScale::linear), displayName(FrequencyScale::logarithmic)};
+}
+
+QString SpectrogramViewModel::upperLimitLabel() const {
+    return ValueFormatting::decibelLabel(display_.decibelRange.upper);
+}
+
+QString SpectrogramViewModel::lowerLimitLabel() const {
+    return ValueFormatting::decibelLabel(display_.decibelRange.lower);
+}
+
+void SpectrogramViewModel::selectPalette(int index) {
+    if (index >= 0 && index < static_cast<int>(allSpectrogramPalettes.size()))
+        setPalette(allSpectrogramPalettes[static_cast<size_t>(index)]);
+}
+
+void SpectrogramViewModel::selectWindow(int index) {
+    if (index >= 0 && index < static_cast<int>(allWindowFunctions.size()))
+        setWindow(allWindowFunctions[static_cast<size_t>(index)]);
+}
+
+void SpectrogramViewModel::selectFFTSize(int index) {
+    const auto sizes = FFTSize::allSizes();
+    if (index >= 0 && index < static_cast<int>(sizes.size()))
+        setFFTSize(sizes[static_cast<size_t>(index)]);
+}
+
+void SpectrogramViewModel::selectChannel(int index) {
+    const int64_t count = info_ ? std::max<int64_t>(info_->channelCount, 0) : 0;
+    if (index < 0 || index > count)
+        return;
+    setChannel(index == count ? ChannelSelection::mix() : ChannelSelection::channel(index));
+}
+
+void SpectrogramViewModel::selectFrequencyScale(int index) {
+    if ((index == 0 || index == 1) && index != frequencyScaleIndex())
+        toggleFrequencyScale();
 }
 
 } // namespace tonaro

@@ -45,6 +45,43 @@ class SpectrogramViewModel : public QObject {
     Q_PROPERTY(QString notice READ noticeText NOTIFY noticeChanged)
     Q_PROPERTY(qint64 noticeSerial READ noticeSerial NOTIFY noticeChanged)
     Q_PROPERTY(QStringList recentFiles READ recentFiles NOTIFY recentURLsChanged)
+    Q_PROPERTY(bool isAnalyzing READ isAnalyzing NOTIFY phaseChanged)
+    Q_PROPERTY(bool hasQuality READ hasQuality NOTIFY qualityChanged)
+    Q_PROPERTY(bool isZoomed READ isZoomed NOTIFY viewportChanged)
+
+    // The file header: the file name ("Analizando…" before the facts arrive), its summary with the duration,
+    // and the progress as a whole-number percentage.
+    Q_PROPERTY(QString fileTitle READ fileTitle NOTIFY infoChanged)
+    Q_PROPERTY(QString fileSubtitle READ fileSubtitle NOTIFY infoChanged)
+    Q_PROPERTY(QString progressLabel READ progressLabel NOTIFY progressChanged)
+
+    // The verdict card's texts, all from the presenter and the formatting functions; empty without a report.
+    Q_PROPERTY(QString verdictHeadline READ verdictHeadline NOTIFY qualityChanged)
+    Q_PROPERTY(QString verdictExplanation READ verdictExplanation NOTIFY qualityChanged)
+    Q_PROPERTY(QString verdictTone READ verdictTone NOTIFY qualityChanged)
+    Q_PROPERTY(QString verdictCutoffLabel READ verdictCutoffLabel NOTIFY qualityChanged)
+    Q_PROPERTY(QString verdictSteepnessLabel READ verdictSteepnessLabel NOTIFY qualityChanged)
+    Q_PROPERTY(QString verdictHoleRatioLabel READ verdictHoleRatioLabel NOTIFY qualityChanged)
+    Q_PROPERTY(QString verdictBitDepthLabel READ verdictBitDepthLabel NOTIFY qualityChanged)
+    Q_PROPERTY(QString verdictConfidenceLabel READ verdictConfidenceLabel NOTIFY qualityChanged)
+
+    // The controls bar's menus: each offers its labels in order and names the current entry by its position.
+    Q_PROPERTY(QStringList paletteLabels READ paletteLabels CONSTANT)
+    Q_PROPERTY(int paletteIndex READ paletteIndex NOTIFY paletteChanged)
+    Q_PROPERTY(QStringList windowLabels READ windowLabels CONSTANT)
+    Q_PROPERTY(int windowIndex READ windowIndex NOTIFY settingsChanged)
+    Q_PROPERTY(QStringList fftSizeLabels READ fftSizeLabels CONSTANT)
+    Q_PROPERTY(int fftSizeIndex READ fftSizeIndex NOTIFY settingsChanged)
+    // One entry per audio stream ("2 de 3"); empty for a file of one stream, which shows no "Pista" menu.
+    Q_PROPERTY(QStringList streamLabels READ streamLabels NOTIFY infoChanged)
+    Q_PROPERTY(int streamIndex READ streamIndex NOTIFY settingsChanged)
+    // The file's channels, then "Mezcla" last; only "Mezcla" without file facts.
+    Q_PROPERTY(QStringList channelLabels READ channelLabels NOTIFY channelOptionsChanged)
+    Q_PROPERTY(int channelIndex READ channelIndex NOTIFY channelOptionsChanged)
+    Q_PROPERTY(QStringList frequencyScaleLabels READ frequencyScaleLabels CONSTANT)
+    Q_PROPERTY(int frequencyScaleIndex READ frequencyScaleIndex NOTIFY frequencyScaleChanged)
+    Q_PROPERTY(QString upperLimitLabel READ upperLimitLabel NOTIFY decibelRangeChanged)
+    Q_PROPERTY(QString lowerLimitLabel READ lowerLimitLabel NOTIFY decibelRangeChanged)
 
   public:
     enum class PhaseKind { failed, idle, analyzing, ready };
@@ -133,6 +170,14 @@ class SpectrogramViewModel : public QObject {
     Q_INVOKABLE void clearDetail();
     Q_INVOKABLE void dismissNotice();
 
+    // The controls bar's choices by menu position; a position outside the menu is ignored.
+    Q_INVOKABLE void selectPalette(int index);
+    Q_INVOKABLE void selectWindow(int index);
+    Q_INVOKABLE void selectFFTSize(int index);
+    Q_INVOKABLE void selectChannel(int index);
+    // The chosen scale becomes the frequency scale; choosing the current one changes and saves nothing.
+    Q_INVOKABLE void selectFrequencyScale(int index);
+
   public slots:
     // Starts the waiting detail run now; what the delay timer does when it fires.
     void runPendingDetail();
@@ -153,6 +198,8 @@ class SpectrogramViewModel : public QObject {
     void noticeChanged();
     void recentURLsChanged();
     void detailChanged();
+    // The channel menu's entries or its current entry changed (new file facts or a new channel).
+    void channelOptionsChanged();
 
   private:
     void startAnalysis(const std::filesystem::path& file);
@@ -181,6 +228,34 @@ class SpectrogramViewModel : public QObject {
     QString noticeText() const { return notice_.text().value_or(QString()); }
     qint64 noticeSerial() const { return static_cast<qint64>(notice_.serial()); }
     QStringList recentFiles() const;
+    bool isAnalyzing() const { return phase_.kind == PhaseKind::analyzing; }
+    bool hasQuality() const { return quality_.has_value(); }
+    bool isZoomed() const { return !viewport_.isFull(); }
+    QString fileTitle() const;
+    QString fileSubtitle() const;
+    QString progressLabel() const;
+    QString verdictHeadline() const;
+    QString verdictExplanation() const;
+    QString verdictTone() const;
+    QString verdictCutoffLabel() const;
+    QString verdictSteepnessLabel() const;
+    QString verdictHoleRatioLabel() const;
+    QString verdictBitDepthLabel() const;
+    QString verdictConfidenceLabel() const;
+    static QStringList paletteLabels();
+    int paletteIndex() const;
+    static QStringList windowLabels();
+    int windowIndex() const;
+    static QStringList fftSizeLabels();
+    int fftSizeIndex() const;
+    QStringList streamLabels() const;
+    int streamIndex() const { return static_cast<int>(settings_.streamIndex); }
+    QStringList channelLabels() const;
+    int channelIndex() const;
+    static QStringList frequencyScaleLabels();
+    int frequencyScaleIndex() const { return isLogarithmic() ? 1 : 0; }
+    QString upperLimitLabel() const;
+    QString lowerLimitLabel() const;
 
     std::shared_ptr<AudioAnalyzing> analyzer_;
     std::shared_ptr<FilePicking> filePicker_;

@@ -1,132 +1,222 @@
 import QtQuick
+import QtQuick.Layouts
 import Tonaro.Components
 import Tonaro.Screens.Spectrogram
+import Tonaro.Screens.Spectrogram.Canvas as Canvas
 import Tonaro.Theme
 
-// The main window's content: on the aurora, the drop zone until a file has a spectrogram, then the picture
-// with a status line. Dropped items are handed to the window, which decides where they go.
+// The main window's content on the aurora: the drop zone until a file has a spectrogram, then the analysis
+// layout (file header, error banner, picture, controls bar), with a transient notice above the bottom edge.
+// Local files and folders dropped anywhere are handed to the window, which decides where they go.
 Item {
     id: root
 
     required property SpectrogramViewModel viewModel
-    required property ViewerCommands commands
+    // The window's keyboard commands; the menus call them.
+    property ViewerCommands commands: null
+    // Ctrl+O on the screen; a window whose menu owns Ctrl+O turns this off.
+    property bool openShortcutEnabled: true
+    // The view model's phase numbers: failed 0, idle 1, analyzing 2, ready 3.
+    readonly property int failedPhase: 0
+    readonly property bool hasStore: viewModel.hasSpectrogram
+    readonly property bool isFailed: viewModel.phase === failedPhase
+    readonly property bool isDropTargeted: fileDrop.containsDrag
+    property point dropLocation: Qt.point(0, 0)
+    property int dropCount: 0
+    // Lets a test drive the notices' lifetime.
+    readonly property alias noticeTimer: noticeTimer
 
     // Local files and folders dropped anywhere on the screen, in drop order.
     signal openURLsRequested(var urls)
-    // The view model's phase numbers: failed 0, idle 1, analyzing 2, ready 3.
-    readonly property int failedPhase: 0
-    readonly property int analyzingPhase: 2
+
+    Accessible.role: Accessible.Pane
+    Accessible.name: "Espectrograma"
 
     AuroraBackground {
+        id: aurora
+
         anchors.fill: parent
+        intensity: root.hasStore ? 0.75 : 1.0
+
+        Behavior on intensity { enabled: !Theme.reduceMotion; NumberAnimation { duration: 450 } }
     }
 
-    Text {
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.top: parent.top
-        anchors.topMargin: 24
-        visible: !root.viewModel.hasSpectrogram && root.viewModel.phase === root.failedPhase
-        text: root.viewModel.errorMessage
-        font: Theme.headlineFont
-        color: Theme.negative
-    }
-
-    DropZoneScreen {
-        objectName: "dropZone"
-        anchors.centerIn: parent
-        width: Math.min(620, parent.width - 48)
-        height: Math.min(implicitHeight, parent.height - 48)
-        visible: !root.viewModel.hasSpectrogram
-        isTargeted: fileDrop.containsDrag
-        featuredFormats: ["FLAC", "ALAC", "WAV", "MP3", "AAC", "Opus", "DSD", "WMA", "MKV"]
-
-        onOpen: root.viewModel.presentOpenPanel()
-    }
-
-    SpectrogramGLView {
-        id: picture
-
-        visible: root.viewModel.hasSpectrogram
-        anchors.fill: parent
-        anchors.bottomMargin: status.height + 12
-        viewModel: root.viewModel
-
-        onHovered: point => pointer.text = "x " + point.x.toFixed(3) + " · y " + point.y.toFixed(3)
-        onHoverEnded: pointer.text = ""
+    RippleModifier {
+        sourceItem: aurora
+        origin: root.dropLocation
+        trigger: root.dropCount
     }
 
     Item {
-        id: status
+        id: content
 
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.margins: 6
-        height: 22
-        visible: root.viewModel.hasSpectrogram
+        anchors.fill: parent
+        anchors.topMargin: 28
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+        anchors.bottomMargin: 24
 
-        Text {
-            anchors.left: parent.left
-            anchors.verticalCenter: parent.verticalCenter
-            color: Theme.primaryText
-            font.pixelSize: Theme.bodySize
-            text: {
-                if (root.viewModel.phase === root.failedPhase)
-                    return root.viewModel.errorMessage
-                if (root.viewModel.phase === root.analyzingPhase)
-                    return "Analizando… " + Math.round(root.viewModel.progress * 100) + " %"
-                if (!root.viewModel.hasSpectrogram)
-                    return "Abra un archivo: tonaro ARCHIVO"
-                return "Paleta " + root.viewModel.palette
-                        + (root.viewModel.logarithmicFrequency ? " · escala logarítmica" : " · escala lineal")
+        ColumnLayout {
+            id: emptyLayout
+
+            objectName: "emptyLayout"
+            anchors.fill: parent
+            spacing: 24
+            visible: opacity > 0
+            opacity: root.hasStore ? 0 : 1
+            scale: root.hasStore ? 1.02 : 1
+
+            Behavior on opacity { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
+            Behavior on scale { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
+
+            ErrorBanner {
+                objectName: "emptyErrorBanner"
+                Layout.fillWidth: true
+                visible: root.isFailed && !root.hasStore
+                message: root.viewModel.errorMessage
+            }
+
+            DropZoneScreen {
+                objectName: "dropZone"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                isTargeted: root.isDropTargeted
+                featuredFormats: ["FLAC", "ALAC", "WAV", "MP3", "AAC", "Opus", "DSD", "WMA", "MKV"]
+                openShortcutEnabled: root.openShortcutEnabled && !root.hasStore
+
+                onOpen: root.viewModel.presentOpenPanel()
             }
         }
 
-        Text {
-            id: pointer
+        ColumnLayout {
+            id: analysisLayout
 
-            anchors.horizontalCenter: parent.horizontalCenter
-            anchors.verticalCenter: parent.verticalCenter
-            color: Theme.primaryText
-            font.family: Theme.monospacedFamily
-            font.pixelSize: Theme.captionSize
+            objectName: "analysisLayout"
+            anchors.fill: parent
+            spacing: 16
+            visible: opacity > 0
+            opacity: root.hasStore ? 1 : 0
+            scale: root.hasStore ? 1 : 0.98
+
+            Behavior on opacity { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
+            Behavior on scale { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
+
+            FileInfoHeader {
+                objectName: "fileInfoHeader"
+                Layout.fillWidth: true
+                viewModel: root.viewModel
+
+                onToggleQuality: root.viewModel.toggleQualityPanel()
+                onOpen: root.viewModel.presentOpenPanel()
+            }
+
+            ErrorBanner {
+                objectName: "errorBanner"
+                Layout.fillWidth: true
+                visible: root.isFailed && root.hasStore
+                message: root.viewModel.errorMessage
+            }
+
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: 120
+
+                Canvas.SpectrogramCanvas {
+                    id: canvas
+
+                    objectName: "canvas"
+                    anchors.fill: parent
+                    viewModel: root.viewModel
+                }
+
+                DropTargetHalo {
+                    anchors.fill: parent
+                    visible: root.isDropTargeted
+                    isTargeted: root.isDropTargeted
+                }
+
+                // At the plot's top-right corner, inside the legend column of the canvas.
+                QualityVerdictCard {
+                    id: verdictCard
+
+                    readonly property bool shown: root.viewModel.hasQuality && root.viewModel.showsQualityPanel
+
+                    objectName: "verdictCard"
+                    anchors.top: parent.top
+                    anchors.right: parent.right
+                    anchors.topMargin: 12
+                    anchors.rightMargin: 72 + 12 - (1 - opacity) * 40
+                    width: implicitWidth
+                    visible: opacity > 0
+                    opacity: shown ? 1 : 0
+                    viewModel: root.viewModel
+
+                    Behavior on opacity { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
+
+                    onClose: root.viewModel.toggleQualityPanel()
+                }
+            }
+
+            AnalysisControlsBar {
+                objectName: "controlsBar"
+                Layout.fillWidth: true
+                viewModel: root.viewModel
+            }
         }
+    }
 
-        Text {
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            color: Theme.secondaryText
-            font.pixelSize: Theme.captionSize
-            text: "P / ⇧P paleta · G escala · Ctrl+0 zoom completo · rueda: zoom · arrastrar: mover"
+    NoticeToast {
+        id: toast
+
+        readonly property bool shown: root.viewModel.notice !== ""
+
+        objectName: "noticeToast"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 96 - (1 - opacity) * 24
+        visible: opacity > 0
+        opacity: shown ? 1 : 0
+        // Keeps the last text while the toast fades out.
+        message: ""
+
+        Behavior on opacity { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
+    }
+
+    Connections {
+        target: root.viewModel
+
+        function onNoticeChanged() {
+            if (root.viewModel.notice !== "")
+                toast.message = root.viewModel.notice
         }
     }
 
-    Shortcut {
-        sequence: "P"
-        onActivated: root.commands.stepPalette(true)
-    }
-    Shortcut {
-        sequence: "Shift+P"
-        onActivated: root.commands.stepPalette(false)
-    }
-    Shortcut {
-        sequence: "G"
-        onActivated: root.viewModel.toggleFrequencyScale()
-    }
-    Shortcut {
-        sequence: "Ctrl+0"
-        onActivated: root.viewModel.resetZoom()
+    NoticeTimer {
+        id: noticeTimer
+
+        serial: root.viewModel.noticeSerial
+
+        onExpired: root.viewModel.dismissNotice()
     }
 
-    // Only a drag of exactly one local file is taken.
+    Shortcut {
+        sequence: "Ctrl+O"
+        enabled: root.openShortcutEnabled && root.hasStore
+        onActivated: root.viewModel.presentOpenPanel()
+    }
+
+    // Any number of local files and folders; a drag carrying anything else is refused.
     DropArea {
         id: fileDrop
 
         anchors.fill: parent
 
-        onEntered: drag => drag.accepted = drag.hasUrls && drag.urls.length === 1
-                                           && drag.urls[0].toString().startsWith("file:")
+        onEntered: drag => drag.accepted = drag.hasUrls && drag.urls.length > 0
+                                           && drag.urls.every(url => url.toString().startsWith("file:"))
         onDropped: drop => {
+            root.dropLocation = Qt.point(drop.x, drop.y)
+            root.dropCount += 1
             root.openURLsRequested(drop.urls)
             drop.accept(Qt.CopyAction)
         }

@@ -1,0 +1,180 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tonaro.Components
+import Tonaro.Screens.Spectrogram
+import Tonaro.Theme
+
+// Every analysis and display choice in one glass bar: palette, window, transform size, stream, channel, the
+// decibel limits and the frequency scale, then the zoom reset, verdict and export buttons. The row scrolls
+// sideways when the window is too narrow for it.
+Item {
+    id: root
+
+    required property SpectrogramViewModel viewModel
+
+    implicitHeight: row.implicitHeight + 24
+
+    GlassPanelModifier {
+        anchors.fill: parent
+        cornerRadius: 16
+    }
+
+    Flickable {
+        id: scroller
+
+        objectName: "controlsScroller"
+        anchors.fill: parent
+        contentWidth: row.width + 32
+        contentHeight: height
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        ScrollBar.horizontal: ScrollBar {
+            policy: scroller.contentWidth > scroller.width ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+        }
+
+        RowLayout {
+            id: row
+
+            x: 16
+            y: 12
+            width: Math.max(implicitWidth, scroller.width - 32)
+            spacing: 16
+
+            LabeledMenu {
+                objectName: "paletteMenu"
+                title: "Paleta"
+                options: root.viewModel.paletteLabels.map((label, index) => index)
+                selection: root.viewModel.paletteIndex
+                label: index => root.viewModel.paletteLabels[index] ?? ""
+
+                onSelected: index => root.viewModel.selectPalette(index)
+            }
+
+            LabeledMenu {
+                objectName: "windowMenu"
+                title: "Ventana"
+                options: root.viewModel.windowLabels.map((label, index) => index)
+                selection: root.viewModel.windowIndex
+                label: index => root.viewModel.windowLabels[index] ?? ""
+
+                onSelected: index => root.viewModel.selectWindow(index)
+            }
+
+            LabeledMenu {
+                objectName: "fftSizeMenu"
+                title: "DFT"
+                options: root.viewModel.fftSizeLabels.map((label, index) => index)
+                selection: root.viewModel.fftSizeIndex
+                label: index => root.viewModel.fftSizeLabels[index] ?? ""
+
+                onSelected: index => root.viewModel.selectFFTSize(index)
+            }
+
+            LabeledMenu {
+                objectName: "streamMenu"
+                visible: root.viewModel.streamLabels.length >= 2
+                title: "Pista"
+                options: root.viewModel.streamLabels.map((label, index) => index)
+                selection: root.viewModel.streamIndex
+                label: index => root.viewModel.streamLabels[index] ?? ""
+
+                onSelected: index => root.viewModel.setStreamIndex(index)
+            }
+
+            LabeledMenu {
+                objectName: "channelMenu"
+                title: "Canal"
+                options: root.viewModel.channelLabels.map((label, index) => index)
+                selection: root.viewModel.channelIndex
+                label: index => root.viewModel.channelLabels[index] ?? ""
+
+                onSelected: index => root.viewModel.selectChannel(index)
+            }
+
+            ValueStepper {
+                objectName: "upperStepper"
+                title: "Superior"
+                value: root.viewModel.upperLimitLabel
+
+                onDecrement: root.viewModel.stepUpperLimit(false)
+                onIncrement: root.viewModel.stepUpperLimit(true)
+            }
+
+            ValueStepper {
+                objectName: "lowerStepper"
+                title: "Inferior"
+                value: root.viewModel.lowerLimitLabel
+
+                onDecrement: root.viewModel.stepLowerLimit(false)
+                onIncrement: root.viewModel.stepLowerLimit(true)
+            }
+
+            LabeledMenu {
+                objectName: "scaleMenu"
+                title: "Escala"
+                options: root.viewModel.frequencyScaleLabels.map((label, index) => index)
+                selection: root.viewModel.frequencyScaleIndex
+                label: index => root.viewModel.frequencyScaleLabels[index] ?? ""
+
+                onSelected: index => root.viewModel.selectFrequencyScale(index)
+            }
+
+            Item {
+                Layout.fillWidth: true
+            }
+
+            Row {
+                Layout.alignment: Qt.AlignBottom
+                spacing: 8
+
+                GlassButton {
+                    id: resetZoomButton
+
+                    objectName: "resetZoomButton"
+                    visible: opacity > 0
+                    opacity: root.viewModel.isZoomed ? 1 : 0
+                    scale: root.viewModel.isZoomed ? 1 : 0.6
+                    systemImage: "arrow.down.right.and.arrow.up.left"
+                    Accessible.name: "Restablecer zoom"
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    ToolTip.text: "Restablecer zoom"
+
+                    Behavior on opacity { enabled: !Theme.reduceMotion; NumberAnimation { duration: 200 } }
+                    Behavior on scale { enabled: !Theme.reduceMotion; NumberAnimation { duration: 200 } }
+
+                    onClicked: root.viewModel.resetZoom()
+                }
+
+                GlassButton {
+                    objectName: "verdictToggleButton"
+                    enabled: root.viewModel.hasQuality
+                    opacity: enabled ? 1 : 0.4
+                    systemImage: "checkmark.seal"
+                    Accessible.name: "Veredicto"
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    ToolTip.text: "Veredicto"
+
+                    onClicked: root.viewModel.toggleQualityPanel()
+                }
+
+                GlassButton {
+                    objectName: "exportButton"
+                    enabled: !root.viewModel.isAnalyzing
+                    opacity: enabled ? 1 : 0.4
+                    systemImage: "square.and.arrow.up"
+                    Accessible.name: "Exportar PNG"
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    ToolTip.text: "Exportar PNG"
+
+                    onClicked: root.viewModel.exportPNG()
+                }
+            }
+        }
+    }
+}

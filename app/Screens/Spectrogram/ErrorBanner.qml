@@ -1,0 +1,51 @@
+import QtQuick
+import Tonaro.Components
+import Tonaro.Theme
+
+// The error of a failed analysis: a glowing warning symbol and the error's Spanish description on glass.
+Item {
+    id: root
+
+    property string message
+
+    implicitWidth: 480
+    implicitHeight: row.implicitHeight + 24
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: message
+
+    GlassPanelModifier {
+        anchors.fill: parent
+        cornerRadius: 16
+    }
+
+    Row {
+        id: row
+
+        anchors.verticalCenter: parent.verticalCenter
+        x: 16
+        width: root.width - 32
+        spacing: 12
+
+        SymbolImage {
+            anchors.verticalCenter: parent.verticalCenter
+            name: "exclamationmark.triangle.fill"
+            pixelSize: 18
+            color: Theme.negative
+            layer.enabled: true
+            layer.effect: GlowModifier {
+                color: Theme.negative
+                radius: 10
+            }
+        }
+
+        Text {
+            objectName: "errorText"
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - 30
+            text: root.message
+            wrapMode: Text.WordWrap
+            font: Theme.bodyFont
+            color: Theme.textPrimary
+        }
+    }
+}

@@ -1,0 +1,216 @@
+import QtQuick
+import QtQuick.Layouts
+import Tonaro.Components
+import Tonaro.Screens.Spectrogram
+import Tonaro.Theme
+
+// The verdict on glass: the tone's symbol with the headline, the explanation, the measurements behind it and
+// the confidence; the small round button hides the card.
+Item {
+    id: root
+
+    required property SpectrogramViewModel viewModel
+    readonly property color toneColor: Theme.toneColor(viewModel.verdictTone)
+
+    signal close()
+
+    implicitWidth: 290
+    implicitHeight: stack.implicitHeight + 32
+    Accessible.role: Accessible.Grouping
+    Accessible.name: "Veredicto"
+
+    GlassPanelModifier {
+        anchors.fill: parent
+        cornerRadius: 16
+    }
+
+    ColumnLayout {
+        id: stack
+
+        x: 16
+        y: 16
+        width: root.width - 32
+        spacing: 12
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+
+            SymbolImage {
+                id: toneSymbol
+
+                Layout.alignment: Qt.AlignTop
+                name: Theme.toneSymbol(root.viewModel.verdictTone)
+                pixelSize: 22
+                color: root.toneColor
+                layer.enabled: true
+                layer.effect: GlowModifier {
+                    color: root.toneColor
+                    radius: 10
+                }
+
+                // A short bounce each time the headline changes.
+                SequentialAnimation {
+                    id: bounce
+
+                    NumberAnimation { target: toneSymbol; property: "scale"; to: 1.25; duration: 120 }
+                    NumberAnimation {
+                        target: toneSymbol
+                        property: "scale"
+                        to: 1
+                        duration: 380
+                        easing.type: Easing.OutBack
+                    }
+                }
+
+                Connections {
+                    target: root.viewModel
+
+                    function onQualityChanged() {
+                        if (!Theme.reduceMotion && root.viewModel.hasQuality)
+                            bounce.restart()
+                    }
+                }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+
+                Text {
+                    text: "VEREDICTO"
+                    font: Theme.microFont
+                    color: Theme.textTertiary
+                    Accessible.ignored: true
+                }
+
+                Text {
+                    objectName: "verdictHeadline"
+                    Layout.fillWidth: true
+                    text: root.viewModel.verdictHeadline
+                    wrapMode: Text.WordWrap
+                    font: Theme.headlineFont
+                    color: Theme.textPrimary
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+            }
+
+            GlassButton {
+                objectName: "closeVerdictButton"
+                Layout.alignment: Qt.AlignTop
+                circular: true
+                implicitWidth: 20
+                implicitHeight: 20
+                Accessible.name: "Ocultar veredicto"
+
+                onClicked: root.close()
+
+                // The "xmark" symbol, drawn as two crossed bars.
+                Item {
+                    anchors.centerIn: parent
+                    width: 9
+                    height: 9
+                    rotation: 45
+
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 11
+                        height: 1.8
+                        radius: 0.9
+                        color: Theme.textPrimary
+                    }
+
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 1.8
+                        height: 11
+                        radius: 0.9
+                        color: Theme.textPrimary
+                    }
+                }
+            }
+        }
+
+        Text {
+            objectName: "verdictExplanation"
+            Layout.fillWidth: true
+            text: root.viewModel.verdictExplanation
+            wrapMode: Text.WordWrap
+            font: Theme.captionFont
+            color: Theme.textSecondary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
+        GridLayout {
+            columns: 2
+            columnSpacing: 16
+            rowSpacing: 4
+
+            Text { text: "Corte"; font: Theme.captionFont; color: Theme.textTertiary }
+            Text {
+                objectName: "cutoffValue"
+                text: root.viewModel.verdictCutoffLabel
+                font: Theme.mediumMonospacedFont
+                color: Theme.textPrimary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: "Corte " + text
+            }
+
+            Text { text: "Caída"; font: Theme.captionFont; color: Theme.textTertiary }
+            Text {
+                text: root.viewModel.verdictSteepnessLabel
+                font: Theme.mediumMonospacedFont
+                color: Theme.textPrimary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: "Caída " + text
+            }
+
+            Text { text: "Huecos"; font: Theme.captionFont; color: Theme.textTertiary }
+            Text {
+                text: root.viewModel.verdictHoleRatioLabel
+                font: Theme.mediumMonospacedFont
+                color: Theme.textPrimary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: "Huecos " + text
+            }
+
+            Text {
+                visible: root.viewModel.verdictBitDepthLabel !== ""
+                text: "Profundidad"
+                font: Theme.captionFont
+                color: Theme.textTertiary
+            }
+            Text {
+                visible: root.viewModel.verdictBitDepthLabel !== ""
+                text: root.viewModel.verdictBitDepthLabel
+                font: Theme.mediumMonospacedFont
+                color: Theme.textPrimary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: "Profundidad " + text
+            }
+        }
+
+        Row {
+            spacing: 6
+
+            SymbolImage {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "gauge.with.dots.needle.50percent"
+                pixelSize: 13
+                color: root.toneColor
+            }
+
+            Text {
+                objectName: "confidenceText"
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.viewModel.verdictConfidenceLabel
+                font: Theme.captionFont
+                color: root.toneColor
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+    }
+}
