@@ -10,11 +10,12 @@ set(allowed_Tonaro/Services "TonaroDomain;Tonaro/Presentation;Tonaro/Services")
 set(allowed_Tonaro/Library "TonaroDomain;Tonaro/Presentation;Tonaro/Services;Tonaro/Library")
 set(allowed_Tonaro/Spectrogram "TonaroDomain;Tonaro/Presentation;Tonaro/Export;Tonaro/Services;Tonaro/Spectrogram")
 set(allowed_Tonaro/Rendering "TonaroDomain;Tonaro/Presentation;Tonaro/Export;Tonaro/Services;Tonaro/Spectrogram;Tonaro/Rendering")
+set(allowed_Tonaro/Application "TonaroDomain;TonaroEngine;Tonaro/Presentation;Tonaro/Export;Tonaro/Services;Tonaro/Library;Tonaro/Spectrogram;Tonaro/Application")
 set(allowed_cli "TonaroDomain;TonaroDecoding;TonaroDSP;TonaroEngine;Tonaro/Presentation;Tonaro/Export;cli")
 
 set(violations "")
 foreach(layer TonaroDomain TonaroDecoding TonaroDSP TonaroEngine Tonaro/Presentation Tonaro/Export Tonaro/Services
-        Tonaro/Library Tonaro/Spectrogram Tonaro/Rendering cli)
+        Tonaro/Library Tonaro/Spectrogram Tonaro/Rendering Tonaro/Application cli)
     file(GLOB_RECURSE files ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
     foreach(file ${files})
         file(STRINGS ${file} includes REGEX "^#include \"")

@@ -1,0 +1,136 @@
+#include "Tonaro/Application/AppCommands.h"
+
+#include <QVariantMap>
+
+namespace tonaro {
+
+AppCommands::AppCommands(SpectrogramViewModel& viewModel, LibraryViewModel& libraryViewModel,
+                         std::shared_ptr<RecentFilesStoring> recentFiles, std::shared_ptr<FilePicking> folderPicker,
+                         OpenWindow openWindow, QObject* parent)
+    : QObject(parent), viewModel_(&viewModel), libraryViewModel_(&libraryViewModel),
+      recentFiles_(std::move(recentFiles)), folderPicker_(std::move(folderPicker)),
+      openWindow_(std::move(openWindow)) {
+    connect(&viewModel, &SpectrogramViewModel::storeChanged, this, &AppCommands::stateChanged);
+    connect(&viewModel, &SpectrogramViewModel::phaseChanged, this, &AppCommands::stateChanged);
+    connect(&viewModel, &SpectrogramViewModel::recentURLsChanged, this, &AppCommands::recentFilesChanged);
+}
+
+bool AppCommands::hasSpectrogram() const { return viewModel_ && viewModel_->store() != nullptr; }
+
+bool AppCommands::canSavePNG() const {
+    return hasSpectrogram() && viewModel_->phase().kind != SpectrogramViewModel::PhaseKind::analyzing;
+}
+
+bool AppCommands::canCancelAnalysis() const {
+    return viewModel_ && viewModel_->phase().kind == SpectrogramViewModel::PhaseKind::analyzing;
+}
+
+QVariantList AppCommands::recentFiles() const {
+    QVariantList entries;
+    if (!viewModel_)
+        return entries;
+    for (const std::filesystem::path& url : viewModel_->recentURLs())
+        entries.append(QVariantMap{{"title", QString::fromStdString(url.filename().string())},
+                                   {"path", QString::fromStdString(url.string())}});
+    return entries;
+}
+
+bool AppCommands::hasRecentFiles() const { return viewModel_ && !viewModel_->recentURLs().empty(); }
+
+void AppCommands::open() {
+    if (viewModel_)
+        viewModel_->presentOpenPanel();
+}
+
+void AppCommands::openRecent(const QString& path) {
+    if (viewModel_)
+        viewModel_->open(path.toStdString());
+}
+
+void AppCommands::clearRecentFiles() {
+    if (!viewModel_ || !hasRecentFiles())
+        return;
+    recentFiles_->clear();
+    viewModel_->setRecentURLs({});
+}
+
+void AppCommands::analyzeFolder() {
+    openWindow_(QStringLiteral("library"));
+    // The completion may come after this object is gone (the panel outlives a closed menu).
+    QPointer<LibraryViewModel> library = libraryViewModel_;
+    folderPicker_->chooseFolders([library](std::vector<std::filesystem::path> locations) {
+        if (library && !locations.empty())
+            library->analyze(locations);
+    });
+}
+
+void AppCommands::showLibrary() { openWindow_(QStringLiteral("library")); }
+
+void AppCommands::savePNG() {
+    if (canSavePNG())
+        viewModel_->exportPNG();
+}
+
+void AppCommands::stepChannel(bool forward) {
+    if (hasSpectrogram())
+        viewModel_->stepChannel(forward);
+}
+
+void AppCommands::stepStream(bool forward) {
+    if (hasSpectrogram())
+        viewModel_->stepStream(forward);
+}
+
+void AppCommands::stepFFTSize(bool up) {
+    if (hasSpectrogram())
+        viewModel_->stepFFTSize(up);
+}
+
+void AppCommands::stepWindow(bool forward) {
+    if (hasSpectrogram())
+        viewModel_->stepWindow(forward);
+}
+
+void AppCommands::cancelAnalysis() {
+    if (canCancelAnalysis())
+        viewModel_->cancelAnalysis();
+}
+
+void AppCommands::stepPalette(bool forward) {
+    if (!hasSpectrogram())
+        return;
+    const SpectrogramPalette current = viewModel_->palette();
+    viewModel_->setPalette(forward ? next(current) : previous(current));
+}
+
+void AppCommands::stepUpperLimit(bool up) {
+    if (hasSpectrogram())
+        viewModel_->stepUpperLimit(up);
+}
+
+void AppCommands::stepLowerLimit(bool up) {
+    if (hasSpectrogram())
+        viewModel_->stepLowerLimit(up);
+}
+
+void AppCommands::resetDecibelRange() {
+    if (viewModel_)
+        viewModel_->resetDecibelRange();
+}
+
+void AppCommands::toggleFrequencyScale() {
+    if (viewModel_)
+        viewModel_->toggleFrequencyScale();
+}
+
+void AppCommands::toggleQualityPanel() {
+    if (viewModel_)
+        viewModel_->toggleQualityPanel();
+}
+
+void AppCommands::resetZoom() {
+    if (viewModel_)
+        viewModel_->resetZoom();
+}
+
+} // namespace tonaro

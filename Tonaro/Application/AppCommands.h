@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Tonaro/Library/LibraryViewModel.h"
+#include "Tonaro/Services/FilePicking.h"
+#include "Tonaro/Services/RecentFilesStoring.h"
+#include "Tonaro/Spectrogram/SpectrogramViewModel.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+
+namespace tonaro {
+
+// The menu-bar commands of both windows: what each entry does and when it is enabled. The menus only show
+// these properties and call these operations; an operation whose entry is disabled does nothing, so a
+// shortcut of a disabled entry has no effect either. Enabled states follow the view model's spectrogram,
+// phase and recent files. Main thread only.
+class AppCommands : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool hasSpectrogram READ hasSpectrogram NOTIFY stateChanged)
+    Q_PROPERTY(bool canSavePNG READ canSavePNG NOTIFY stateChanged)
+    Q_PROPERTY(bool canCancelAnalysis READ canCancelAnalysis NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList recentFiles READ recentFiles NOTIFY recentFilesChanged)
+    Q_PROPERTY(bool hasRecentFiles READ hasRecentFiles NOTIFY recentFilesChanged)
+
+  public:
+    // Opens or brings forward the window "main" or "library".
+    using OpenWindow = std::function<void(const QString& identifier)>;
+
+    AppCommands(SpectrogramViewModel& viewModel, LibraryViewModel& libraryViewModel,
+                std::shared_ptr<RecentFilesStoring> recentFiles, std::shared_ptr<FilePicking> folderPicker,
+                OpenWindow openWindow, QObject* parent = nullptr);
+
+    // The stepping entries need a spectrogram on screen.
+    bool hasSpectrogram() const;
+    // "Guardar como PNG…": a spectrogram that is not being analysed.
+    bool canSavePNG() const;
+    // "Cancelar análisis": only while an analysis runs.
+    bool canCancelAnalysis() const;
+    // The "Abrir recientes" entries in list order: maps with "title" (the file name) and "path".
+    QVariantList recentFiles() const;
+    bool hasRecentFiles() const;
+
+    Q_INVOKABLE void open();
+    Q_INVOKABLE void openRecent(const QString& path);
+    // "Borrar menú": empties the desktop's list of this application's recent files, then the menu's.
+    Q_INVOKABLE void clearRecentFiles();
+    // Brings the library forward first, then asks for files and folders and analyses them there.
+    Q_INVOKABLE void analyzeFolder();
+    Q_INVOKABLE void showLibrary();
+    Q_INVOKABLE void savePNG();
+
+    Q_INVOKABLE void stepChannel(bool forward);
+    Q_INVOKABLE void stepStream(bool forward);
+    Q_INVOKABLE void stepFFTSize(bool up);
+    Q_INVOKABLE void stepWindow(bool forward);
+    Q_INVOKABLE void cancelAnalysis();
+
+    Q_INVOKABLE void stepPalette(bool forward);
+    Q_INVOKABLE void stepUpperLimit(bool up);
+    Q_INVOKABLE void stepLowerLimit(bool up);
+    Q_INVOKABLE void resetDecibelRange();
+    Q_INVOKABLE void toggleFrequencyScale();
+    Q_INVOKABLE void toggleQualityPanel();
+    Q_INVOKABLE void resetZoom();
+
+  signals:
+    void stateChanged();
+    void recentFilesChanged();
+
+  private:
+    QPointer<SpectrogramViewModel> viewModel_;
+    QPointer<LibraryViewModel> libraryViewModel_;
+    std::shared_ptr<RecentFilesStoring> recentFiles_;
+    std::shared_ptr<FilePicking> folderPicker_;
+    OpenWindow openWindow_;
+};
+
+} // namespace tonaro

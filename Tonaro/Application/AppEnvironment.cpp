@@ -1,0 +1,33 @@
+#include "Tonaro/Application/AppEnvironment.h"
+
+#include "Tonaro/Export/PNGImageExporter.h"
+#include "Tonaro/Services/DocumentControllerRecentFiles.h"
+#include "Tonaro/Services/PanelFilePicker.h"
+#include "Tonaro/Services/UserDefaultsPreferencesStore.h"
+#include "TonaroEngine/AnalysisEngine.h"
+
+namespace tonaro {
+
+AppEnvironment::Services AppEnvironment::Services::standard() {
+    auto engine = std::make_shared<AnalysisEngine>();
+    return {
+        .analyzer = engine,
+        .libraryAnalyzer = engine,
+        .filePicker = std::make_shared<PanelFilePicker>(),
+        .libraryFilePicker = std::make_shared<PanelFilePicker>(),
+        .imageExporter = std::make_shared<PNGImageExporter>(),
+        .preferences = std::make_shared<UserDefaultsPreferencesStore>(),
+        .recentFiles = std::make_shared<DocumentControllerRecentFiles>(),
+    };
+}
+
+AppEnvironment::AppEnvironment() : AppEnvironment(Services::standard()) {}
+
+AppEnvironment::AppEnvironment(Services services)
+    : services_(std::move(services)),
+      spectrogramViewModel_(std::make_unique<SpectrogramViewModel>(
+          services_.analyzer, services_.filePicker, services_.imageExporter, services_.preferences,
+          services_.recentFiles)),
+      libraryViewModel_(std::make_unique<LibraryViewModel>(services_.libraryAnalyzer, services_.libraryFilePicker)) {}
+
+} // namespace tonaro

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Tonaro/Export/ImageExporting.h"
+#include "Tonaro/Library/LibraryViewModel.h"
+#include "Tonaro/Services/FilePicking.h"
+#include "Tonaro/Services/PreferencesStoring.h"
+#include "Tonaro/Services/RecentFilesStoring.h"
+#include "Tonaro/Spectrogram/SpectrogramViewModel.h"
+#include "TonaroDomain/AudioAnalyzing.h"
+#include "TonaroDomain/LibraryAnalyzing.h"
+
+#include <memory>
+
+namespace tonaro {
+
+// Owns, for the life of the process, the two view models and the services they were given. Main thread only;
+// never copied.
+class AppEnvironment {
+  public:
+    // What the view models are built over; tests substitute any of them.
+    struct Services {
+        std::shared_ptr<AudioAnalyzing> analyzer;
+        std::shared_ptr<LibraryAnalyzing> libraryAnalyzer;
+        std::shared_ptr<FilePicking> filePicker;        // the spectrogram window's panels
+        std::shared_ptr<FilePicking> libraryFilePicker; // the library's panels
+        std::shared_ptr<ImageExporting> imageExporter;
+        std::shared_ptr<PreferencesStoring> preferences;
+        std::shared_ptr<RecentFilesStoring> recentFiles;
+
+        // One analysis engine over the standard decoders serving both view models, the dialogs, the PNG
+        // exporter and the user's stores.
+        static Services standard();
+    };
+
+    // The standard services.
+    AppEnvironment();
+    explicit AppEnvironment(Services services);
+    AppEnvironment(const AppEnvironment&) = delete;
+    AppEnvironment& operator=(const AppEnvironment&) = delete;
+
+    SpectrogramViewModel& spectrogramViewModel() { return *spectrogramViewModel_; }
+    LibraryViewModel& libraryViewModel() { return *libraryViewModel_; }
+    const Services& services() const { return services_; }
+
+  private:
+    Services services_;
+    std::unique_ptr<SpectrogramViewModel> spectrogramViewModel_;
+    std::unique_ptr<LibraryViewModel> libraryViewModel_;
+};
+
+} // namespace tonaro

@@ -1,0 +1,175 @@
+#include "Tonaro/Services/PanelFilePicker.h"
+#include "support/TemporaryDirectory.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <fstream>
+
+using namespace tonaro;
+using namespace tonaro::testing;
+
+// The open and save panels: titles, buttons, what can be chosen, type filters and suggested names, read from
+// the panels before they are shown; then the asynchronous answers of panels that are really shown and
+// confirmed or cancelled by the test.
+class PanelFilePickerTests : public QObject {
+    Q_OBJECT
+
+    TemporaryDirectory folder;
+
+  private slots:
+    void audioPanelSettings() {
+        const auto dialog = PanelFilePicker::audioFileDialog({"flac", "dsf"});
+        QCOMPARE(dialog->windowTitle(), QString("Abrir archivo de audio"));
+        QCOMPARE(dialog->labelText(QFileDialog::Accept), QString("Analizar"));
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+        QCOMPARE(dialog->nameFilters().size(), 1);
+        QVERIFY(dialog->nameFilters().first().startsWith("Audio y vídeo ("));
+        QCOMPARE(dialog->windowModality(), Qt::NonModal);
+    }
+
+    void audioPatternsHoldGenericAudioAndVideoAndEachExtension() {
+        const QStringList none = PanelFilePicker::audioNamePatterns({});
+        // With no extension at all, generic audio and video files are still offered.
+        for (const char* pattern : {"*.mp3", "*.flac", "*.wav", "*.ogg", "*.mp4", "*.mkv", "*.MP3"})
+            QVERIFY2(none.contains(pattern), pattern);
+        QVERIFY(!none.contains("*.zzq"));
+        const QStringList given = PanelFilePicker::audioNamePatterns({"zzq", "mpc"});
+        for (const char* pattern : {"*.zzq", "*.ZZQ", "*.mpc", "*.mp3"})
+            QVERIFY2(given.contains(pattern), pattern);
+        QCOMPARE(given.count("*.flac"), 1);
+    }
+
+    void savePanelSettings_data() {
+        QTest::addColumn<bool>("report");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("spectrogram") << false << "Guardar espectrograma" << "Imagen PNG (*.png)" << "png"
+                                     << "song.png";
+        QTest::newRow("report") << true << "Guardar reporte" << "Texto separado por comas (*.csv)" << "csv"
+                                << "Biblioteca.csv";
+    }
+
+    void savePanelSettings() {
+        QFETCH(bool, report);
+        QFETCH(QString, title);
+        QFETCH(QString, filter);
+        QFETCH(QString, suffix);
+        QFETCH(QString, name);
+        const auto dialog = report ? PanelFilePicker::reportDestinationDialog(name)
+                                   : PanelFilePicker::spectrogramDestinationDialog(name);
+        QCOMPARE(dialog->windowTitle(), title);
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        QCOMPARE(dialog->nameFilters(), QStringList{filter});
+        QCOMPARE(dialog->defaultSuffix(), suffix);
+        QVERIFY(!dialog->testOption(QFileDialog::ReadOnly)); // new folders may be made
+        // The name field starts with the suggested name.
+        auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(nameField);
+        QCOMPARE(nameField->text(), name);
+    }
+
+    void foldersPanelSettings() {
+        const auto dialog = PanelFilePicker::foldersDialog();
+        QCOMPARE(dialog->windowTitle(), QString("Analizar carpeta o archivos"));
+        QCOMPARE(dialog->labelText(QFileDialog::Accept), QString("Analizar"));
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+        // Several items at once, any type.
+        auto* list = dialog->findChild<QAbstractItemView*>("listView");
+        QVERIFY(list);
+        QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QVERIFY(!dialog->testOption(QFileDialog::ShowDirsOnly));
+    }
+
+    void foldersPanelChoosesFilesAndFoldersTogether() {
+        const std::filesystem::path album = folder / "album";
+        std::filesystem::create_directory(album);
+        std::ofstream(folder / "single.flac") << "x";
+
+        PanelFilePicker picker;
+        std::optional<std::vector<std::filesystem::path>> chosen;
+        picker.chooseFolders([&](std::vector<std::filesystem::path> locations) { chosen = locations; });
+        QFileDialog* dialog = picker.openPanel(PanelFilePicker::Panel::folders);
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!chosen); // the call returned while the panel is open
+
+        dialog->setDirectory(QString::fromStdString(folder.path().string()));
+        dialog->selectFile("\"album\" \"single.flac\"");
+        auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+        QVERIFY(buttons);
+        QPushButton* confirm = buttons->button(QDialogButtonBox::Open);
+        QTRY_VERIFY(confirm->isEnabled());
+        QCOMPARE(confirm->text(), QString("Analizar"));
+        confirm->click();
+        QTRY_VERIFY(chosen.has_value());
+        std::vector<std::filesystem::path> locations = *chosen;
+        std::sort(locations.begin(), locations.end());
+        QCOMPARE(locations, (std::vector<std::filesystem::path>{album, folder / "single.flac"}));
+        QVERIFY(!picker.openPanel(PanelFilePicker::Panel::folders));
+    }
+
+    void cancelledPanelsAnswerNothing() {
+        PanelFilePicker picker;
+        std::optional<std::vector<std::filesystem::path>> folders;
+        picker.chooseFolders([&](std::vector<std::filesystem::path> locations) { folders = locations; });
+        picker.openPanel(PanelFilePicker::Panel::folders)->reject();
+        QTRY_VERIFY(folders.has_value());
+        QVERIFY(folders->empty());
+
+        bool answered = false;
+        std::optional<std::filesystem::path> file{"/not/yet"};
+        picker.chooseAudioFile({"flac"}, [&](std::optional<std::filesystem::path> location) {
+            answered = true;
+            file = location;
+        });
+        picker.openPanel(PanelFilePicker::Panel::audioFile)->reject();
+        QTRY_VERIFY(answered);
+        QVERIFY(!file);
+    }
+
+    void aConfirmedSavePanelAnswersTheLocationWithItsSuffix() {
+        PanelFilePicker picker;
+        std::optional<std::filesystem::path> destination;
+        bool answered = false;
+        picker.chooseSpectrogramDestination("song.png", [&](std::optional<std::filesystem::path> location) {
+            answered = true;
+            destination = location;
+        });
+        QFileDialog* dialog = picker.openPanel(PanelFilePicker::Panel::spectrogramDestination);
+        dialog->setDirectory(QString::fromStdString(folder.path().string()));
+        dialog->selectFile("poster");
+        QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+        QTRY_VERIFY(answered);
+        QCOMPARE(destination, std::optional(folder / "poster.png"));
+    }
+
+    void askingAgainWhileAPanelIsOpenAnswersTheNewRequestWithNothing() {
+        PanelFilePicker picker;
+        int firstAnswers = 0;
+        picker.chooseReportDestination("a.csv", [&](auto) { ++firstAnswers; });
+        QFileDialog* first = picker.openPanel(PanelFilePicker::Panel::reportDestination);
+        bool secondAnswered = false;
+        std::optional<std::filesystem::path> second{"/not/yet"};
+        picker.chooseReportDestination("b.csv", [&](std::optional<std::filesystem::path> location) {
+            secondAnswered = true;
+            second = location;
+        });
+        QVERIFY(secondAnswered);
+        QVERIFY(!second);
+        QCOMPARE(picker.openPanel(PanelFilePicker::Panel::reportDestination), first);
+        first->reject();
+        QTRY_COMPARE(firstAnswers, 1);
+    }
+};
+
+QTEST_MAIN(PanelFilePickerTests)
+#include "PanelFilePickerTests.moc"
