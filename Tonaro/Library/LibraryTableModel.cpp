@@ -95,6 +95,19 @@ QVariant LibraryTableModel::data(const QModelIndex& index, int role) const {
         return QualityVerdictPresenter::rawValue(shown.tone);
     case PathRole:
         return displayPath(shown.id);
+    case CellStyleRole:
+        switch (column) {
+        case verdictColumn:
+            return QStringLiteral("verdict");
+        case folderColumn:
+            return QStringLiteral("secondary");
+        case bitrateColumn:
+        case sampleRateColumn:
+        case cutoffColumn:
+            return QStringLiteral("numeric");
+        default:
+            return QStringLiteral("plain");
+        }
     default:
         return {};
     }
@@ -123,11 +136,8 @@ QVariant LibraryTableModel::headerData(int section, Qt::Orientation orientation,
 }
 
 QHash<int, QByteArray> LibraryTableModel::roleNames() const {
-    return {{Qt::DisplayRole, "display"},
-            {Qt::ToolTipRole, "toolTip"},
-            {SortValueRole, "sortValue"},
-            {ToneRole, "tone"},
-            {PathRole, "path"}};
+    return {{Qt::DisplayRole, "display"}, {Qt::ToolTipRole, "toolTip"}, {SortValueRole, "sortValue"},
+            {ToneRole, "tone"},           {PathRole, "path"},           {CellStyleRole, "cellStyle"}};
 }
 
 LibrarySortDescriptor::Field LibraryTableModel::sortField(Column column) {
@@ -161,6 +171,11 @@ void LibraryTableModel::sort(int column, Qt::SortOrder order) {
             sorted.push_back(descriptor);
     }
     setSortOrder(std::move(sorted));
+}
+
+void LibraryTableModel::sortByHeader(int column) {
+    const bool flips = column == sortColumn();
+    sort(column, flips && sortAscending() ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 int LibraryTableModel::sortColumn() const {

@@ -44,6 +44,9 @@ class LibraryTableModel : public QAbstractTableModel {
         ToneRole,
         // The row's file path, its identity for selection, opening and the context menu.
         PathRole,
+        // How the screen draws the cell: "verdict" (tone colour and symbol), "secondary", "numeric"
+        // (monospaced digits, right-aligned) or "plain".
+        CellStyleRole,
     };
 
     explicit LibraryTableModel(const std::vector<LibraryRow>& source, QObject* parent = nullptr);
@@ -56,6 +59,9 @@ class LibraryTableModel : public QAbstractTableModel {
     // What a click on a column header does: that column's key first in the given direction, the keys before
     // it kept after it to break ties.
     Q_INVOKABLE void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // A click on a column header: the column that decides the order flips its direction, any other column
+    // comes first in ascending order.
+    Q_INVOKABLE void sortByHeader(int column);
 
     // The shown row at `row`, and its position in the source.
     const LibraryRow& row(int row) const { return source_[visible_[static_cast<size_t>(row)]]; }

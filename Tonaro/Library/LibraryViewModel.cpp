@@ -16,19 +16,45 @@ namespace fs = std::filesystem;
 
 LibraryViewModel::LibraryViewModel(std::shared_ptr<LibraryAnalyzing> analyzer,
                                    std::shared_ptr<FilePicking> filePicker, QObject* parent,
-                                   std::shared_ptr<LogSink> logSink)
+                                   std::shared_ptr<LogSink> logSink, Notice::Lifetime noticeLifetime)
     : QObject(parent), analyzer_(std::move(analyzer)), filePicker_(std::move(filePicker)),
-      logger_("Library", std::move(logSink)) {
+      logger_("Library", std::move(logSink)), notice_(noticeLifetime, [this] { emit noticeChanged(); }) {
     connect(&table_, &LibraryTableModel::filterChanged, this, &LibraryViewModel::filterChanged);
     connect(&table_, &LibraryTableModel::searchTextChanged, this, &LibraryViewModel::searchTextChanged);
     connect(&table_, &LibraryTableModel::sortOrderChanged, this, &LibraryViewModel::sortOrderChanged);
     connect(&table_, &LibraryTableModel::modelReset, this, &LibraryViewModel::visibleRowsChanged);
     connect(&table_, &LibraryTableModel::layoutChanged, this, &LibraryViewModel::visibleRowsChanged);
     connect(&table_, &LibraryTableModel::rowsInserted, this, &LibraryViewModel::visibleRowsChanged);
+    connect(this, &LibraryViewModel::phaseChanged, this, &LibraryViewModel::subtitleChanged);
+    connect(this, &LibraryViewModel::rowsChanged, this, &LibraryViewModel::subtitleChanged);
+    connect(this, &LibraryViewModel::totalCountChanged, this, &LibraryViewModel::subtitleChanged);
 }
 
 // Destroying the delivery cancels the streams' work and waits for their workers.
 LibraryViewModel::~LibraryViewModel() = default;
+
+QString LibraryViewModel::title() const {
+    if (roots_.size() == 1) {
+        const fs::path& root = roots_.front();
+        const fs::path name = root.has_filename() ? root.filename() : root.parent_path().filename();
+        return displayPath(name.empty() ? root : name);
+    }
+    if (roots_.size() > 1)
+        return QCoreApplication::translate("LibraryViewModel", "%1 ubicaciones").arg(roots_.size());
+    return QCoreApplication::translate("LibraryViewModel", "Biblioteca");
+}
+
+QString LibraryViewModel::subtitle() const {
+    QString text = phase_ == Phase::scanning
+                       ? QCoreApplication::translate("LibraryViewModel", "%1 de %2 analizados")
+                             .arg(rows_.size())
+                             .arg(totalCount_)
+                       : QCoreApplication::translate("LibraryViewModel", "%1 archivos").arg(rows_.size());
+    text += QCoreApplication::translate("LibraryViewModel", " · %1 sospechosos").arg(suspiciousCount_);
+    if (failedCount_ >= 1)
+        text += QCoreApplication::translate("LibraryViewModel", " · %1 con error").arg(failedCount_);
+    return text;
+}
 
 double LibraryViewModel::progress() const {
     if (totalCount_ < 1)
@@ -105,6 +131,7 @@ void LibraryViewModel::analyze(const std::vector<fs::path>& locations) {
     const bool started = delivery_.isRunning();
 
     // Published once the new run is in place, so an observer reacting to these sees a consistent state.
+    emit rootsChanged();
     emit phaseChanged();
     emit rowsChanged();
     emit totalCountChanged();
@@ -126,6 +153,14 @@ void LibraryViewModel::analyzeUrls(const QList<QUrl>& locations) {
             paths.emplace_back(QFile::encodeName(url.toLocalFile()).toStdString());
     }
     analyze(paths);
+}
+
+void LibraryViewModel::presentFolderPanel() {
+    QPointer<LibraryViewModel> self(this);
+    filePicker_->chooseFolders([self](std::vector<fs::path> locations) {
+        if (self)
+            self->analyze(locations);
+    });
 }
 
 void LibraryViewModel::drain(int64_t generation) {

@@ -35,6 +35,12 @@ namespace tonaro {
 class LibraryViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
+    // QML reads these instead of the enumeration, whose lower-case values it cannot name.
+    Q_PROPERTY(bool isScanning READ isScanning NOTIFY phaseChanged)
+    Q_PROPERTY(bool hasStarted READ hasStarted NOTIFY phaseChanged)
+    Q_PROPERTY(QString title READ title NOTIFY rootsChanged)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY subtitleChanged)
+    Q_PROPERTY(bool canExport READ canExport NOTIFY rowsChanged)
     Q_PROPERTY(qint64 totalCount READ totalCount NOTIFY totalCountChanged)
     Q_PROPERTY(int rowCount READ rowCount NOTIFY rowsChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
@@ -68,17 +74,29 @@ class LibraryViewModel : public QObject {
     // Rows reach `rows` in blocks of this many.
     static constexpr size_t rowBlockSize = 24;
 
+    // `noticeLifetime` is how long a notice stays; tests shorten it instead of waiting the real 4 s.
     LibraryViewModel(std::shared_ptr<LibraryAnalyzing> analyzer, std::shared_ptr<FilePicking> filePicker,
-                     QObject* parent = nullptr, std::shared_ptr<LogSink> logSink = LogSink::standard());
+                     QObject* parent = nullptr, std::shared_ptr<LogSink> logSink = LogSink::standard(),
+                     Notice::Lifetime noticeLifetime = Notice::libraryLifetime);
     ~LibraryViewModel() override;
 
     Phase phase() const { return phase_; }
+    bool isScanning() const { return phase_ == Phase::scanning; }
+    // False until the first run starts; the screen shows its empty state until then.
+    bool hasStarted() const { return phase_ != Phase::idle; }
+    // The header's title: the one root's last component, "N ubicaciones" for several, "Biblioteca" for none.
+    QString title() const;
+    // The header's counters: "120 de 348 analizados · 17 sospechosos · 2 con error" while scanning, "350
+    // archivos · …" otherwise; the error part only once a row failed.
+    QString subtitle() const;
+    // "Exportar CSV" needs at least one row.
+    bool canExport() const { return !rows_.empty(); }
     const std::vector<std::filesystem::path>& roots() const { return roots_; }
     // Every row received so far, in arrival order.
     const std::vector<LibraryRow>& rows() const { return rows_; }
     int rowCount() const { return static_cast<int>(rows_.size()); }
     qint64 totalCount() const { return totalCount_; }
-    // Disappears by itself after Notice::libraryLifetime.
+    // Disappears by itself after its lifetime (Notice::libraryLifetime unless the constructor was told).
     const std::optional<QString>& notice() const { return notice_.text(); }
     bool hasNotice() const { return notice_.isShown(); }
     QString noticeText() const { return notice_.text().value_or(QString()); }
@@ -111,6 +129,8 @@ class LibraryViewModel : public QObject {
     // Starts a run over files and folders, superseding any run in progress; an empty list does nothing.
     void analyze(const std::vector<std::filesystem::path>& locations);
     Q_INVOKABLE void analyzeUrls(const QList<QUrl>& locations);
+    // Shows the folder-or-files open panel and analyses what was chosen; a cancelled panel changes nothing.
+    Q_INVOKABLE void presentFolderPanel();
     // Stops the running run; the rows received so far stay and the notice tells how many and how long.
     Q_INVOKABLE void cancel();
     // Asks the file picker where to save and writes the CSV report of the visible rows there.
@@ -121,6 +141,9 @@ class LibraryViewModel : public QObject {
 
   signals:
     void phaseChanged();
+    void rootsChanged();
+    // After any change of the phase, the rows or the total.
+    void subtitleChanged();
     void rowsChanged();
     void totalCountChanged();
     void progressChanged();
@@ -149,7 +172,7 @@ class LibraryViewModel : public QObject {
     int failedCount_ = 0;
     int suspiciousCount_ = 0;
     std::array<int, QualityVerdictPresenter::allCategories.size()> categoryRowCounts_{};
-    Notice notice_{Notice::libraryLifetime, [this] { emit noticeChanged(); }};
+    Notice notice_;
     QElapsedTimer scanStart_;
 
     std::vector<LibraryRow> pending_; // rows drained but not yet published as a block

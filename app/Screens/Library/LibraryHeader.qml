@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Layouts
+import Tonaro.Components
+import Tonaro.Screens.Library
+import Tonaro.Theme
+
+// What is being analysed: the icon tile, the title and the counters; while scanning the progress ring and
+// "Detener", otherwise "Exportar CSV"; and "Analizar carpeta".
+RowLayout {
+    id: root
+
+    required property LibraryViewModel viewModel
+
+    spacing: 12
+
+    Item {
+        Layout.preferredWidth: 40
+        Layout.preferredHeight: 40
+
+        GlassPanelModifier {
+            anchors.fill: parent
+            cornerRadius: 10
+        }
+
+        SymbolImage {
+            anchors.centerIn: parent
+            pixelSize: 20
+            name: "square.stack.3d.up"
+            brandFill: true
+            variableColor: root.viewModel.isScanning
+        }
+    }
+
+    Column {
+        Layout.fillWidth: true
+        spacing: 2
+
+        Text {
+            objectName: "headerTitle"
+            width: parent.width
+            text: root.viewModel.title
+            font: Theme.titleFont
+            color: Theme.textPrimary
+            elide: Text.ElideMiddle
+            maximumLineCount: 1
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+
+        Text {
+            objectName: "headerSubtitle"
+            width: parent.width
+            text: root.viewModel.subtitle
+            font: Theme.mediumMonospacedFont
+            color: Theme.textSecondary
+            elide: Text.ElideRight
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+
+    ProgressRing {
+        objectName: "progressRing"
+        Layout.preferredWidth: 22
+        Layout.preferredHeight: 22
+        visible: root.viewModel.isScanning
+        progress: root.viewModel.progress
+        lineWidth: 3
+    }
+
+    GlassButton {
+        objectName: "stopButton"
+        visible: root.viewModel.isScanning
+        text: "Detener"
+        systemImage: "stop.fill"
+
+        onClicked: root.viewModel.cancel()
+    }
+
+    GlassButton {
+        objectName: "exportButton"
+        visible: !root.viewModel.isScanning
+        enabled: root.viewModel.canExport
+        opacity: enabled ? 1 : 0.45
+        text: "Exportar CSV"
+        systemImage: "tablecells"
+
+        onClicked: root.viewModel.exportReport()
+    }
+
+    GlassButton {
+        objectName: "analyzeFolderButton"
+        text: "Analizar carpeta"
+        systemImage: "folder.badge.plus"
+
+        onClicked: root.viewModel.presentFolderPanel()
+    }
+}

@@ -1,0 +1,23 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tonaro.Theme
+
+// An entry of the results table's context menu, in the theme's colours.
+MenuItem {
+    id: root
+
+    Accessible.role: Accessible.MenuItem
+    Accessible.name: text
+
+    contentItem: Text {
+        leftPadding: 6
+        text: root.text
+        font: Theme.bodyFont
+        color: Theme.textPrimary
+    }
+
+    background: Rectangle {
+        color: root.highlighted ? Qt.rgba(1, 1, 1, 0.10) : "transparent"
+        radius: 4
+    }
+}

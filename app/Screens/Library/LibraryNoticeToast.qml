@@ -1,0 +1,42 @@
+import QtQuick
+import Tonaro.Components
+import Tonaro.Theme
+
+// A transient message in a glass capsule with the information symbol.
+Item {
+    id: root
+
+    property string message
+
+    implicitWidth: row.implicitWidth + 32
+    implicitHeight: row.implicitHeight + 16
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: message
+
+    GlassPanelModifier {
+        anchors.fill: parent
+        cornerRadius: 999
+    }
+
+    Row {
+        id: row
+
+        anchors.centerIn: parent
+        spacing: 6
+
+        SymbolImage {
+            anchors.verticalCenter: parent.verticalCenter
+            name: "info.circle.fill"
+            pixelSize: 12
+            color: Theme.textPrimary
+        }
+
+        Text {
+            objectName: "noticeText"
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.message
+            font: Theme.captionFont
+            color: Theme.textPrimary
+        }
+    }
+}

@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tonaro.Components
+import Tonaro.Screens.Library
+import Tonaro.Theme
+
+// One cell of the results table, reused as rows scroll by. The verdict column shows the tone's symbol and
+// colour, the folder column is secondary, the numeric columns use monospaced digits. Clicks, double-clicks
+// and the context menu are handed to the table.
+Rectangle {
+    id: root
+
+    required property int row
+    required property string display
+    required property string toolTip
+    required property string tone
+    required property string path
+    required property string cellStyle
+    required property LibraryTableSelection selection
+    readonly property bool selected: selection.revision >= 0 && selection.isSelected(row)
+    readonly property bool numeric: cellStyle === "numeric"
+    readonly property bool isVerdict: cellStyle === "verdict"
+    readonly property color textColor: isVerdict ? Theme.toneColor(tone)
+                                                 : cellStyle === "secondary" ? Theme.textSecondary : Theme.textPrimary
+
+    signal pressedWith(int row, int button, int modifiers, point scenePosition)
+    signal doubleClicked(int row)
+
+    implicitHeight: 26
+    color: selected ? Qt.rgba(Theme.cyan.r, Theme.cyan.g, Theme.cyan.b, 0.22)
+                    : row % 2 === 1 ? Qt.rgba(1, 1, 1, 0.03) : "transparent"
+    Accessible.role: Accessible.Cell
+    Accessible.name: display
+    Accessible.selectable: true
+    Accessible.selected: selected
+
+    SymbolImage {
+        id: toneSymbol
+
+        anchors.left: parent.left
+        anchors.leftMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        visible: root.isVerdict
+        name: Theme.toneSymbol(root.tone)
+        pixelSize: 12
+        color: root.textColor
+    }
+
+    Text {
+        anchors.left: toneSymbol.visible ? toneSymbol.right : parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: toneSymbol.visible ? 6 : 8
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        text: root.display
+        color: root.textColor
+        font.family: root.numeric ? Theme.monospacedFamily : Theme.bodyFont.family
+        font.pixelSize: root.numeric ? Theme.captionSize : Theme.bodyFont.pixelSize
+        horizontalAlignment: root.numeric ? Text.AlignRight : Text.AlignLeft
+        elide: Text.ElideRight
+        maximumLineCount: 1
+    }
+
+    MouseArea {
+        id: pointer
+
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        hoverEnabled: root.toolTip !== ""
+
+        onPressed: mouse => root.pressedWith(root.row, mouse.button, mouse.modifiers,
+                                             mapToItem(null, mouse.x, mouse.y))
+        onDoubleClicked: mouse => {
+            if (mouse.button === Qt.LeftButton)
+                root.doubleClicked(root.row)
+        }
+    }
+
+    ToolTip.visible: pointer.containsMouse && root.toolTip !== ""
+    ToolTip.delay: 700
+    ToolTip.text: root.toolTip
+}
