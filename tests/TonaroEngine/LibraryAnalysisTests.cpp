@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,6 +142,48 @@ TEST(AudioFileCollectionTests, ScanRulesTakeEachFileOnceAndKeepNamedMissingPaths
     EXPECT_EQ(names(files, root.path()),
               (std::vector<std::string>{"disc 9/a.wav", "Disc 10/a.wav", "missing.wav", "none", "track1.wav",
                                         "track2.wav", "Track10.wav"}));
+}
+
+// Each file comes with the location it was reached from (the parent folder for a file named directly), so
+// that its path below that root is the same whatever the tree is mounted as; order and choice as
+// collectFiles.
+TEST(AudioFileCollectionTests, CollectedFilesCarryTheRootTheyWereFoundUnder) {
+    TemporaryDirectory root;
+    for (const char* name : {"music/Disc 10/a.wav", "music/disc 9/b.wav", "loose/c.wav", "trailing/d.wav"})
+        touch(root / name);
+    fs::create_directory_symlink(root / "music", root / "mounted");
+    const std::vector<fs::path> locations{root / "mounted", root / "loose/c.wav", root / "missing.wav",
+                                          root / "trailing/", root / "music"};
+    auto engine = scanEngineFor();
+    const auto collected = engine.collectFilesWithRoots(locations);
+    std::vector<std::string> found;
+    for (const CollectedFile& file : collected) {
+        found.push_back(names({file.file}, root.path()).front() + " | " +
+                        names({file.root}, root.path()).front() + " | " + file.relativePath().string());
+        EXPECT_EQ(file.root / file.relativePath(), file.file);
+    }
+    EXPECT_EQ(found, (std::vector<std::string>{"loose/c.wav | loose | c.wav", "missing.wav | . | missing.wav",
+                                               "mounted/disc 9/b.wav | mounted | disc 9/b.wav",
+                                               "mounted/Disc 10/a.wav | mounted | Disc 10/a.wav",
+                                               "trailing/d.wav | trailing/ | d.wav"}));
+    std::vector<fs::path> files;
+    for (const CollectedFile& file : collected)
+        files.push_back(file.file);
+    EXPECT_EQ(files, engine.collectFiles(locations));
+}
+
+// A caller that chose the files itself gets exactly those analysed, announced by their number.
+TEST(LibraryAnalysisTests, AnalyzeFilesRunsExactlyTheGivenFiles) {
+    TemporaryDirectory root;
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "broken.wav"})
+        touch(root / name);
+    auto run = drain(engineFor(2).analyzeFiles({root / "c.wav", root / "broken.wav", root / "a.wav"}));
+    EXPECT_EQ(run.discovered, 3);
+    std::set<std::string> analysed, failed;
+    for (const auto& item : run.items)
+        (item.error() ? failed : analysed).insert(item.url.filename().string());
+    EXPECT_EQ(analysed, (std::set<std::string>{"a.wav", "c.wav"}));
+    EXPECT_EQ(failed, (std::set<std::string>{"broken.wav"}));
 }
 
 struct OverlapCase {

@@ -154,7 +154,7 @@ TEST(AnalyzeCommandTests, BatchSettingsGiveTheVerdictScanGives) {
     EXPECT_EQ(analyzed["settings"]["maximumColumnCount"], 1024);
     auto scan = runProcess({TONARO_CLI_PATH, "scan", "--jsonl", fixtures().lowPassed.string()});
     ASSERT_EQ(scan.exitStatus, 0) << scan.standardError;
-    json scanned = json::parse(scan.standardOutput);
+    json scanned = json::parse(splitLines(scan.standardOutput).back()); // after the line describing the run
     EXPECT_EQ(scanned["quality"], analyzed["quality"]);
     EXPECT_EQ(scanned["info"], analyzed["info"]);
 }
@@ -189,8 +189,8 @@ TEST(AnalyzeCommandTests, FailuresExitWithOneAndTheErrorAsJson) {
     }
 }
 
-// A stream or channel the file does not have is refused with exit status 2 before the analysis (never the mix
-// analysed in its place); a negative stream is a usage error, as in "info".
+// A stream, channel or time range the file does not have is refused with exit status 2 before the analysis
+// (never the mix analysed in its place); a negative stream is a usage error, as in "info".
 TEST(AnalyzeCommandTests, StreamAndChannelValuesTheFileDoesNotHaveAreRefused) {
     const auto path = fixtures().whiteNoise.string();
     struct Case {
@@ -205,6 +205,16 @@ TEST(AnalyzeCommandTests, StreamAndChannelValuesTheFileDoesNotHaveAreRefused) {
         {{"--channel", "2"}, "invalidChannel", "El canal 2 no existe: la pista tiene 2 canales, del 0 al 1."},
         {{"--channel", "7"}, "invalidChannel", "El canal 7 no existe: la pista tiene 2 canales, del 0 al 1."},
         {{"--stream", "-1"}, "", "La pista debe ser un número entero desde 0: -1"},
+        // A time range that holds no audio of the 10-second file, instead of one empty column.
+        {{"--from", "10", "--to", "12"},
+         "invalidTimeRange",
+         "El intervalo de 10 a 12 s no contiene audio del archivo, que dura 10.000 s."},
+        {{"--from", "-3", "--to", "0"},
+         "invalidTimeRange",
+         "El intervalo de -3 a 0 s no contiene audio del archivo, que dura 10.000 s."},
+        {{"--from", "2.5", "--to", "2.50001"},
+         "invalidTimeRange",
+         "El intervalo de 2.5 a 2.50001 s no contiene audio del archivo, que dura 10.000 s."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.options));
@@ -227,6 +237,9 @@ TEST(AnalyzeCommandTests, StreamAndChannelValuesTheFileDoesNotHaveAreRefused) {
     // The channels it has are still analysed.
     EXPECT_EQ(analyzeJson({"--channel", "1", "--columns", "20", path})["settings"]["channel"],
               json::parse(R"({"channel": {"_0": 1}})"));
+    // And a range that overlaps the end is analysed up to the end.
+    EXPECT_EQ(analyzeJson({"--from", "9.5", "--to", "30", "--columns", "20", path})["layout"]["duration"],
+              0.5);
 }
 
 TEST(AnalyzeCommandTests, BadOptionsAreUsageErrors) {

@@ -43,6 +43,8 @@ TEST(HelpAndSettingsTests, GeneralHelpGoesToStandardOutputAndAMissingCommandIsAU
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_TRUE(contains(help.standardOutput, "Uso: tonaro-cli <info|analyze|scan|png>"))
         << help.standardOutput;
+    EXPECT_TRUE(contains(help.standardOutput, "tonaro-cli report [opciones] PARTE.jsonl…"))
+        << help.standardOutput;
 
     auto missing = cli({});
     EXPECT_EQ(missing.exitStatus, 2);
@@ -64,7 +66,12 @@ TEST(HelpAndSettingsTests, EachCommandsHelpIsSpanishAndComplete) {
          "Uso: tonaro-cli analyze [opciones] ARCHIVO",
          {"--fft <PUNTOS>", "--window <VENTANA>", "--channel <CANAL>", "--from <SEGUNDOS>",
           "--batch-settings", "--spectrogram-out <ARCHIVO>"}},
-        {"scan", "Uso: tonaro-cli scan [opciones] RUTA…", {"--jsonl", "--jobs <N>", "--csv <ARCHIVO>"}},
+        {"scan",
+         "Uso: tonaro-cli scan [opciones] RUTA…",
+         {"--jsonl", "--jobs <N>", "--csv <ARCHIVO>", "--shard <K/N>"}},
+        {"report",
+         "Uso: tonaro-cli report [opciones] PARTE.jsonl…",
+         {"--csv <ARCHIVO>", "--jsonl", "--root-map <ANTES=AHORA>", "PARTE.jsonl"}},
         {"png",
          "Uso: tonaro-cli png [opciones] ARCHIVO SALIDA",
          {"--palette <PALETA>", "--upper <DB>", "--lower <DB>", "--fft <PUNTOS>", "SALIDA"}},

@@ -51,13 +51,27 @@ TEST(ScanCommandTests, JsonLinesGiveOneObjectPerAudioFileAndNothingElse) {
     auto result = scan({"--jsonl", library().root.string()});
     EXPECT_EQ(result.exitStatus, 1) << "a failed file makes the exit status 1";
     auto objects = splitLines(result.standardOutput);
-    ASSERT_EQ(objects.size(), 4u) << result.standardOutput;
+    ASSERT_EQ(objects.size(), 5u) << result.standardOutput;
+    // The first line describes the run: format, share, roots and number of files.
+    const json run = json::parse(objects.front());
+    EXPECT_EQ(run["format"], 1);
+    EXPECT_EQ(run["kind"], "scan");
+    EXPECT_EQ(run["shard"], (json{{"index", 1}, {"count", 1}}));
+    EXPECT_EQ(run["roots"], json::array({library().root.string()}));
+    EXPECT_EQ(run["files"], 4);
+    objects.erase(objects.begin());
     std::map<std::string, json> byName;
     for (const auto& line : objects) {
         json item = json::parse(line);
-        EXPECT_EQ(item.size(), 5u);
-        for (const char* key : {"file", "outcome", "info", "quality", "error"})
+        EXPECT_EQ(item.size(), 10u);
+        for (const char* key : {"format", "kind", "file", "root", "relativePath", "shard", "outcome", "info",
+                                "quality", "error"})
             EXPECT_TRUE(item.contains(key)) << key;
+        EXPECT_EQ(item["format"], 1);
+        EXPECT_EQ(item["kind"], "file");
+        EXPECT_EQ(item["root"], library().root.string());
+        EXPECT_EQ(fs::path(item["root"].get<std::string>()) / item["relativePath"].get<std::string>(),
+                  fs::path(item["file"].get<std::string>()));
         byName[fs::path(item["file"].get<std::string>()).filename().string()] = item;
     }
     ASSERT_EQ(byName.size(), 4u);
@@ -100,7 +114,8 @@ TEST(ScanCommandTests, OverlappingPathsGiveOneRowPerFile) {
         scan({"--jsonl", library().root.string(), link.string(), (library().root / "Disco 2").string(),
               (library().root / "track2.flac").string(), library().root.string()});
     EXPECT_EQ(result.exitStatus, 1) << "roto.flac still fails";
-    EXPECT_EQ(splitLines(result.standardOutput).size(), 4u) << result.standardOutput;
+    EXPECT_EQ(splitLines(result.standardOutput).size(), 1u + 4u) << "the run's line and one per file\n"
+                                                                 << result.standardOutput;
     EXPECT_NE(result.standardError.find("Archivos: 4 ·"), std::string::npos) << result.standardError;
 }
 
