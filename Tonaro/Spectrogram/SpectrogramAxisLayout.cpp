@@ -27,9 +27,9 @@ int tickCount(double length, double spacing) {
 } // namespace
 
 SpectrogramCoordinateMapper SpectrogramAxisLayout::canvasMapper(const SpectrogramViewport& viewport,
-                                                                 FrequencyScale scale,
-                                                                 const SpectrogramLayout* layout,
-                                                                 const std::optional<AudioFileInfo>& info) {
+                                                                FrequencyScale scale,
+                                                                const SpectrogramLayout* layout,
+                                                                const std::optional<AudioFileInfo>& info) {
     SpectrogramCoordinateMapper mapper{viewport, scale, 22050.0, 0.0};
     if (layout) {
         mapper.nyquist = layout->nyquistFrequency();
@@ -41,13 +41,13 @@ SpectrogramCoordinateMapper SpectrogramAxisLayout::canvasMapper(const Spectrogra
     return mapper;
 }
 
-std::vector<SpectrogramAxisLayout::Tick> SpectrogramAxisLayout::frequencyTicks(const SpectrogramCoordinateMapper& mapper,
-                                                                               double height) {
+std::vector<SpectrogramAxisLayout::Tick>
+SpectrogramAxisLayout::frequencyTicks(const SpectrogramCoordinateMapper& mapper, double height) {
     auto [low, high] = mapper.visibleFrequencyRange();
     std::vector<double> values;
     if (mapper.scale == FrequencyScale::logarithmic) {
-        // The edges come back through exp and log: widen them by a part in 10^9 so that a tick lying exactly on
-        // an edge (20 Hz at the bottom of the whole picture) is kept.
+        // The edges come back through exp and log: widen them by a part in 10^9 so that a tick lying exactly
+        // on an edge (20 Hz at the bottom of the whole picture) is kept.
         values = ValueFormatting::logarithmicTicks(low * (1.0 - 1e-9), high * (1.0 + 1e-9));
     } else {
         values = ValueFormatting::linearTicks(tickCount(height, frequencyTickSpacing), low, high);
@@ -63,8 +63,8 @@ std::vector<SpectrogramAxisLayout::Tick> SpectrogramAxisLayout::frequencyTicks(c
     return ticks;
 }
 
-std::vector<SpectrogramAxisLayout::Tick> SpectrogramAxisLayout::timeTicks(const SpectrogramCoordinateMapper& mapper,
-                                                                          double width) {
+std::vector<SpectrogramAxisLayout::Tick>
+SpectrogramAxisLayout::timeTicks(const SpectrogramCoordinateMapper& mapper, double width) {
     auto [start, end] = mapper.visibleTimeRange();
     const bool precise = (end - start) < 10.0;
     std::vector<Tick> ticks;
@@ -91,7 +91,8 @@ std::vector<SpectrogramAxisLayout::Tick> SpectrogramAxisLayout::decibelTicks(con
 }
 
 std::optional<SpectrogramAxisLayout::CutoffMarker>
-SpectrogramAxisLayout::cutoffMarker(double frequency, const SpectrogramCoordinateMapper& mapper, double height) {
+SpectrogramAxisLayout::cutoffMarker(double frequency, const SpectrogramCoordinateMapper& mapper,
+                                    double height) {
     const double u = mapper.yFraction(frequency);
     if (!(u >= 0.0 && u <= 1.0))
         return std::nullopt;

@@ -15,8 +15,8 @@ namespace tonaro {
 
 // Where the frequency and time axes, the decibel legend and the cutoff marker put their ticks and labels, in
 // points of their own canvas (y down from the top edge, x right from the left edge). Positions come from the
-// coordinate mapper, the formulas the GPU picture uses, so the labels line up with it at every zoom, pan, scale
-// and decibel range. Labels come from the formatting functions.
+// coordinate mapper, the formulas the GPU picture uses, so the labels line up with it at every zoom, pan,
+// scale and decibel range. Labels come from the formatting functions.
 struct SpectrogramAxisLayout {
     struct Tick {
         double value = 0.0;       // Hz, seconds or dB
@@ -28,9 +28,9 @@ struct SpectrogramAxisLayout {
     };
 
     struct CutoffMarker {
-        double lineY = 0.0;   // points from the top of the plot
-        QPointF labelCentre;  // just above the line, never above the top edge
-        QString label;        // "Corte 16.0 kHz"
+        double lineY = 0.0;  // points from the top of the plot
+        QPointF labelCentre; // just above the line, never above the top edge
+        QString label;       // "Corte 16.0 kHz"
 
         friend bool operator==(const CutoffMarker&, const CutoffMarker&) = default;
     };
@@ -60,8 +60,8 @@ struct SpectrogramAxisLayout {
     // Labels of the decibel legend, `height` points high; position is the unclamped y of the level.
     static std::vector<Tick> decibelTicks(const DecibelRange& range, double height);
     // Nothing when `frequency` (Hz) lies outside the visible band of a plot `height` points high.
-    static std::optional<CutoffMarker> cutoffMarker(double frequency, const SpectrogramCoordinateMapper& mapper,
-                                                    double height);
+    static std::optional<CutoffMarker> cutoffMarker(double frequency,
+                                                    const SpectrogramCoordinateMapper& mapper, double height);
 };
 
 } // namespace tonaro

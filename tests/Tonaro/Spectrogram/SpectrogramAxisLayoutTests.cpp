@@ -35,8 +35,8 @@ bool near(double actual, double expected) {
 
 } // namespace
 
-// Ticks and labels of the axes, the legend and the cutoff marker, checked against positions worked out by hand
-// from the scale formulas (y down from the top of each canvas).
+// Ticks and labels of the axes, the legend and the cutoff marker, checked against positions worked out by
+// hand from the scale formulas (y down from the top of each canvas).
 class SpectrogramAxisLayoutTests : public QObject {
     Q_OBJECT
 
@@ -57,14 +57,15 @@ class SpectrogramAxisLayoutTests : public QObject {
     }
 
     void logarithmicFrequencyAxisOf44kHzRunsFrom20HzTo20kHz() {
-        const Ticks ticks = SpectrogramAxisLayout::frequencyTicks(mapper44k(FrequencyScale::logarithmic), 460.0);
-        QCOMPARE(values(ticks),
-                 std::vector<double>({20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000}));
+        const Ticks ticks =
+            SpectrogramAxisLayout::frequencyTicks(mapper44k(FrequencyScale::logarithmic), 460.0);
+        QCOMPARE(values(ticks), std::vector<double>({20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000}));
         QCOMPARE(labels(ticks), QStringList({"20 Hz", "50 Hz", "100 Hz", "200 Hz", "500 Hz", "1 kHz", "2 kHz",
                                              "5 kHz", "10 kHz", "20 kHz"}));
         for (const auto& tick : ticks)
-            QVERIFY2(near(tick.position, (1.0 - std::log(tick.value / 20.0) / std::log(22050.0 / 20.0)) * 460.0),
-                     qPrintable(tick.label));
+            QVERIFY2(
+                near(tick.position, (1.0 - std::log(tick.value / 20.0) / std::log(22050.0 / 20.0)) * 460.0),
+                qPrintable(tick.label));
         QVERIFY(near(ticks.front().position, 460.0));
         QCOMPARE(ticks.front().labelCentre, 454.0);
     }
@@ -78,15 +79,16 @@ class SpectrogramAxisLayoutTests : public QObject {
         // 4 ticks: 5512.5 per tick rounds to 5 kHz.
         QTest::newRow("200 points") << 200.0 << std::vector<double>({0, 5000, 10000, 15000, 20000});
         // 20 ticks: 1102.5 per tick rounds to 1 kHz.
-        QTest::newRow("920 points") << 920.0
-                                    << std::vector<double>({0,     1000,  2000,  3000,  4000,  5000,  6000,  7000,
-                                                            8000,  9000,  10000, 11000, 12000, 13000, 14000, 15000,
-                                                            16000, 17000, 18000, 19000, 20000, 21000, 22000});
+        QTest::newRow("920 points") << 920.0 << std::vector<double>({0,     1000,  2000,  3000,  4000,  5000,
+                                                                     6000,  7000,  8000,  9000,  10000, 11000,
+                                                                     12000, 13000, 14000, 15000, 16000, 17000,
+                                                                     18000, 19000, 20000, 21000, 22000});
     }
     void linearTickStepFollowsTheAxisHeight() {
         QFETCH(double, height);
         QFETCH(std::vector<double>, expected);
-        QCOMPARE(values(SpectrogramAxisLayout::frequencyTicks(mapper44k(FrequencyScale::linear), height)), expected);
+        QCOMPARE(values(SpectrogramAxisLayout::frequencyTicks(mapper44k(FrequencyScale::linear), height)),
+                 expected);
     }
 
     void zoomedFrequencyAxisPlacesTicksWithinTheVisibleBand() {
@@ -104,7 +106,8 @@ class SpectrogramAxisLayoutTests : public QObject {
     void zoomedLogarithmicAxisKeepsOnlyTicksInsideTheBand() {
         // Positions 0.5…0.75 of the logarithmic scale: about 664 Hz to 3828 Hz.
         const auto mapper = mapper44k(FrequencyScale::logarithmic, {0.0, 1.0, 0.5, 0.75});
-        QCOMPARE(values(SpectrogramAxisLayout::frequencyTicks(mapper, 300.0)), std::vector<double>({1000, 2000}));
+        QCOMPARE(values(SpectrogramAxisLayout::frequencyTicks(mapper, 300.0)),
+                 std::vector<double>({1000, 2000}));
     }
 
     void timeAxisLabelsFollowTheVisibleSpan_data() {
@@ -114,11 +117,12 @@ class SpectrogramAxisLayoutTests : public QObject {
         QTest::addColumn<QStringList>("expected");
         // 100 s over 900 points: ten ticks asked for, every 10 s, whole seconds.
         QTest::newRow("whole file") << 0.0 << 1.0 << 900.0
-                                    << QStringList({"0:00", "0:10", "0:20", "0:30", "0:40", "0:50", "1:00", "1:10",
-                                                    "1:20", "1:30", "1:40"});
+                                    << QStringList({"0:00", "0:10", "0:20", "0:30", "0:40", "0:50", "1:00",
+                                                    "1:10", "1:20", "1:30", "1:40"});
         // 60 s to 65 s: under 10 s of audio, so tenths of a second.
         QTest::newRow("zoomed under ten seconds")
-            << 0.6 << 0.65 << 450.0 << QStringList({"1:00.0", "1:01.0", "1:02.0", "1:03.0", "1:04.0", "1:05.0"});
+            << 0.6 << 0.65 << 450.0
+            << QStringList({"1:00.0", "1:01.0", "1:02.0", "1:03.0", "1:04.0", "1:05.0"});
         // 50 s to 61 s: over 10 s, whole seconds; two ticks asked for, 5 s apart.
         QTest::newRow("eleven seconds") << 0.5 << 0.61 << 180.0 << QStringList({"0:50", "0:55", "1:00"});
     }
@@ -155,13 +159,13 @@ class SpectrogramAxisLayoutTests : public QObject {
         QTest::addColumn<double>("height");
         QTest::addColumn<QStringList>("expected");
         // 11 ticks asked for over 120 dB: every 10 dB.
-        QTest::newRow("default range") << 0.0f << -120.0f << 460.0
-                                       << QStringList({"-120 dB", "-110 dB", "-100 dB", "-90 dB", "-80 dB", "-70 dB",
-                                                       "-60 dB", "-50 dB", "-40 dB", "-30 dB", "-20 dB", "-10 dB",
-                                                       "0 dB"});
+        QTest::newRow("default range")
+            << 0.0f << -120.0f << 460.0
+            << QStringList({"-120 dB", "-110 dB", "-100 dB", "-90 dB", "-80 dB", "-70 dB", "-60 dB", "-50 dB",
+                            "-40 dB", "-30 dB", "-20 dB", "-10 dB", "0 dB"});
         // 5 ticks over 90 dB: 18 dB each rounds to a 20 dB step.
-        QTest::newRow("narrowed range") << -5.0f << -95.0f << 200.0
-                                        << QStringList({"-80 dB", "-60 dB", "-40 dB", "-20 dB"});
+        QTest::newRow("narrowed range")
+            << -5.0f << -95.0f << 200.0 << QStringList({"-80 dB", "-60 dB", "-40 dB", "-20 dB"});
     }
     void decibelLegendLabelsTheRange() {
         QFETCH(float, upper);
@@ -213,7 +217,8 @@ class SpectrogramAxisLayoutTests : public QObject {
     }
 
     void cutoffLabelIsPrecise() {
-        const auto marker = SpectrogramAxisLayout::cutoffMarker(16000.0, mapper44k(FrequencyScale::linear), 460.0);
+        const auto marker =
+            SpectrogramAxisLayout::cutoffMarker(16000.0, mapper44k(FrequencyScale::linear), 460.0);
         QVERIFY(marker);
         QCOMPARE(marker->label, QStringLiteral("Corte 16.0 kHz"));
     }
@@ -225,7 +230,8 @@ class SpectrogramAxisLayoutTests : public QObject {
         const SpectrogramLayout layout{100, 513, 48000.0, 9.5};
         const SpectrogramViewport zoomed{0.1, 0.6, 0.2, 0.7};
 
-        auto fromStore = SpectrogramAxisLayout::canvasMapper(zoomed, FrequencyScale::logarithmic, &layout, info);
+        auto fromStore =
+            SpectrogramAxisLayout::canvasMapper(zoomed, FrequencyScale::logarithmic, &layout, info);
         QCOMPARE(fromStore, (SpectrogramCoordinateMapper{zoomed, FrequencyScale::logarithmic, 24000.0, 9.5}));
 
         auto fromInfo = SpectrogramAxisLayout::canvasMapper(zoomed, FrequencyScale::linear, nullptr, info);

@@ -43,7 +43,8 @@ void DecibelColorBar::paint(QPainter* painter) {
     // Position 0 (the lower limit) at the bottom edge, 1 at the top; the stops' alpha is not used.
     QLinearGradient gradient(QPointF(0, height()), QPointF(0, 0));
     for (const ColorStop& stop : colorStops(*palette))
-        gradient.setColorAt(stop.position, QColor::fromRgbF(stop.color[0], stop.color[1], stop.color[2], 1.0f));
+        gradient.setColorAt(stop.position,
+                            QColor::fromRgbF(stop.color[0], stop.color[1], stop.color[2], 1.0f));
     const QRectF outline = QRectF(0, 0, width(), height()).adjusted(0.25, 0.25, -0.25, -0.25);
     QPainterPath shape;
     shape.addRoundedRect(outline, cornerRadius_, cornerRadius_);

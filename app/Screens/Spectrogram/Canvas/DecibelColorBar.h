@@ -8,7 +8,8 @@
 namespace tonaro {
 
 // The legend's colour bar: a rounded rectangle filled with a palette's gradient from its lowest level at the
-// bottom to its highest at the top, one gradient stop per colour stop of the palette, outlined with a hairline.
+// bottom to its highest at the top, one gradient stop per colour stop of the palette, outlined with a
+// hairline.
 class DecibelColorBar : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT

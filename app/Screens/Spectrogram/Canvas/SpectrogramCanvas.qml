@@ -37,12 +37,33 @@ Item {
         ticks: canvasModel.frequencyTicks
     }
 
-    RectangularGlow {
-        anchors.fill: plot
-        glowRadius: 12
-        spread: 0
-        cornerRadius: 10 + glowRadius
-        color: Qt.rgba(Theme.cyan.r, Theme.cyan.g, Theme.cyan.b, canvasModel.isAnalyzing ? 0.35 : 0.12)
+    // The plot's cyan shadow, shaded only in the four strips around the plot: the plot covers the inside, and a
+    // software rasteriser would spend a quarter of each frame shading it for nothing.
+    Repeater {
+        model: 4
+
+        Item {
+            required property int index
+            readonly property real margin: 24
+            readonly property bool horizontal: index < 2
+
+            x: horizontal ? plot.x - margin : index === 2 ? plot.x - margin : plot.x + plot.width
+            y: horizontal ? (index === 0 ? -margin : plot.height) : 0
+            width: horizontal ? plot.width + 2 * margin : margin
+            height: horizontal ? margin : plot.height
+            clip: true
+
+            RectangularGlow {
+                x: plot.x - parent.x
+                y: -parent.y
+                width: plot.width
+                height: plot.height
+                glowRadius: 12
+                spread: 0
+                cornerRadius: 10 + glowRadius
+                color: Qt.rgba(Theme.cyan.r, Theme.cyan.g, Theme.cyan.b, canvasModel.isAnalyzing ? 0.35 : 0.12)
+            }
+        }
     }
 
     Item {
@@ -61,10 +82,12 @@ Item {
             color: Qt.rgba(0, 0, 0, 0.55)
         }
 
-        // Everything drawn on the picture, clipped to the rounded plot.
+        // Everything drawn on the picture, clipped to the rounded plot. While the analysis runs the picture redraws
+        // at every frame, and on a software rasteriser the masking layer costs about a third of each frame: the
+        // corners are rounded once the picture holds still.
         Item {
             anchors.fill: parent
-            layer.enabled: true
+            layer.enabled: !canvasModel.isAnalyzing
             layer.effect: OpacityMask {
                 maskSource: plotShape
             }

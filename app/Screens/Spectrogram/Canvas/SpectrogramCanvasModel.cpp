@@ -22,19 +22,23 @@ void SpectrogramCanvasModel::setViewModel(SpectrogramViewModel* viewModel) {
     viewModel_ = viewModel;
     if (viewModel) {
         using VM = SpectrogramViewModel;
-        for (auto signal : {&VM::storeChanged, &VM::infoChanged, &VM::viewportChanged, &VM::frequencyScaleChanged})
+        for (auto signal :
+             {&VM::storeChanged, &VM::infoChanged, &VM::viewportChanged, &VM::frequencyScaleChanged})
             connections_.append(connect(viewModel, signal, this, [this] {
                 refreshGeometry();
                 refreshProbe();
             }));
         // New columns can put an analysed cell under a pointer that is standing still.
-        connections_.append(connect(viewModel, &VM::revisionChanged, this, &SpectrogramCanvasModel::refreshProbe));
+        connections_.append(
+            connect(viewModel, &VM::revisionChanged, this, &SpectrogramCanvasModel::refreshProbe));
         connections_.append(connect(viewModel, &VM::decibelRangeChanged, this, [this] {
             refreshDecibelTicks();
             emit decibelRangeChanged();
         }));
-        connections_.append(connect(viewModel, &VM::paletteChanged, this, &SpectrogramCanvasModel::paletteChanged));
-        connections_.append(connect(viewModel, &VM::phaseChanged, this, &SpectrogramCanvasModel::phaseChanged));
+        connections_.append(
+            connect(viewModel, &VM::paletteChanged, this, &SpectrogramCanvasModel::paletteChanged));
+        connections_.append(
+            connect(viewModel, &VM::phaseChanged, this, &SpectrogramCanvasModel::phaseChanged));
         for (auto signal : {&VM::qualityChanged, &VM::showsQualityPanelChanged})
             connections_.append(connect(viewModel, signal, this, [this] {
                 refreshGeometry();
@@ -83,7 +87,8 @@ QString SpectrogramCanvasModel::legendAccessibleName() const {
 }
 
 QString SpectrogramCanvasModel::palette() const {
-    return QString::fromStdString(rawValue(viewModel_ ? viewModel_->palette() : SpectrogramPalette::spectrum));
+    return QString::fromStdString(
+        rawValue(viewModel_ ? viewModel_->palette() : SpectrogramPalette::spectrum));
 }
 
 bool SpectrogramCanvasModel::isAnalyzing() const {
@@ -165,7 +170,8 @@ void SpectrogramCanvasModel::refreshDecibelTicks() {
 void SpectrogramCanvasModel::refreshProbe() {
     std::optional<SpectrogramProbe> probe;
     if (hovering_ && viewModel_ && viewModel_->store())
-        probe = SpectrogramProbe::at(hoverPoint_.x(), hoverPoint_.y(), mapper_, viewModel_->store()->spectrogram());
+        probe = SpectrogramProbe::at(hoverPoint_.x(), hoverPoint_.y(), mapper_,
+                                     viewModel_->store()->spectrogram());
     if (probe != probe_) {
         probe_ = probe;
         emit probeChanged();

@@ -52,10 +52,9 @@ class MemoryRecentFiles : public RecentFilesStoring {
 };
 
 std::unique_ptr<SpectrogramViewModel> makeViewModel(std::shared_ptr<AudioAnalyzing> analyzer) {
-    return std::make_unique<SpectrogramViewModel>(std::move(analyzer), std::make_shared<FakeFilePicker>(),
-                                                  std::make_shared<NoExporter>(),
-                                                  std::make_shared<MemoryPreferences>(),
-                                                  std::make_shared<MemoryRecentFiles>());
+    return std::make_unique<SpectrogramViewModel>(
+        std::move(analyzer), std::make_shared<FakeFilePicker>(), std::make_shared<NoExporter>(),
+        std::make_shared<MemoryPreferences>(), std::make_shared<MemoryRecentFiles>());
 }
 
 AudioFileInfo info44k(double seconds) {
@@ -78,8 +77,8 @@ SpectrogramChunk flatChunk(int64_t start, int64_t count, float level) {
 }
 
 QualityReport reportWithCutoff(double hertz) {
-    return QualityReport(QualityReport::Verdict::lossless(), QualityReport::Confidence::high, hertz, 40.0, 16, 16,
-                         std::nullopt, "FLAC", 44100.0);
+    return QualityReport(QualityReport::Verdict::lossless(), QualityReport::Confidence::high, hertz, 40.0, 16,
+                         16, std::nullopt, "FLAC", 44100.0);
 }
 
 QString screenshotPath(const QString& name) {
@@ -232,7 +231,8 @@ class SpectrogramCanvasTests : public QObject {
         QVERIFY(levels.contains("-60 dB"));
         QVERIFY(std::abs(levels["-60 dB"].y() - plotHeight / 2.0) <= 1.0);
         viewModel->stepUpperLimit(false);
-        QTRY_COMPARE(legend->property("accessibleName").toString(), QStringLiteral("Escala de -120 dB a -5 dB"));
+        QTRY_COMPARE(legend->property("accessibleName").toString(),
+                     QStringLiteral("Escala de -120 dB a -5 dB"));
         viewModel->resetDecibelRange();
     }
 
@@ -241,7 +241,8 @@ class SpectrogramCanvasTests : public QObject {
         auto* marker = child("cutoffMarker");
         QVERIFY(marker);
         QVERIFY(!marker->isVisible());
-        run->push(AnalysisResult{info44k(10.0), viewModel->store()->spectrogram(), reportWithCutoff(16000.0)});
+        run->push(
+            AnalysisResult{info44k(10.0), viewModel->store()->spectrogram(), reportWithCutoff(16000.0)});
         run->finish();
         QTRY_VERIFY(viewModel->quality().has_value());
         QTRY_VERIFY(marker->isVisible());
@@ -282,8 +283,9 @@ class SpectrogramCanvasTests : public QObject {
         hoverAt(QPoint(plotWidth / 4, plotHeight / 2));
         QTRY_VERIFY(readout->isVisible());
         QVERIFY(crosshair->isVisible());
-        for (auto [name, text] : {std::pair{"readoutTime", "0:02.5"}, std::pair{"readoutFrequency", "11.0 kHz"},
-                                  std::pair{"readoutLevel", "-42 dB"}}) {
+        for (auto [name, text] :
+             {std::pair{"readoutTime", "0:02.5"}, std::pair{"readoutFrequency", "11.0 kHz"},
+              std::pair{"readoutLevel", "-42 dB"}}) {
             QQuickItem* value = child(name);
             QVERIFY2(value, name);
             QCOMPARE(value->property("text").toString(), QString::fromUtf8(text));
@@ -327,7 +329,8 @@ class SpectrogramCanvasTests : public QObject {
             toneModel = makeViewModel(std::make_shared<AnalysisEngine>());
             show(toneModel.get());
             toneModel->open(file);
-            QTRY_VERIFY_WITH_TIMEOUT(toneModel->phase().kind == SpectrogramViewModel::PhaseKind::ready, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(toneModel->phase().kind == SpectrogramViewModel::PhaseKind::ready,
+                                     20000);
             // Only the tone may be bright: the cutoff marker of the verdict would be too.
             if (toneModel->showsQualityPanel())
                 toneModel->toggleQualityPanel();
@@ -339,7 +342,8 @@ class SpectrogramCanvasTests : public QObject {
         // Let the picture draw the new state before grabbing it.
         QTest::qWait(50);
         const QImage grab = view->grabWindow();
-        QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "-");
+        QString name =
+            QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "-");
         grab.save(screenshotPath("canvas-tone-" + name));
 
         const double labelRow = labelCentres(canvas, plot, "frequencyTickLabel")[label].y();
