@@ -309,13 +309,17 @@ int runReport(const QStringList& arguments) {
     const QCommandLineOption help({"h", "help"}, "Muestra esta ayuda.");
     const CommandSyntax syntax{
         .command = "report",
-        .description =
-            "Reúne las salidas de «scan --shard K/N --jsonl» (o de un «scan --jsonl») en un reporte. "
-            "Comprueba "
-            "que ningún archivo aparezca dos veces y nombra las partes que faltan o se repiten; una línea "
-            "dañada o cortada se indica con su archivo y número de línea y se omite. Estado de salida: 0 "
-            "reporte completo; 1 no se pudo escribir el reporte; 2 error de uso; 3 reporte escrito pero "
-            "incompleto (faltan o se repiten partes o archivos, o hay líneas dañadas).",
+        .description = "Reúne las salidas de «scan --shard K/N --jsonl» (o de un «scan --jsonl») en el\n"
+                       "reporte de un solo «scan» de las mismas rutas. Comprueba que ningún archivo\n"
+                       "aparezca dos veces y nombra las partes que faltan o se repiten; una línea\n"
+                       "dañada o cortada se indica con su archivo y su número de línea, y se omite.\n"
+                       "\n"
+                       "Estado de salida:\n"
+                       "  0  reporte completo\n"
+                       "  1  no se pudo escribir el reporte\n"
+                       "  2  error de uso\n"
+                       "  3  reporte escrito pero incompleto: faltan o se repiten partes o archivos, o\n"
+                       "     hay líneas dañadas (los avisos van a la salida de errores)",
         .options = {csv, jsonl, rootMap, help},
         .arguments = {{"PARTE.jsonl", "Las salidas JSON de cada parte.", "PARTE.jsonl…"}}};
 
