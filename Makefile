@@ -31,25 +31,28 @@ test-release: build
 
 # The analysis side and the command-line tool (without the desktop program) once more with AddressSanitizer and
 # UndefinedBehaviorSanitizer; the command-line tests run the sanitized tonaro-cli, leak check included.
-SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan-suppressions.txt:print_suppressions=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 test-sanitized: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONARO_BUILD_APP=OFF -DTONARO_BUILD_CLI=ON \
 		-DTONARO_SANITIZE=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
-# A short libFuzzer run over the DSF and DSDIFF readers (longer runs by hand:
-# build-fuzz/DSFReaderFuzzer -max_total_time=600 fuzz/corpus/dsf). clang++ and its libFuzzer runtime come from
-# deps/debian-packages.txt; without them this fails rather than passing untested.
+# A short libFuzzer run over the DSF and DSDIFF readers and over the whole decoder registry (longer runs by
+# hand: build-fuzz/DSFReaderFuzzer -max_total_time=600 fuzz/corpus/dsf). clang++ and its libFuzzer runtime come
+# from deps/debian-packages.txt; without them this fails rather than passing untested.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 20
 test-fuzz: deps
 	@command -v clang++ >/dev/null || { echo "Falta clang++ (paquete clang): no se puede compilar la prueba de fuzzing" >&2; exit 1; }
 	cmake -S fuzz -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
-	mkdir -p $(FUZZ_DIR)/corpus-dsf $(FUZZ_DIR)/corpus-dff
+	mkdir -p $(FUZZ_DIR)/corpus-dsf $(FUZZ_DIR)/corpus-dff $(FUZZ_DIR)/corpus-registry
 	$(FUZZ_DIR)/DSFReaderFuzzer -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $(FUZZ_DIR)/corpus-dsf fuzz/corpus/dsf
 	$(FUZZ_DIR)/DSDIFFReaderFuzzer -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $(FUZZ_DIR)/corpus-dff fuzz/corpus/dff
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan-suppressions.txt:print_suppressions=0 \
+		$(FUZZ_DIR)/DecoderRegistryFuzzer -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 \
+		-timeout=30 $(FUZZ_DIR)/corpus-registry fuzz/corpus/registry
 
 # Packaging targets (package, test-package) live with the packaging files.
 -include packaging/package.mk

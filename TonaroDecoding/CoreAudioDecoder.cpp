@@ -3,6 +3,8 @@
 #include "TonaroDecoding/CoreAudioDecoderDataSize.h"
 #include "TonaroDecoding/CoreAudioDecoderFormat.h"
 #include "TonaroDecoding/CoreAudioDecoderMPEGScan.h"
+#include "TonaroDecoding/DecodingFailureText.h"
+#include "TonaroDecoding/StandardErrorCapture.h"
 #include "TonaroDomain/TonaroError.h"
 
 #include <sndfile.h>
@@ -30,6 +32,21 @@ std::string upperCasedExtension(const std::filesystem::path& url) {
 
 } // namespace
 
+template <typename Call> auto CoreAudioDecoder::quietly(bool quiet, Call&& call) const {
+    if (!quiet)
+        return call();
+    StandardErrorCapture capture;
+    auto result = call();
+    const std::string printed = capture.release();
+    for (std::size_t start = 0; start < printed.size();) {
+        const auto end = std::min(printed.find('\n', start), printed.size());
+        if (end > start)
+            logger_.debug("%{public}s", {std::string_view(printed).substr(start, end - start)});
+        start = end + 1;
+    }
+    return result;
+}
+
 void CoreAudioDecoder::FileCloser::operator()(sf_private_tag* file) const {
     sf_close(file);
 }
@@ -47,7 +64,8 @@ CoreAudioDecoder::CoreAudioDecoder(const std::filesystem::path& url, int64_t str
 
     // libsndfile takes the path as bytes, so names that are not valid UTF-8 open as they are.
     SF_INFO sfInfo{};
-    file_.reset(sf_open(url.c_str(), SFM_READ, &sfInfo));
+    // Any file may be taken for MPEG by its content, so the opening is always kept quiet.
+    file_.reset(quietly(true, [&] { return sf_open(url.c_str(), SFM_READ, &sfInfo); }));
     if (!file_)
         throw TonaroError::unsupportedFormat(upperCasedExtension(url));
     if (sfInfo.channels <= 0 || sfInfo.samplerate <= 0)
@@ -59,7 +77,8 @@ CoreAudioDecoder::CoreAudioDecoder(const std::filesystem::path& url, int64_t str
     // Without an info frame libsndfile estimates an MPEG stream's length from its first frame and stops
     // reading there, which cuts a variable-rate file short (or promises frames that never come). When the
     // frame headers tell a different length, leave the file to a decoder that reads to the real end.
-    if ((sfInfo.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
+    isMPEG_ = (sfInfo.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+    if (isMPEG_) {
         constexpr int64_t tolerance = 6 * 1152; // info frame, encoder delay and padding
         const auto scanned = mpegStreamSampleCount(url);
         if (scanned && (length_ == 0 || *scanned - length_ > tolerance || length_ - *scanned > tolerance))
@@ -86,6 +105,17 @@ CoreAudioDecoder::CoreAudioDecoder(const std::filesystem::path& url, int64_t str
     info_.streamIndex = 0;
     info_.streamCount = 1;
     info_.isLossless = format.isLossless();
+
+    // libsndfile shortens a PCM file whose data chunk claims more than is there to what is there; the claim
+    // is what the file should hold, so a cut-off download ends short of it and fails instead of passing.
+    int64_t declaredLength = length_;
+    if (format.formatID == CoreAudioDecoderFormat::code("lpcm") && bitsPerSample && *bitsPerSample % 8 == 0)
+        if (const auto declaredBytes = declaredAudioDataByteCount(url))
+            declaredLength =
+                std::max(declaredLength, *declaredBytes / (*bitsPerSample / 8 * sfInfo.channels));
+    // The length reported is the declared one, so a reader that stops at it finds the missing part.
+    info_.frameCount = declaredLength;
+    endCheck_ = StreamEndCheck(declaredLength, sampleRate);
 }
 
 CoreAudioDecoder::~CoreAudioDecoder() = default;
@@ -134,16 +164,18 @@ int64_t CoreAudioDecoder::read(PCMBuffer& buffer, int64_t maxFrames) {
         }
     }
 
-    const sf_count_t delivered = sf_readf_float(file_.get(), scratch_.data(), frameCount);
+    const sf_count_t delivered =
+        quietly(isMPEG_, [&] { return sf_readf_float(file_.get(), scratch_.data(), frameCount); });
     if (delivered <= 0) {
         // Running dry in the last block is the end of the file, even with an error; anywhere before it the
         // file is damaged or cut short, and ending quietly would pass a fragment off as the whole file.
         const bool failed = sf_error(file_.get()) != SF_ERR_NO_ERROR;
         if (length_ > 0 && position_ < length_ - frameCount)
-            throw TonaroError::decodingFailed(failed ? std::string(sf_strerror(file_.get()))
-                                                     : "faltan datos de audio a partir del cuadro " +
-                                                           std::to_string(position_) + " de " +
-                                                           std::to_string(length_));
+            throw TonaroError::decodingFailed(
+                failed ? damagedDataText(sf_strerror(file_.get()))
+                       : truncatedStreamText(position_, length_, info_.sampleRate));
+        endCheck_.afterSeek(position_);
+        endCheck_.afterRead(0);
         if (!failed)
             buffer.frameLength = 0;
         return 0;
@@ -166,8 +198,8 @@ void CoreAudioDecoder::seek(int64_t frame) {
     int64_t target = std::max<int64_t>(frame, 0);
     if (length_ > 0)
         target = std::min(target, length_);
-    if (sf_seek(file_.get(), target, SEEK_SET) < 0)
-        throw TonaroError::decodingFailed(sf_strerror(file_.get()));
+    if (quietly(isMPEG_, [&] { return sf_seek(file_.get(), target, SEEK_SET); }) < 0)
+        throw TonaroError::decodingFailed(damagedDataText(sf_strerror(file_.get())));
     position_ = target;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "TonaroDecoding/StreamEndCheck.h"
 #include "TonaroDomain/AudioDecoding.h"
+#include "TonaroDomain/Logger.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -44,12 +46,18 @@ class CoreAudioDecoder final : public AudioDecoding {
     };
 
     static std::optional<int64_t> estimatedBitrate(const std::filesystem::path& url, double durationSeconds);
+    // Runs a libsndfile call; with `quiet`, what its MPEG decoder prints on standard error meanwhile goes to
+    // the log as debug lines instead of the user's terminal.
+    template <typename Call> auto quietly(bool quiet, Call&& call) const;
 
     AudioFileInfo info_;
     std::unique_ptr<sf_private_tag, FileCloser> file_;
     std::vector<float> scratch_; // interleaved frames as libsndfile delivers them; reused between reads
     int64_t position_ = 0;       // index of the next frame to be read
     int64_t length_ = 0;         // total frames; 0 when the library does not know
+    StreamEndCheck endCheck_;    // the length the file declares, held against where the audio ends
+    bool isMPEG_ = false;        // libmpg123 decodes it, and prints on standard error
+    Logger logger_{"Decoding"};
 };
 
 } // namespace tonaro

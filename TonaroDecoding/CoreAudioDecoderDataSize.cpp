@@ -58,15 +58,19 @@ std::optional<int64_t> positive(int64_t value) {
     return value > 0 ? std::optional<int64_t>(value) : std::nullopt;
 }
 
-// Data of `claimed` bytes starting at `start`, cut to what the stream holds.
-std::optional<int64_t> clampedToStream(ByteReader& reader, int64_t start, uint64_t claimed) {
+// Data of `claimed` bytes starting at `start`, cut to what the stream holds; with `asDeclared`, the claim
+// itself (absent when it is open-ended).
+std::optional<int64_t> clampedToStream(ByteReader& reader, int64_t start, uint64_t claimed, bool asDeclared) {
+    if (asDeclared)
+        return claimed < static_cast<uint64_t>(INT64_MAX) ? positive(static_cast<int64_t>(claimed))
+                                                          : std::nullopt;
     if (start > reader.size())
         return std::nullopt;
     const auto available = static_cast<uint64_t>(reader.size() - start);
     return positive(static_cast<int64_t>(std::min(claimed, available)));
 }
 
-std::optional<int64_t> riffDataSize(ByteReader& reader) {
+std::optional<int64_t> riffDataSize(ByteReader& reader, bool asDeclared) {
     std::optional<uint64_t> ds64DataSize;
     int64_t offset = 12;
     for (int chunk = 0; chunk < maximumChunkCount && offset <= reader.size() - 8; ++chunk) {
@@ -81,14 +85,14 @@ std::optional<int64_t> riffDataSize(ByteReader& reader) {
                 claimed = ds64DataSize.value_or(UINT64_MAX); // RF64, or a stream written without a final size
             else if (*size == 0 && !ds64DataSize)
                 claimed = UINT64_MAX;
-            return clampedToStream(reader, offset + 8, claimed);
+            return clampedToStream(reader, offset + 8, claimed, asDeclared);
         }
         offset += 8 + static_cast<int64_t>(*size) + static_cast<int64_t>(*size & 1);
     }
     return std::nullopt;
 }
 
-std::optional<int64_t> aiffDataSize(ByteReader& reader) {
+std::optional<int64_t> aiffDataSize(ByteReader& reader, bool asDeclared) {
     int64_t offset = 12;
     for (int chunk = 0; chunk < maximumChunkCount && offset <= reader.size() - 8; ++chunk) {
         const auto size = reader.unsignedAt(offset + 4, 4, true);
@@ -100,14 +104,14 @@ std::optional<int64_t> aiffDataSize(ByteReader& reader) {
             if (!dataOffset || *size < 8 + *dataOffset)
                 return std::nullopt;
             return clampedToStream(reader, offset + 16 + static_cast<int64_t>(*dataOffset),
-                                   *size - 8 - *dataOffset);
+                                   *size - 8 - *dataOffset, asDeclared);
         }
         offset += 8 + static_cast<int64_t>(*size) + static_cast<int64_t>(*size & 1);
     }
     return std::nullopt;
 }
 
-std::optional<int64_t> cafDataSize(ByteReader& reader) {
+std::optional<int64_t> cafDataSize(ByteReader& reader, bool asDeclared) {
     int64_t offset = 8;
     for (int chunk = 0; chunk < maximumChunkCount && offset <= reader.size() - 12; ++chunk) {
         const auto size = reader.unsignedAt(offset + 4, 8, true);
@@ -117,7 +121,7 @@ std::optional<int64_t> cafDataSize(ByteReader& reader) {
         if (reader.hasTag(offset, "data")) {
             // The chunk opens with a 4-byte edit count; a size of -1 means "up to the end of the file".
             const uint64_t claimed = signedSize == -1 ? UINT64_MAX : (*size >= 4 ? *size - 4 : 0);
-            return clampedToStream(reader, offset + 16, claimed);
+            return clampedToStream(reader, offset + 16, claimed, asDeclared);
         }
         if (signedSize < 0 || signedSize > reader.size())
             return std::nullopt;
@@ -166,17 +170,17 @@ bool isFrameSync(ByteReader& reader, int64_t offset) {
     return reader.read(offset, bytes.data(), 2) && bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0;
 }
 
-} // namespace
-
-std::optional<int64_t> audioDataByteCount(std::istream& input, int64_t streamSize) {
+std::optional<int64_t> dataByteCount(std::istream& input, int64_t streamSize, bool asDeclared) {
     ByteReader reader(input, streamSize);
     if ((reader.hasTag(0, "RIFF") || reader.hasTag(0, "RF64") || reader.hasTag(0, "BW64")) &&
         reader.hasTag(8, "WAVE"))
-        return riffDataSize(reader);
+        return riffDataSize(reader, asDeclared);
     if (reader.hasTag(0, "FORM") && (reader.hasTag(8, "AIFF") || reader.hasTag(8, "AIFC")))
-        return aiffDataSize(reader);
+        return aiffDataSize(reader, asDeclared);
     if (reader.hasTag(0, "caff"))
-        return cafDataSize(reader);
+        return cafDataSize(reader, asDeclared);
+    if (asDeclared)
+        return std::nullopt;
     const int64_t start = skipID3v2Tags(reader, 0);
     if (reader.hasTag(start, "fLaC"))
         return flacDataSize(reader, start);
@@ -185,7 +189,7 @@ std::optional<int64_t> audioDataByteCount(std::istream& input, int64_t streamSiz
     return std::nullopt;
 }
 
-std::optional<int64_t> audioDataByteCount(const std::filesystem::path& path) {
+std::optional<int64_t> dataByteCount(const std::filesystem::path& path, bool asDeclared) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     if (error)
@@ -193,7 +197,25 @@ std::optional<int64_t> audioDataByteCount(const std::filesystem::path& path) {
     std::ifstream input(path, std::ios::binary);
     if (!input)
         return std::nullopt;
-    return audioDataByteCount(input, static_cast<int64_t>(size));
+    return dataByteCount(input, static_cast<int64_t>(size), asDeclared);
+}
+
+} // namespace
+
+std::optional<int64_t> audioDataByteCount(std::istream& input, int64_t streamSize) {
+    return dataByteCount(input, streamSize, false);
+}
+
+std::optional<int64_t> audioDataByteCount(const std::filesystem::path& path) {
+    return dataByteCount(path, false);
+}
+
+std::optional<int64_t> declaredAudioDataByteCount(std::istream& input, int64_t streamSize) {
+    return dataByteCount(input, streamSize, true);
+}
+
+std::optional<int64_t> declaredAudioDataByteCount(const std::filesystem::path& path) {
+    return dataByteCount(path, true);
 }
 
 } // namespace tonaro

@@ -15,4 +15,9 @@ namespace tonaro {
 std::optional<int64_t> audioDataByteCount(std::istream& input, int64_t streamSize);
 std::optional<int64_t> audioDataByteCount(const std::filesystem::path& path);
 
+// The size the "data", "SSND" or CAF 'data' chunk header claims, even beyond the end of the stream: a file
+// cut short still tells how much it should hold. Absent for other layouts and open-ended sizes.
+std::optional<int64_t> declaredAudioDataByteCount(std::istream& input, int64_t streamSize);
+std::optional<int64_t> declaredAudioDataByteCount(const std::filesystem::path& path);
+
 } // namespace tonaro

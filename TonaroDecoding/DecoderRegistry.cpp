@@ -131,13 +131,16 @@ DecoderRegistry::OpenedDecoder DecoderRegistry::openDecoder(const std::filesyste
                                                             int64_t streamIndex) const {
     requireReadableRegularFile(url);
     const std::string extension = withCase(lowerCasedExtension(url), ::toupper);
-    TonaroError pending = TonaroError::unsupportedFormat(extension.empty() ? "?" : extension);
+    // Without an extension the message names the file, so the user knows which one was refused.
+    const std::string formatText =
+        extension.empty() ? "archivo «" + url.filename().string() + "» sin extensión" : extension;
+    TonaroError pending = TonaroError::unsupportedFormat(formatText);
     for (const auto& candidate : candidates(url)) {
         const std::string name = candidate->name();
         try {
             auto decoder = candidate->makeDecoder(url, streamIndex);
             if (!decoder)
-                throw TonaroError::unsupportedFormat(extension.empty() ? "?" : extension);
+                throw TonaroError::unsupportedFormat(formatText);
             logger_.debug("Archivo abierto con %{public}s", {name});
             if (onOpened_)
                 onOpened_(name);

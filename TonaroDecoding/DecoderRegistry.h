@@ -52,7 +52,7 @@ class DecoderRegistry {
     // there (links followed) is not a regular file or may not be read (in both cases no provider is asked);
     // fileNotFound too when a provider reports it; otherwise, when every candidate fails, the invalidStream
     // that counts the most streams (the last of equals), or else unsupportedFormat with the upper-cased
-    // extension ("?" when there is none).
+    // extension (when there is none: "archivo «name» sin extensión", naming the file).
     std::shared_ptr<AudioDecoding> makeDecoder(const std::filesystem::path& url, int64_t streamIndex) const;
     OpenedDecoder openDecoder(const std::filesystem::path& url, int64_t streamIndex) const;
 

@@ -1,5 +1,7 @@
 #include "TonaroDecoding/FFmpegDecoder.h"
 
+#include "TonaroDecoding/ContainerEndProbes.h"
+#include "TonaroDecoding/DecodingFailureText.h"
 #include "TonaroDecoding/FFmpegLogRouting.h"
 #include "TonaroDomain/TonaroError.h"
 
@@ -82,6 +84,18 @@ int64_t framesOf(double sampleRate, double seconds) {
     if (!std::isfinite(frames) || frames < 0 || frames >= 9.2e18)
         return 0;
     return static_cast<int64_t>(frames);
+}
+
+// A decoding error in Spanish with FFmpeg's own words after it; data that ends early or does not parse says
+// so.
+std::string decodeFailureText(int code) {
+    char words[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, words, sizeof words);
+    if (code == AVERROR_INVALIDDATA || code == AVERROR(EINVAL) || code == AVERROR_EOF)
+        return damagedDataText(words);
+    if (code == AVERROR(ENOMEM))
+        return "no hay memoria suficiente para decodificar (" + std::string(words) + ")";
+    return "error de decodificación (" + std::string(words) + ")";
 }
 
 int64_t frameCountOf(const AVFormatContext& format, const AVStream& stream, double sampleRate) {
@@ -227,6 +241,32 @@ FFmpegDecoder::FFmpegDecoder(const std::filesystem::path& url, int64_t streamInd
     info_.frameCount = frameCountOf(*formatContext_, *stream_, info_.sampleRate);
     info_.streamIndex = streamIndex;
     info_.streamCount = streamCount;
+    // A length guessed from the bit rate (bare ADTS, some MPEG streams) promises nothing, so only a length
+    // the container states is held against the end of the stream. Some containers (Matroska) count their
+    // duration from time 0 while the audio starts later; the offset is taken off so a stream that starts late
+    // is not mistaken for one that ends early.
+    if (formatContext_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+        const int64_t offset =
+            formatContext_->start_time != AV_NOPTS_VALUE && formatContext_->start_time > 0
+                ? framesOf(info_.sampleRate, static_cast<double>(formatContext_->start_time) / 1e6)
+                : 0;
+        endCheck_ = StreamEndCheck(std::max<int64_t>(info_.frameCount - offset, 0), info_.sampleRate);
+    }
+    // FFmpeg measures these containers by what is left of them, so a cut file looks whole; their own
+    // structure tells otherwise.
+    const std::string demuxer =
+        formatContext_->iformat && formatContext_->iformat->name ? formatContext_->iformat->name : "";
+    if (demuxer == "asf") {
+        if (const auto seconds = asfDeclaredSecondsWhenCut(url)) {
+            const int64_t declared = framesOf(info_.sampleRate, *seconds);
+            if (declared > info_.frameCount) {
+                info_.frameCount = declared;
+                endCheck_ = StreamEndCheck(declared, info_.sampleRate);
+            }
+        }
+    } else if (demuxer == "aac") {
+        unfinishedContainer_ = adtsStreamEndsCleanly(url) ? "" : "ADTS";
+    }
 }
 
 FFmpegDecoder::~FFmpegDecoder() = default;
@@ -328,7 +368,7 @@ FFmpegDecoder::BlockResult FFmpegDecoder::decodeNextBlock() {
             return BlockResult::end;
         }
         if (received < 0)
-            throw TonaroError::decodingFailed("Error de decodificación (" + std::to_string(received) + ")");
+            throw TonaroError::decodingFailed(decodeFailureText(received));
         try {
             convertFrame();
         } catch (...) {
@@ -359,6 +399,14 @@ int64_t FFmpegDecoder::read(PCMBuffer& buffer, int64_t maxFrames) {
         }
     }
     buffer.frameLength = written;
+    if (limit > 0) {
+        endCheck_.afterRead(written);
+        // A stream known to be cut fails once its last frames are out, since the reader may stop there.
+        if (!unfinishedContainer_.empty() &&
+            (written == 0 || (info_.frameCount > 0 && endCheck_.position() >= info_.frameCount)))
+            throw TonaroError::decodingFailed(
+                unfinishedStreamText(unfinishedContainer_, endCheck_.position(), info_.sampleRate));
+    }
     return written;
 }
 
@@ -375,6 +423,7 @@ void FFmpegDecoder::seek(int64_t frame) {
     isDraining_ = false;
     isFinished_ = false;
     skipUntilFrame_ = frame;
+    endCheck_.afterSeek(frame);
 }
 
 } // namespace tonaro

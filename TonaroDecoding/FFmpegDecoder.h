@@ -1,11 +1,13 @@
 #pragma once
 
+#include "TonaroDecoding/StreamEndCheck.h"
 #include "TonaroDomain/AudioDecoding.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct AVFormatContext;
@@ -86,7 +88,9 @@ class FFmpegDecoder final : public AudioDecoding {
     bool isDraining_ = false;
     bool isFinished_ = false;
     std::optional<int64_t> skipUntilFrame_;
-    int64_t startTimestamp_ = 0; // the stream's start time in its time base: frame 0 lies there
+    StreamEndCheck endCheck_;         // refuses an end well before the declared length
+    std::string unfinishedContainer_; // names a container known to be cut short ("ADTS"), else empty
+    int64_t startTimestamp_ = 0;      // the stream's start time in its time base: frame 0 lies there
     ConverterInput converterInput_;
 };
 

@@ -1,5 +1,6 @@
 #include "TonaroDecoding/UlvicAudioDecoder.h"
 
+#include "TonaroDecoding/DecodingFailureText.h"
 #include "TonaroDomain/TonaroError.h"
 
 #include "UlvicAudio/AudioBuffer.h"
@@ -7,6 +8,7 @@
 #include "UlvicAudio/DSDToPCMDecoder.h"
 #include "UlvicAudio/DecoderFactory.h"
 #include "UlvicAudio/MetadataReader.h"
+#include "UlvicAudio/OggStreamEnd.h"
 #include "UlvicAudio/UlvicError.h"
 
 #include <algorithm>
@@ -59,6 +61,16 @@ std::string codecName(const std::string& extension, bool isDSD,
 }
 
 } // namespace
+
+// The library's failure in Spanish, its own words in parentheses; a stream that ends before its declared
+// length says how much was there.
+TonaroError libraryFailure(const std::exception& failure, double outputRate) {
+    if (const auto* cut = dynamic_cast<const ulvic::TruncatedStreamError*>(&failure))
+        return TonaroError::decodingFailed(
+            truncatedStreamText(cut->presentFrames(), cut->declaredFrames(),
+                                cut->sampleRate() > 0 ? cut->sampleRate() : outputRate));
+    return TonaroError::decodingFailed(damagedDataText(failure.what()));
+}
 
 struct UlvicAudioDecoder::Native {
     std::unique_ptr<ulvic::PCMDecoder> decoder;
@@ -119,6 +131,9 @@ void UlvicAudioDecoder::open(const std::filesystem::path& url, int64_t streamInd
                 decoder = ulvic::makePCMDecoder(url);
         }
         decoder->open();
+    } catch (const ulvic::TruncatedStreamError& cut) {
+        // The format was recognised and found cut short: say so rather than call the format unknown.
+        throw libraryFailure(cut, 0.0);
     } catch (const std::exception&) {
         throw TonaroError::unsupportedFormat(extension.empty() ? "?" : upperCased(extension));
     }
@@ -128,7 +143,7 @@ void UlvicAudioDecoder::open(const std::filesystem::path& url, int64_t streamInd
     try {
         native_->nativeFormat = native_->decoder->processingFormat();
     } catch (const std::exception& failure) {
-        throw TonaroError::decodingFailed(std::string(failure.what()));
+        throw libraryFailure(failure, 0.0);
     }
     if (native_->nativeFormat.channelCount <= 0 || !(native_->nativeFormat.sampleRate > 0))
         throw TonaroError::noAudioStreams();
@@ -159,7 +174,7 @@ void UlvicAudioDecoder::open(const std::filesystem::path& url, int64_t streamInd
         frameLength = native_->decoder->frameLength();
         lossless = native_->decoder->isLossless();
     } catch (const std::exception& failure) {
-        throw TonaroError::decodingFailed(std::string(failure.what()));
+        throw libraryFailure(failure, 0.0);
     }
 
     info_.url = url;
@@ -187,6 +202,18 @@ void UlvicAudioDecoder::open(const std::filesystem::path& url, int64_t streamInd
         if (!error)
             info_.bitrate = std::llround(static_cast<double>(size) * 8.0 / seconds);
     }
+    endCheck_ = StreamEndCheck(info_.frameCount, info_.sampleRate);
+    // Ogg declares no length beyond its last page, so a file cut short shows only by a missing final page.
+    oggCutShort_ = !isDSD && !ulvic::oggStreamEndsCleanly(url);
+}
+
+void UlvicAudioDecoder::afterRead(int64_t delivered) {
+    endCheck_.afterRead(delivered);
+    // The reader may stop at the length without asking for more, so the last frames already tell.
+    if (oggCutShort_ &&
+        (delivered == 0 || (info_.frameCount > 0 && endCheck_.position() >= info_.frameCount)))
+        throw TonaroError::decodingFailed(
+            unfinishedStreamText("Ogg", endCheck_.position(), info_.sampleRate));
 }
 
 int64_t UlvicAudioDecoder::read(PCMBuffer& buffer, int64_t maxFrames) {
@@ -211,28 +238,31 @@ int64_t UlvicAudioDecoder::read(PCMBuffer& buffer, int64_t maxFrames) {
         try {
             native_->decoder->decode(*native_->nativeBuffer, count);
         } catch (const std::exception& failure) {
-            throw TonaroError::decodingFailed(std::string(failure.what()));
+            throw libraryFailure(failure, info_.sampleRate);
         }
         if (native_->nativeBuffer->frameLength() == 0) {
             buffer.frameLength = 0;
+            afterRead(0);
             return 0;
         }
         try {
             native_->converter->convert(*native_->nativeBuffer, *native_->floatBuffer);
         } catch (const std::exception& failure) {
-            throw TonaroError::decodingFailed(std::string(failure.what()));
+            throw TonaroError::decodingFailed("no se pudieron convertir las muestras (" +
+                                              std::string(failure.what()) + ")");
         }
     } else {
         try {
             native_->decoder->decode(*native_->floatBuffer, count);
         } catch (const std::exception& failure) {
-            throw TonaroError::decodingFailed(std::string(failure.what()));
+            throw libraryFailure(failure, info_.sampleRate);
         }
     }
 
     const int64_t delivered = std::min(native_->floatBuffer->frameLength(), count);
     if (delivered <= 0 || !native_->floatBuffer->floatPlane(0)) {
         buffer.frameLength = 0;
+        afterRead(0);
         return 0;
     }
     const auto channels = std::min<int64_t>(buffer.channelCount, native_->floatFormat.channelCount);
@@ -241,6 +271,7 @@ int64_t UlvicAudioDecoder::read(PCMBuffer& buffer, int64_t maxFrames) {
                     native_->floatBuffer->floatPlane(static_cast<int>(c)),
                     static_cast<std::size_t>(delivered) * sizeof(float));
     buffer.frameLength = delivered;
+    afterRead(delivered);
     return delivered;
 }
 
@@ -249,15 +280,17 @@ void UlvicAudioDecoder::seek(int64_t frame) {
     try {
         canSeek = native_->decoder->supportsSeeking();
     } catch (const std::exception& failure) {
-        throw TonaroError::decodingFailed(std::string(failure.what()));
+        throw libraryFailure(failure, info_.sampleRate);
     }
     if (!canSeek)
         throw TonaroError::decodingFailed("El formato no permite saltar dentro del archivo");
     try {
         native_->decoder->seekToFrame(std::max<int64_t>(frame, 0));
     } catch (const std::exception& failure) {
-        throw TonaroError::decodingFailed(std::string(failure.what()));
+        throw TonaroError::decodingFailed("no se pudo saltar dentro del archivo (" +
+                                          std::string(failure.what()) + ")");
     }
+    endCheck_.afterSeek(frame);
 }
 
 } // namespace tonaro

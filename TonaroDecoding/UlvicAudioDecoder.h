@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TonaroDecoding/StreamEndCheck.h"
 #include "TonaroDomain/AudioDecoding.h"
 
 #include <cstdint>
@@ -45,6 +46,12 @@ class UlvicAudioDecoder final : public AudioDecoding {
 
     AudioFileInfo info_;
     std::unique_ptr<Native> native_;
+    // Follows the position; throws decodingFailed when the stream ended before its declared length or, for an
+    // Ogg file without its final page, once its last frames are out.
+    void afterRead(int64_t delivered);
+
+    StreamEndCheck endCheck_;  // the declared length, held against where the audio ends
+    bool oggCutShort_ = false; // an Ogg file whose last page is missing or cut
 };
 
 } // namespace tonaro

@@ -2,6 +2,7 @@
 
 #include "UlvicAudio/InputFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -15,9 +16,10 @@ struct DSDLayout {
     int64_t sampleRate = 0; // one-bit samples per second per channel
     int channelCount = 0;
     int64_t dataOffset = 0;
-    int64_t dataSize = 0;        // bytes present in the file from dataOffset
-    int64_t blockSize = 1;       // bytes of one channel before the next channel's block
-    int64_t bytesPerChannel = 0; // readable bytes per channel, already limited to what the file holds
+    int64_t dataSize = 0;                // bytes present in the file from dataOffset
+    int64_t blockSize = 1;               // bytes of one channel before the next channel's block
+    int64_t bytesPerChannel = 0;         // readable bytes per channel, already limited to what the file holds
+    int64_t declaredBytesPerChannel = 0; // what the header declares; more than bytesPerChannel when cut short
     bool leastSignificantBitFirst = false;
 };
 
@@ -36,6 +38,10 @@ class DSDDecoder {
     int channelCount() const { return layout_.channelCount; }
     // Bytes (groups of 8 samples) per channel.
     int64_t byteLength() const { return layout_.bytesPerChannel; }
+    // Bytes per channel the header declares: more than byteLength() when the file is cut short.
+    int64_t declaredByteLength() const {
+        return std::max(layout_.bytesPerChannel, layout_.declaredBytesPerChannel);
+    }
     const DSDLayout& layout() const { return layout_; }
 
     // The next read starts at this byte of every channel (clamped to the stream).

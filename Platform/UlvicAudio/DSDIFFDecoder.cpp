@@ -14,7 +14,8 @@ constexpr int64_t maximumSampleRate = 100'000'000;
 struct ChunkHeader {
     std::string id;
     int64_t dataOffset = 0;
-    int64_t size = 0; // as declared, but never beyond `end` of the enclosing region
+    int64_t size = 0;         // as declared, but never beyond `end` of the enclosing region
+    int64_t declaredSize = 0; // as declared, at most INT64_MAX
     bool truncated = false;
 };
 
@@ -29,6 +30,7 @@ ChunkHeader readChunkHeader(InputFile& file, int64_t end) {
     const auto room = static_cast<uint64_t>(end - chunk.dataOffset);
     chunk.truncated = declared > room;
     chunk.size = static_cast<int64_t>(std::min(declared, room));
+    chunk.declaredSize = static_cast<int64_t>(std::min<uint64_t>(declared, INT64_MAX));
     return chunk;
 }
 
@@ -53,6 +55,7 @@ DSDLayout DSDIFFDecoder::parseHeader(InputFile& file) {
     bool compressed = false;
     bool sawProperties = false;
     DSDLayout layout;
+    int64_t declaredSoundSize = 0;
     bool sawSound = false;
 
     while (!sawSound && formEnd - file.position() >= 12) {
@@ -76,10 +79,10 @@ DSDLayout DSDIFFDecoder::parseHeader(InputFile& file) {
                 file.seek(nextChunk(property, chunkEnd));
             }
         } else if (chunk.id == "DSD ") {
-            if (chunk.truncated)
-                throw Error("DSDIFF sound data is cut short");
+            // Sound data cut short is read as far as it goes; the declared size tells how much is missing.
             layout.dataOffset = chunk.dataOffset;
             layout.dataSize = chunk.size;
+            declaredSoundSize = chunk.declaredSize;
             sawSound = true;
         } else if (chunk.id == "DST ") {
             throw Error("DST-compressed DSDIFF is not supported");
@@ -104,6 +107,10 @@ DSDLayout DSDIFFDecoder::parseHeader(InputFile& file) {
     layout.channelCount = channelCount;
     layout.blockSize = 1;
     layout.bytesPerChannel = layout.dataSize / channelCount;
+    layout.declaredBytesPerChannel = declaredSoundSize / channelCount;
+    if (layout.bytesPerChannel < 1 && layout.declaredBytesPerChannel >= 1)
+        throw TruncatedStreamError("DSDIFF", 0, layout.declaredBytesPerChannel,
+                                   static_cast<double>(sampleRate) / 8);
     if (layout.bytesPerChannel < 1)
         throw Error("DSDIFF file holds no samples");
     return layout;

@@ -51,7 +51,10 @@ void DSDToPCMDecoder::decode(AudioBuffer& buffer, int64_t frames) {
     requireOpen();
     if (!(buffer.format() == processingFormat()))
         throw Error("buffer format does not match the decoder");
-    const int64_t count = std::min({frames, buffer.capacity(), frameLength() - nextFrame_});
+    if (frames > 0 && buffer.capacity() > 0 && nextFrame_ >= source_->byteLength() &&
+        nextFrame_ < frameLength())
+        throw TruncatedStreamError("DSD", source_->byteLength(), frameLength());
+    const int64_t count = std::min({frames, buffer.capacity(), source_->byteLength() - nextFrame_});
     if (count <= 0) {
         buffer.setFrameLength(0);
         return;

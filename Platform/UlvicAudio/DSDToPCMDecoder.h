@@ -21,7 +21,8 @@ class DSDToPCMDecoder : public PCMDecoder {
     bool isOpen() const override { return source_->isOpen(); }
 
     ProcessingFormat processingFormat() const override;
-    int64_t frameLength() const override { return source_->byteLength(); }
+    // The declared length: decoding a file cut short fails with TruncatedStreamError where its data ends.
+    int64_t frameLength() const override { return source_->declaredByteLength(); }
     // DSD is stored without loss; the conversion to PCM adds only the filter's own rounding.
     bool isLossless() const override { return true; }
     bool supportsSeeking() const override { return true; }

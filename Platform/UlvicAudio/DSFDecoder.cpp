@@ -78,10 +78,11 @@ DSDLayout DSFDecoder::parseHeader(InputFile& file) {
         std::min<uint64_t>(sampleCount / 8 + (sampleCount % 8 != 0), static_cast<uint64_t>(INT64_MAX)));
     if (declared < 1)
         throw Error("DSF file holds no samples");
-    if (present < declared)
-        throw Error("DSF file is cut short: " + std::to_string(present) + " of " + std::to_string(declared) +
-                    " bytes per channel present");
-    layout.bytesPerChannel = declared;
+    // A file cut short is read as far as it goes; the declared count tells how much is missing.
+    if (present < 1)
+        throw TruncatedStreamError("DSF", 0, declared, static_cast<double>(sampleRate) / 8);
+    layout.bytesPerChannel = std::min(present, declared);
+    layout.declaredBytesPerChannel = declared;
     return layout;
 }
 

@@ -6,12 +6,82 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <system_error>
+#include <vector>
 
 namespace ulvic {
+
+namespace {
+
+// The file's bytes as a libmpcdec reader, for the second try at a damaged file.
+struct MemoryReader {
+    std::vector<char> bytes;
+    mpc_int32_t position = 0;
+
+    static MemoryReader& of(mpc_reader* reader) { return *static_cast<MemoryReader*>(reader->data); }
+    static mpc_int32_t read(mpc_reader* reader, void* destination, mpc_int32_t size) {
+        auto& self = of(reader);
+        const auto available = static_cast<mpc_int32_t>(self.bytes.size()) - self.position;
+        const auto count = std::clamp<mpc_int32_t>(size, 0, std::max<mpc_int32_t>(available, 0));
+        std::memcpy(destination, self.bytes.data() + self.position, static_cast<std::size_t>(count));
+        self.position += count;
+        return count;
+    }
+    static mpc_bool_t seek(mpc_reader* reader, mpc_int32_t offset) {
+        auto& self = of(reader);
+        if (offset < 0 || offset > static_cast<mpc_int32_t>(self.bytes.size()))
+            return MPC_FALSE;
+        self.position = offset;
+        return MPC_TRUE;
+    }
+    static mpc_int32_t tell(mpc_reader* reader) { return of(reader).position; }
+    static mpc_int32_t size(mpc_reader* reader) { return static_cast<mpc_int32_t>(of(reader).bytes.size()); }
+    static mpc_bool_t canSeek(mpc_reader*) { return MPC_TRUE; }
+};
+
+// The whole file, when it is a version 8 stream small enough to hold, with its seek-table offset packet
+// ("SO") renamed so the library skips it: a file cut short loses the seek table at its end, and the library
+// then refuses the whole stream although every audio packet before the cut is intact.
+std::optional<std::vector<char>> withoutSeekTableOffset(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size < 4 || size > (1u << 30))
+        return std::nullopt;
+    std::vector<char> bytes(static_cast<std::size_t>(size));
+    std::ifstream input(path, std::ios::binary);
+    if (!input.read(bytes.data(), static_cast<std::streamsize>(size)) ||
+        std::memcmp(bytes.data(), "MPCK", 4) != 0)
+        return std::nullopt;
+    // Packets: a two-letter key, then their whole size (key and size included) in 7-bit groups.
+    std::size_t at = 4;
+    while (at + 3 <= bytes.size()) {
+        uint64_t packetSize = 0;
+        std::size_t cursor = at + 2;
+        for (int group = 0; group < 8 && cursor < bytes.size(); ++group) {
+            const auto byte = static_cast<unsigned char>(bytes[cursor++]);
+            packetSize = (packetSize << 7) | (byte & 0x7F);
+            if (!(byte & 0x80))
+                break;
+        }
+        if (std::memcmp(bytes.data() + at, "AP", 2) == 0 || packetSize < 3 || packetSize > bytes.size() - at)
+            return std::nullopt;
+        if (std::memcmp(bytes.data() + at, "SO", 2) == 0) {
+            bytes[at] = 'X';
+            return bytes;
+        }
+        at += static_cast<std::size_t>(packetSize);
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 struct MusepackDecoder::State {
     mpc_reader reader{};
     bool readerOpen = false;
+    std::optional<MemoryReader> memory; // the reader's source on the second try
     mpc_demux* demux = nullptr;
     mpc_streaminfo info{};
     ProcessingFormat format;
@@ -45,8 +115,19 @@ void MusepackDecoder::open() {
         throw Error("Musepack: cannot open " + path_.string());
     state->readerOpen = true;
     state->demux = mpc_demux_init(&state->reader);
-    if (!state->demux)
-        throw Error("Musepack: not a Musepack stream");
+    if (!state->demux) {
+        auto bytes = withoutSeekTableOffset(path_);
+        if (!bytes)
+            throw Error("Musepack: not a Musepack stream");
+        mpc_reader_exit_stdio(&state->reader);
+        state->readerOpen = false;
+        state->memory.emplace(MemoryReader{std::move(*bytes)});
+        state->reader = {&MemoryReader::read, &MemoryReader::seek,    &MemoryReader::tell,
+                         &MemoryReader::size, &MemoryReader::canSeek, &*state->memory};
+        state->demux = mpc_demux_init(&state->reader);
+        if (!state->demux)
+            throw Error("Musepack: not a Musepack stream");
+    }
     mpc_demux_get_info(state->demux, &state->info);
     if (state->info.channels < 1 || state->info.channels > 8 || state->info.sample_freq == 0)
         throw Error("Musepack: unusable stream parameters");
@@ -102,8 +183,12 @@ void MusepackDecoder::decode(AudioBuffer& buffer, int64_t frames) {
                 break;
             mpc_frame_info frame{};
             frame.buffer = frameSamples.data();
-            if (mpc_demux_decode(state.demux, &frame) != MPC_STATUS_OK)
+            if (mpc_demux_decode(state.demux, &frame) != MPC_STATUS_OK) {
+                // A packet cut off by the end of the file is a file cut short.
+                if (state.reader.tell(&state.reader) >= state.reader.get_size(&state.reader))
+                    throw TruncatedStreamError("Musepack", state.position + done, state.length);
                 throw Error("Musepack: corrupt stream at frame " + std::to_string(state.position + done));
+            }
             if (frame.bits == -1) {
                 state.ended = true;
                 break;
@@ -125,8 +210,7 @@ void MusepackDecoder::decode(AudioBuffer& buffer, int64_t frames) {
     // The last frame may be counted short in the header; anything more than a frame missing is a cut-off
     // file.
     if (done == 0 && wanted > MPC_FRAME_LENGTH)
-        throw Error("Musepack: the audio ends at frame " + std::to_string(state.position) + " of " +
-                    std::to_string(state.length) + " (truncated or corrupt file)");
+        throw TruncatedStreamError("Musepack", state.position, state.length);
     state.position += done;
     buffer.setFrameLength(done);
 }

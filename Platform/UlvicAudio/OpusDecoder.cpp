@@ -99,8 +99,7 @@ void OpusDecoder::decode(AudioBuffer& buffer, int64_t frames) {
     }
     const auto length = frameLength();
     if (done == 0 && wanted > 0 && length > 0 && position_ < length)
-        throw Error("Opus: the audio ends at frame " + std::to_string(position_) + " of " +
-                    std::to_string(length) + " (truncated or corrupt file)");
+        throw TruncatedStreamError("Opus", position_, length);
     position_ += done;
     buffer.setFrameLength(done);
 }

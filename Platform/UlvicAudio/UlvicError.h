@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -10,6 +11,26 @@ class Error : public std::runtime_error {
   public:
     explicit Error(const std::string& description) : std::runtime_error(description) {}
     std::string description() const { return what(); }
+};
+
+// The audio ended at frame `presentFrames` of the `declaredFrames` its file declares: the file is cut short
+// or damaged. Callers that explain faults in their own words read the two counts; `sampleRate` is the rate
+// the counts are at when it differs from the decoder's output rate (DSD samples), else 0.
+class TruncatedStreamError : public Error {
+  public:
+    TruncatedStreamError(const std::string& codec, int64_t presentFrames, int64_t declaredFrames,
+                         double sampleRate = 0.0)
+        : Error(codec + ": the audio ends at frame " + std::to_string(presentFrames) + " of " +
+                std::to_string(declaredFrames) + " (truncated or corrupt file)"),
+          presentFrames_(presentFrames), declaredFrames_(declaredFrames), sampleRate_(sampleRate) {}
+    int64_t presentFrames() const { return presentFrames_; }
+    int64_t declaredFrames() const { return declaredFrames_; }
+    double sampleRate() const { return sampleRate_; }
+
+  private:
+    int64_t presentFrames_;
+    int64_t declaredFrames_;
+    double sampleRate_;
 };
 
 } // namespace ulvic

@@ -105,8 +105,7 @@ void VorbisDecoder::decode(AudioBuffer& buffer, int64_t frames) {
     }
     const auto length = frameLength();
     if (done == 0 && wanted > 0 && length > 0 && position_ < length)
-        throw Error("Vorbis: the audio ends at frame " + std::to_string(position_) + " of " +
-                    std::to_string(length) + " (truncated or corrupt file)");
+        throw TruncatedStreamError("Vorbis", position_, length);
     position_ += done;
     buffer.setFrameLength(done);
 }

@@ -100,8 +100,7 @@ void WavPackDecoder::decode(AudioBuffer& buffer, int64_t frames) {
     }
     const auto length = WavpackGetNumSamples64(context_.get());
     if (got == 0 && length > 0 && position_ < length)
-        throw Error("WavPack: the audio ends at frame " + std::to_string(position_) + " of " +
-                    std::to_string(length) + " (truncated or corrupt file)");
+        throw TruncatedStreamError("WavPack", position_, length);
     position_ += got;
     buffer.setFrameLength(got);
 }

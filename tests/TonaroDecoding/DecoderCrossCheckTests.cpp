@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(WorkedOrders, DefaultCandidateOrder,
                              return name;
                          });
 
-TEST(DefaultProviders, AFileNobodyCanOpenWithoutExtensionIsUnsupportedWithAQuestionMark) {
+TEST(DefaultProviders, AFileNobodyCanOpenWithoutExtensionIsUnsupportedAndNamed) {
     support::TemporaryDirectory folder;
     const auto url = folder / "mystery";
     support::writeBytes(url, std::string(4000, 'z'));
@@ -90,7 +90,8 @@ TEST(DefaultProviders, AFileNobodyCanOpenWithoutExtensionIsUnsupportedWithAQuest
         DecoderRegistry(defaultProviders()).makeDecoder(url, 0);
         ADD_FAILURE() << "opened a file of letters";
     } catch (const TonaroError& error) {
-        EXPECT_EQ(error, TonaroError::unsupportedFormat("?"));
+        EXPECT_EQ(error, TonaroError::unsupportedFormat("archivo «mystery» sin extensión"));
+        EXPECT_EQ(error.message(), "Formato no soportado: archivo «mystery» sin extensión.");
     }
 }
 

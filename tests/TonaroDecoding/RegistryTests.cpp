@@ -208,10 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {TonaroError::decodingFailed("x"), TonaroError::noAudioStreams(),
                      TonaroError::unsupportedFormat("OTHER")},
                     TonaroError::unsupportedFormat("FLAC")},
-        PendingCase{"NoExtensionGivesQuestionMark",
+        PendingCase{"NoExtensionNamesTheFile",
                     "noextension",
                     {TonaroError::decodingFailed("x")},
-                    TonaroError::unsupportedFormat("?")},
+                    TonaroError::unsupportedFormat("archivo «noextension» sin extensión")},
         PendingCase{"EmptyRegistryGivesUnsupported", "a.wav", {}, TonaroError::unsupportedFormat("WAV")}),
     [](const auto& info) { return info.param.description; });
 

@@ -10,8 +10,8 @@
 #include "support/EncodedFixtures.h"
 #include "support/TemporaryDirectory.h"
 
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -151,9 +151,7 @@ class UlvicAudioDecoderTest : public ::testing::Test {
         // A file for the scripted library decoders: only its existence and size matter.
         tonaro::testing::writeBytes(*directory / "unknown.raw", std::string(1000, 'x'));
     }
-    static void TearDownTestSuite() {
-        directory.reset();
-    }
+    static void TearDownTestSuite() { directory.reset(); }
     static std::filesystem::path fixture(const std::string& name) { return *directory / name; }
 
     static inline std::unique_ptr<TemporaryDirectory> directory;
@@ -433,12 +431,14 @@ TEST_F(UlvicAudioDecoderTest, ReportsLibraryFailuresAsDecodingFailed) {
         script.format.interleaved = interleaved;
         UlvicAudioDecoder decoder(fixture("unknown.raw"), 0, scripted(script));
         PCMBuffer buffer(2, 10);
-        EXPECT_EQ(errorOf([&] { decoder.read(buffer, 10); }), TonaroError::decodingFailed("bad block"));
+        EXPECT_EQ(errorOf([&] { decoder.read(buffer, 10); }),
+                  TonaroError::decodingFailed("los datos de audio están dañados (bad block)"));
     }
     ScriptedDecoder::Script seekFailure;
     seekFailure.seekError = "no index";
     UlvicAudioDecoder decoder(fixture("unknown.raw"), 0, scripted(seekFailure));
-    EXPECT_EQ(errorOf([&] { decoder.seek(10); }), TonaroError::decodingFailed("no index"));
+    EXPECT_EQ(errorOf([&] { decoder.seek(10); }),
+              TonaroError::decodingFailed("no se pudo saltar dentro del archivo (no index)"));
 }
 
 TEST_F(UlvicAudioDecoderTest, RefusesToSeekWhereTheFormatCannot) {
@@ -490,10 +490,16 @@ TEST_F(UlvicAudioDecoderTest, FailsWhenAFileEndsBeforeItsDeclaredLength) {
     });
     EXPECT_EQ(error.errorCase(), TonaroError::Case::decodingFailed);
 
+    // A DSD file opens with its declared length and fails where its data ends, saying how much was there.
     const auto dsd = fixture("2ch-dsd64.dsf");
     tonaro::testing::writeTruncatedCopy(dsd, fixture("cut.dsf"), std::filesystem::file_size(dsd) / 2);
-    EXPECT_EQ(errorOf([&] { UlvicAudioDecoder(fixture("cut.dsf"), 0); }),
-              TonaroError::unsupportedFormat("DSF"));
+    UlvicAudioDecoder cutDSD(fixture("cut.dsf"), 0);
+    const auto dsdError = errorOf([&] {
+        while (cutDSD.read(buffer, 4096) > 0) {
+        }
+    });
+    EXPECT_EQ(dsdError.errorCase(), TonaroError::Case::decodingFailed);
+    EXPECT_TRUE(dsdError.text().starts_with("el audio termina en ")) << dsdError.text();
 }
 
 TEST_F(UlvicAudioDecoderTest, ClosesTheLibraryDecoderWhenDestroyed) {
