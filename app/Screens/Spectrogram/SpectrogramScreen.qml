@@ -200,6 +200,17 @@ Item {
         onExpired: root.viewModel.dismissNotice()
     }
 
+    WindowCapture {
+        id: windowCapture
+    }
+
+    // A picture of the settled window once the verdict card has come in, when the environment asks for one.
+    Timer {
+        interval: 400
+        running: windowCapture.requested && verdictCard.shown && verdictCard.opacity === 1
+        onTriggered: windowCapture.capture(root)
+    }
+
     Shortcut {
         sequence: "Ctrl+O"
         enabled: root.openShortcutEnabled && root.hasStore

@@ -3,9 +3,9 @@
 #include "support/TemporaryDirectory.h"
 
 #include <QDir>
-#include <QGuiApplication>
+#include <QFileInfo>
+#include <QImage>
 #include <QProcess>
-#include <QScreen>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -40,6 +40,10 @@ class SpectrogramScreenEndToEndTests : public QObject {
         environment.insert("XDG_DATA_HOME", QString::fromStdString((folder / "data").string()));
         // A still aurora and no transitions: the picture shows the settled window.
         environment.insert("TONARO_REDUCE_MOTION", "1");
+        QDir().mkpath(TONARO_SCREENSHOT_DIR);
+        const QString capture = QStringLiteral(TONARO_SCREENSHOT_DIR "/tonaro-fake-lossless-window.png");
+        QFile::remove(capture);
+        environment.insert("TONARO_WINDOW_CAPTURE", capture);
         program.setProcessEnvironment(environment);
         program.start(TONARO_APP_PATH, {QString::fromStdString(file.string())});
         QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
@@ -56,14 +60,11 @@ class SpectrogramScreenEndToEndTests : public QObject {
         QVERIFY2(errors.contains(verdictLine), qPrintable(errors));
         QCOMPARE(program.state(), QProcess::Running);
 
-        // Let the frame with the card reach the display, then keep the window's corner of the screen.
-        QTest::qWait(1500);
-        QScreen* display = QGuiApplication::primaryScreen();
-        QVERIFY(display);
-        const QImage whole = display->grabWindow(0).toImage();
-        QVERIFY(!whole.isNull());
-        QDir().mkpath(TONARO_SCREENSHOT_DIR);
-        QVERIFY(whole.copy(0, 0, 1240, 780).save(TONARO_SCREENSHOT_DIR "/tonaro-fake-lossless-1240x780.png"));
+        // The program keeps a picture of its window once the card has come in.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(capture), 30000);
+        const QImage picture(capture);
+        QVERIFY(!picture.isNull());
+        QVERIFY(picture.width() >= 860 && picture.height() >= 560);
 
         program.terminate();
         QVERIFY(program.waitForFinished(10000));
@@ -73,5 +74,5 @@ class SpectrogramScreenEndToEndTests : public QObject {
     }
 };
 
-QTEST_MAIN(SpectrogramScreenEndToEndTests)
+QTEST_GUILESS_MAIN(SpectrogramScreenEndToEndTests)
 #include "SpectrogramScreenEndToEndTests.moc"
