@@ -90,7 +90,8 @@ TEST(DecoderOptionTests, ScanWithOneProviderAnalysesTheFilesItReads) {
     std::istringstream stream(result.standardOutput);
     std::vector<json> items;
     for (std::string line; std::getline(stream, line);)
-        items.push_back(json::parse(line));
+        if (json item = json::parse(line); item["kind"] != "scan") // past the line describing the run
+            items.push_back(std::move(item));
     ASSERT_EQ(items.size(), 1u) << result.standardOutput;
     EXPECT_EQ(std::filesystem::path(items[0]["file"].get<std::string>()).filename(), "tono.wv");
     EXPECT_EQ(items[0]["outcome"], "analyzed");
