@@ -551,6 +551,78 @@ class SpectrogramViewModelTests : public QObject {
         QCOMPARE(analyzer->calls[0].file, std::filesystem::path("/music/chosen.wav"));
     }
 
+    void theMenusNameTheirEntriesAndChooseByPosition() {
+        makeModel();
+        QCOMPARE(model->property("channelLabels").toStringList(), QStringList{"Mezcla"});
+        QCOMPARE(model->property("channelIndex").toInt(), 0);
+        QVERIFY(model->property("streamLabels").toStringList().isEmpty());
+        openAnalysed(fileInfo(6, 3));
+        QCOMPARE(model->property("streamLabels").toStringList(), (QStringList{"1 de 3", "2 de 3", "3 de 3"}));
+        QCOMPARE(model->property("channelIndex").toInt(), 6); // the mix comes last
+
+        size_t runs = analyzer->calls.size();
+        model->selectChannel(2);
+        QVERIFY(model->settings().channel == ChannelSelection::channel(2));
+        QCOMPARE(model->property("channelIndex").toInt(), 2);
+        model->selectChannel(6);
+        QVERIFY(model->settings().channel.isMix());
+        QCOMPARE(analyzer->calls.size(), runs + 2);
+        runs = analyzer->calls.size();
+        // Positions outside a menu are ignored.
+        for (int outside : {-1, 7})
+            model->selectChannel(outside);
+        model->selectPalette(6);
+        model->selectWindow(3);
+        model->selectFFTSize(7);
+        QCOMPARE(analyzer->calls.size(), runs);
+        QVERIFY(preferences->saved.empty());
+
+        model->selectFFTSize(0);
+        QCOMPARE(model->settings().fftSize.log2, int64_t(8));
+        QCOMPARE(model->property("fftSizeIndex").toInt(), 0);
+        model->selectWindow(1);
+        QCOMPARE(model->property("windowIndex").toInt(), 1);
+        model->selectPalette(5);
+        QVERIFY(model->palette() == SpectrogramPalette::glacier);
+        QCOMPARE(model->property("paletteIndex").toInt(), 5);
+        const size_t saves = preferences->saved.size();
+        model->selectFrequencyScale(0); // already linear: nothing changes, nothing is saved
+        QVERIFY(model->frequencyScale() == FrequencyScale::linear);
+        QCOMPARE(preferences->saved.size(), saves);
+        model->selectFrequencyScale(1);
+        QVERIFY(model->frequencyScale() == FrequencyScale::logarithmic);
+        QCOMPARE(preferences->saved.size(), saves + 1);
+    }
+
+    void theHeaderAndCardTextsComeFromTheFormattingAndThePresenter() {
+        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+        makeModel();
+        QCOMPARE(model->property("fileTitle").toString(), QStringLiteral("Analizando…"));
+        QVERIFY(model->property("verdictHeadline").toString().isEmpty());
+        model->open("/music/song.flac");
+        Run& run = lastRun();
+        run.push(fileInfo());
+        run.push(AnalysisProgress{0.426});
+        QTRY_COMPARE(model->property("progressLabel").toString(), QStringLiteral("43 %"));
+        QCOMPARE(model->property("fileTitle").toString(), QStringLiteral("song.flac"));
+        QCOMPARE(model->property("fileSubtitle").toString(),
+                 QStringLiteral("FLAC · 44.100 Hz · Estéreo · 1:40"));
+        QualityReport report = losslessReport();
+        report.spectralHoleRatio = 0.0371;
+        run.push(AnalysisResult{fileInfo(), Spectrogram(overviewLayout(), -60.0f), report});
+        run.finish();
+        QTRY_VERIFY(model->quality());
+        QCOMPARE(model->property("verdictHeadline").toString(), QStringLiteral("FLAC lossless genuino"));
+        QCOMPARE(model->property("verdictTone").toString(), QStringLiteral("positive"));
+        QCOMPARE(model->property("verdictCutoffLabel").toString(), QStringLiteral("21.0 kHz"));
+        QCOMPARE(model->property("verdictSteepnessLabel").toString(), QStringLiteral("40 dB"));
+        QCOMPARE(model->property("verdictHoleRatioLabel").toString(), QStringLiteral("3.7 %"));
+        QCOMPARE(model->property("verdictBitDepthLabel").toString(), QStringLiteral("16 bits reales"));
+        QCOMPARE(model->property("verdictConfidenceLabel").toString(), QStringLiteral("Confianza alta"));
+        QCOMPARE(model->property("progressLabel").toString(), QStringLiteral("100 %"));
+        QLocale::setDefault(QLocale::c());
+    }
+
     void droppingTheViewModelStopsItsRuns() {
         makeModel();
         model->open("/music/song.flac");
