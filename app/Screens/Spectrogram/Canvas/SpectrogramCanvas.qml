@@ -17,9 +17,6 @@ Item {
     readonly property real frequencyColumnWidth: 64
     readonly property real legendColumnWidth: 72
     readonly property real timeAxisHeight: 26
-    // The canvas's computations, for tests.
-    readonly property alias canvasModel: canvasModel
-    readonly property alias plot: plot
 
     SpectrogramCanvasModel {
         id: canvasModel

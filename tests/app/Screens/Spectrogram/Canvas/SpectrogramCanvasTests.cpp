@@ -1,5 +1,6 @@
 #include "Tonaro/Spectrogram/SpectrogramViewModel.h"
 #include "TonaroEngine/AnalysisEngine.h"
+#include "app/Screens/Spectrogram/Canvas/SpectrogramCanvasModel.h"
 #include "support/AudioFixtures.h"
 #include "support/FakeFilePicker.h"
 #include "support/ScriptedAudioAnalyzer.h"
@@ -11,6 +12,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSurfaceFormat>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -300,6 +302,19 @@ class SpectrogramCanvasTests : public QObject {
         hoverAt(QPoint(plotWidth * 3 / 4, plotHeight / 2));
         QTRY_VERIFY(!readout->isVisible());
         QVERIFY(crosshair->isVisible());
+
+        // The rest of the file arrives under the still pointer: the readout appears, and the axes, whose view
+        // did not change, are not rebuilt.
+        auto* canvasModel = canvas->findChild<SpectrogramCanvasModel*>();
+        QVERIFY(canvasModel);
+        QSignalSpy frequencyTicks(canvasModel, &SpectrogramCanvasModel::frequencyTicksChanged);
+        QSignalSpy timeTicks(canvasModel, &SpectrogramCanvasModel::timeTicksChanged);
+        run->push(flatChunk(columns / 2, columns / 2, -7.6f));
+        QTRY_VERIFY(readout->isVisible());
+        QCOMPARE(child("readoutTime")->property("text").toString(), QStringLiteral("0:07.5"));
+        QCOMPARE(child("readoutLevel")->property("text").toString(), QStringLiteral("-8 dB"));
+        QCOMPARE(frequencyTicks.count(), 0);
+        QCOMPARE(timeTicks.count(), 0);
 
         // Leaving the picture ends both.
         QTest::mouseMove(view.get(), QPoint(10, 10));
