@@ -96,25 +96,16 @@ QVariant LibraryTableModel::data(const QModelIndex& index, int role) const {
     case PathRole:
         return displayPath(shown.id);
     case CellStyleRole:
-        switch (column) {
-        case verdictColumn:
-            return QStringLiteral("verdict");
-        case folderColumn:
-            return QStringLiteral("secondary");
-        case bitrateColumn:
-        case sampleRateColumn:
-        case cutoffColumn:
-            return QStringLiteral("numeric");
-        default:
-            return QStringLiteral("plain");
-        }
+        return cellStyle(column);
     default:
         return {};
     }
 }
 
 QVariant LibraryTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnTotal)
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnTotal)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (static_cast<Column>(section)) {
     case verdictColumn:
@@ -138,6 +129,25 @@ QVariant LibraryTableModel::headerData(int section, Qt::Orientation orientation,
 QHash<int, QByteArray> LibraryTableModel::roleNames() const {
     return {{Qt::DisplayRole, "display"}, {Qt::ToolTipRole, "toolTip"}, {SortValueRole, "sortValue"},
             {ToneRole, "tone"},           {PathRole, "path"},           {CellStyleRole, "cellStyle"}};
+}
+
+QString LibraryTableModel::cellStyle(Column column) {
+    switch (column) {
+    case verdictColumn:
+        return QStringLiteral("verdict");
+    case folderColumn:
+        return QStringLiteral("secondary");
+    case bitrateColumn:
+    case sampleRateColumn:
+    case cutoffColumn:
+        return QStringLiteral("numeric");
+    default:
+        return QStringLiteral("plain");
+    }
+}
+
+QString LibraryTableModel::columnStyle(int column) const {
+    return column >= 0 && column < columnTotal ? cellStyle(static_cast<Column>(column)) : QString();
 }
 
 LibrarySortDescriptor::Field LibraryTableModel::sortField(Column column) {

@@ -89,6 +89,9 @@ class LibraryTableModel : public QAbstractTableModel {
     void endSourceReset();
 
     static LibrarySortDescriptor::Field sortField(Column column);
+    static QString cellStyle(Column column);
+    // The CellStyleRole of a column's cells, for its header.
+    Q_INVOKABLE QString columnStyle(int column) const;
 
   signals:
     void filterChanged();

@@ -63,6 +63,8 @@ FocusScope {
             required property int column
             required property string display
             readonly property bool sorted: root.model.sortColumn === column
+            // The numeric columns align right, as their cells do.
+            readonly property bool numeric: root.model.columnStyle(column) === "numeric"
 
             implicitHeight: 28
 
@@ -78,13 +80,15 @@ FocusScope {
                                                                          : "")
 
                 contentItem: Row {
-                    spacing: 4
-                    leftPadding: 8
+                    layoutDirection: headerCell.numeric ? Qt.RightToLeft : Qt.LeftToRight
+                    spacing: 3
+                    leftPadding: headerCell.numeric ? 2 : 8
+                    rightPadding: headerCell.numeric ? 6 : 8
 
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: headerCell.display
-                        font: Theme.headlineFont
+                        font: Theme.captionFont
                         color: headerCell.sorted ? Theme.textPrimary : Theme.textSecondary
                     }
 
@@ -101,19 +105,20 @@ FocusScope {
                     color: headerButton.down ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
                     border.width: headerButton.visualFocus ? 2 : 0
                     border.color: Theme.textPrimary
-
-                    Rectangle {
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        anchors.bottom: parent.bottom
-                        height: 1
-                        color: Theme.hairline
-                    }
                 }
 
                 onClicked: root.model.sortByHeader(headerCell.column)
             }
         }
+    }
+
+    // The header's lower edge, across the whole width.
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: header.bottom
+        height: 1
+        color: Theme.hairline
     }
 
     TableView {

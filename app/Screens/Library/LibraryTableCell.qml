@@ -49,8 +49,8 @@ Rectangle {
     Text {
         anchors.left: toneSymbol.visible ? toneSymbol.right : parent.left
         anchors.right: parent.right
-        anchors.leftMargin: toneSymbol.visible ? 6 : 8
-        anchors.rightMargin: 8
+        anchors.leftMargin: toneSymbol.visible ? 6 : root.numeric ? 4 : 8
+        anchors.rightMargin: root.numeric ? 6 : 8
         anchors.verticalCenter: parent.verticalCenter
         text: root.display
         color: root.textColor

@@ -132,7 +132,8 @@ class LibraryScreenTests : public QObject {
             return false;
         view->show();
         view->requestActivate();
-        if (!QTest::qWaitForWindowActive(view.get()))
+        if (!QTest::qWaitForWindowExposed(view.get()) ||
+            !QTest::qWaitFor([&] { return view->isActive(); }, 2000))
             return false;
         screen = view->rootObject();
         auto* actions = screen->property("rowActions").value<LibraryRowActions*>();
@@ -161,10 +162,16 @@ class LibraryScreenTests : public QObject {
             .toString();
     }
 
+    // The cell's delegate, once the table has laid it out (it does so on its next polish).
     QQuickItem* cell(int column, int row) const {
         QQuickItem* item = nullptr;
-        QMetaObject::invokeMethod(table(), "itemAtCell", Q_RETURN_ARG(QQuickItem*, item),
-                                  Q_ARG(QPoint, QPoint(column, row)));
+        QTest::qWaitFor(
+            [&] {
+                QMetaObject::invokeMethod(table(), "itemAtCell", Q_RETURN_ARG(QQuickItem*, item),
+                                          Q_ARG(QPoint, QPoint(column, row)));
+                return item != nullptr;
+            },
+            2000);
         return item;
     }
 
@@ -201,9 +208,9 @@ class LibraryScreenTests : public QObject {
         QTRY_COMPARE(shownRows(), static_cast<int>(items.size()));
     }
 
-    // Waits for the springs to settle, then keeps the window's picture.
+    // Keeps the window's picture (motion is reduced: nothing is left to settle).
     void screenshot(const QString& name) {
-        QTest::qWait(700);
+        QTest::qWait(50);
         QDir().mkpath(screenshotFolder);
         QVERIFY(view->grabWindow().save(screenshotFolder + "/" + name));
     }
@@ -551,7 +558,7 @@ class LibraryScreenTests : public QObject {
             tableView->setProperty("contentY", bottom * step / 20);
             QTest::qWait(5);
         }
-        QTRY_VERIFY(cell(LibraryTableModel::fileNameColumn, 9999) != nullptr);
+        QVERIFY(cell(LibraryTableModel::fileNameColumn, 9999) != nullptr);
         // Only the cells in view exist, reused as rows pass.
         int cells = 0;
         for (QQuickItem* child : tableView->property("contentItem").value<QQuickItem*>()->childItems())
