@@ -165,8 +165,9 @@ class SegmentReader {
 bool findSegments(const fs::path& input, size_t inputIndex, const QString& inputName,
                   const std::vector<RootMapping>& mappings, std::vector<Segment>& segments,
                   Problems& problems) {
+    std::error_code error;
     std::ifstream stream(input, std::ios::binary);
-    if (!stream) {
+    if (!stream || fs::is_directory(input, error)) {
         problems.add(inputName + ": no se puede leer.");
         return false;
     }
@@ -203,6 +204,10 @@ bool findSegments(const fs::path& input, size_t inputIndex, const QString& input
             inSegment = true;
         }
     }
+    // An empty output is a run that never started (or a file emptied by mistake), not an empty share,
+    // which still has its "scan" line.
+    if (lineNumber == 0)
+        problems.add(inputName + ": está vacío.");
     return true;
 }
 

@@ -256,12 +256,14 @@ TEST(ReportCommandTests, OneScanOrConcatenatedSharesGiveTheSameReport) {
     EXPECT_EQ(contents(folder / "juntas.csv"), contents(wholeScan().csv));
 }
 
-// A missing share, a share given twice and a share of another division are named; the report is still
-// written from what there is, and the exit status 3 says it is incomplete.
+// A missing share, a share given twice, a share of another division and inputs that are empty or cannot be
+// read are named; the report is still written from what there is, and the exit status 3 says it is
+// incomplete.
 TEST(ReportCommandTests, MissingAndOverlappingSharesAreNamed) {
     TemporaryDirectory folder;
     const auto& shards = shardScans().of(3);
     const auto& other = shardScans().of(1);
+    write(folder / "vacía.jsonl", "");
     struct Case {
         std::vector<fs::path> inputs;
         std::vector<std::string> messages;
@@ -272,6 +274,9 @@ TEST(ReportCommandTests, MissingAndOverlappingSharesAreNamed) {
          {"La parte 2/3 aparece dos veces: " + shards[1].string() + ":1 y " + shards[1].string() + ":1.",
           "ya apareció en " + shards[1].string() + ":"}},
         {{shards[0], shards[1], shards[2], other[0]}, {"es la parte 1/1", "no son de la misma división"}},
+        {{shards[0], shards[1], shards[2], folder / "vacía.jsonl", folder.path(), folder / "no-existe.jsonl"},
+         {(folder / "vacía.jsonl").string() + ": está vacío.", folder.path().string() + ": no se puede leer.",
+          (folder / "no-existe.jsonl").string() + ": no se puede leer."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(strings(c.inputs)));
