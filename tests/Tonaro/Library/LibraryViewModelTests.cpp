@@ -274,6 +274,61 @@ class LibraryViewModelTests : public QObject {
         QCOMPARE(names(model->visibleRows()), names(model->rows()));
     }
 
+    void headerTitleNamesTheRoots_data() {
+        QTest::addColumn<Paths>("roots");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("one folder") << Paths{"/Music/Jazz"} << "Jazz";
+        QTest::newRow("one folder with a trailing slash") << Paths{"/Music/Jazz/"} << "Jazz";
+        QTest::newRow("one file") << Paths{"/Music/a.flac"} << "a.flac";
+        QTest::newRow("two dropped folders") << Paths{"/Music/A", "/Music/B"} << "2 ubicaciones";
+        QTest::newRow("three locations") << Paths{"/A", "/B", "/c.flac"} << "3 ubicaciones";
+    }
+    void headerTitleNamesTheRoots() {
+        QFETCH(Paths, roots);
+        QFETCH(QString, title);
+        QCOMPARE(model->title(), QString("Biblioteca"));
+        QSignalSpy changes(model.get(), &LibraryViewModel::rootsChanged);
+        runToEnd(Script{}, roots);
+        QCOMPARE(model->title(), title);
+        QCOMPARE(changes.count(), 1);
+    }
+
+    // Counted while scanning, a plain count afterwards; the error part only once a row failed.
+    void subtitleCountsTheRun() {
+        Script script;
+        script.before = {BatchDiscovered{348}, losslessItem("/Music/a.flac"),
+                         analyzedItem("/Music/b.flac", Verdict::upsampled(44100))};
+        script.before.resize(25, losslessItem("/Music/c.flac"));
+        script.gate = std::make_shared<Gate>();
+        script.after = {failedItem("/Music/d.flac")};
+        analyzer->scripts.push_back(script);
+        model->analyze({"/Music"});
+        QCOMPARE(model->subtitle(), QString("0 de 0 analizados · 0 sospechosos"));
+        QTRY_COMPARE(model->rowCount(), 24);
+        QCOMPARE(model->subtitle(), QString("24 de 348 analizados · 1 sospechosos"));
+        QSignalSpy changes(model.get(), &LibraryViewModel::subtitleChanged);
+        script.gate->open();
+        QTRY_COMPARE(model->phase(), Phase::finished);
+        QVERIFY(changes.count() >= 1);
+        QCOMPARE(model->subtitle(), QString("25 archivos · 1 sospechosos · 1 con error"));
+        QVERIFY(model->canExport());
+    }
+
+    void folderPanelStartsARunOverTheChoice() {
+        model->presentFolderPanel();
+        QVERIFY(analyzer->requests.empty());
+        QCOMPARE(model->phase(), Phase::idle);
+        QVERIFY(!model->hasStarted());
+
+        picker->folderChoice = {"/Music/A", "/Music/b.flac"};
+        analyzer->scripts.push_back(Script{});
+        model->presentFolderPanel();
+        QCOMPARE(analyzer->requests, std::vector<Paths>{picker->folderChoice});
+        QVERIFY(model->hasStarted());
+        QTRY_COMPARE(model->phase(), Phase::finished);
+        QVERIFY(!model->canExport());
+    }
+
     void emptyListChangesNothing() {
         Script script;
         script.before = {BatchDiscovered{3}};
