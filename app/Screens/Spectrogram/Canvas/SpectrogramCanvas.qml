@@ -79,31 +79,37 @@ Item {
             color: Qt.rgba(0, 0, 0, 0.55)
         }
 
-        // Everything drawn on the picture, clipped to the rounded plot. While the analysis runs the picture redraws
-        // at every frame, and on a software rasteriser the masking layer costs about a third of each frame: the
-        // corners are rounded once the picture holds still.
+        // The GPU picture draws into its own texture; this effect shows that texture inside the rounded plot, so
+        // the corners cost no extra pass.
+        SpectrogramGLView {
+            id: picture
+
+            objectName: "spectrogramView"
+            anchors.fill: parent
+            opacity: 0
+            viewModel: root.viewModel
+            Accessible.role: Accessible.Graphic
+            Accessible.name: "Espectrograma"
+
+            onHovered: point => {
+                root.hoverPoint = point
+                root.hovering = true
+            }
+            onHoverEnded: root.hovering = false
+        }
+
+        ShaderEffect {
+            readonly property var source: picture
+            readonly property size size: Qt.size(width, height)
+            readonly property real radius: 10
+            readonly property real flipped: 1
+
+            anchors.fill: parent
+            fragmentShader: "qrc:/Tonaro/Screens/Spectrogram/Canvas/shaders/roundedpicture.frag.qsb"
+        }
+
         Item {
             anchors.fill: parent
-            layer.enabled: !canvasModel.isAnalyzing
-            layer.effect: OpacityMask {
-                maskSource: plotShape
-            }
-
-            SpectrogramGLView {
-                id: picture
-
-                objectName: "spectrogramView"
-                anchors.fill: parent
-                viewModel: root.viewModel
-                Accessible.role: Accessible.Graphic
-                Accessible.name: "Espectrograma"
-
-                onHovered: point => {
-                    root.hoverPoint = point
-                    root.hovering = true
-                }
-                onHoverEnded: root.hovering = false
-            }
 
             CutoffMarkerOverlay {
                 objectName: "cutoffMarker"
