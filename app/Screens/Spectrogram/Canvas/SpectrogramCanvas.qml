@@ -102,12 +102,14 @@ Item {
             readonly property var source: picture
             readonly property size size: Qt.size(width, height)
             readonly property real radius: 10
+            // The picture's framebuffer holds its rows bottom-up.
             readonly property real flipped: 1
 
             anchors.fill: parent
             fragmentShader: "qrc:/Tonaro/Screens/Spectrogram/Canvas/shaders/roundedpicture.frag.qsb"
         }
 
+        // The overlays on the picture.
         Item {
             anchors.fill: parent
 
