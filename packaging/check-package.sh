@@ -115,6 +115,7 @@ fi
 if [[ -f /usr/share/bash-completion/bash_completion ]]; then
     completion=$(bash -c 'source /usr/share/bash-completion/bash_completion
         __load_completion tonaro-cli
+        COMP_LINE="tonaro-cli analyze --window b"; COMP_POINT=${#COMP_LINE}
         COMP_WORDS=(tonaro-cli analyze --window b); COMP_CWORD=3
         _tonaro_cli tonaro-cli b --window; echo "${COMPREPLY[*]}"')
     [[ $completion == blackmanHarris ]] || fail "el completado de --window dio «$completion»"
