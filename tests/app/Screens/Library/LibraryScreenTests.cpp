@@ -1,6 +1,7 @@
 #include "Tonaro/Library/LibraryViewModel.h"
 #include "TonaroEngine/AnalysisEngine.h"
 #include "app/Screens/Library/FreedesktopDesktopActions.h"
+#include "app/Screens/Library/LibraryColumnLayout.h"
 #include "app/Screens/Library/LibraryRowActions.h"
 #include "support/AudioFixtures.h"
 #include "support/CapturingLogSink.h"
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -565,6 +567,26 @@ class LibraryScreenTests : public QObject {
             cells += child->isVisible() ? 1 : 0;
         QVERIFY2(cells < 7 * 60, qPrintable(QString::number(cells)));
         QTest::keyClick(view.get(), Qt::Key_Up);
+    }
+
+    // Fixed columns keep their width; the three flexible ones share what is left, up to their greatest
+    // widths.
+    void columnWidthsFollowTheRoomGiven() {
+        struct Case {
+            qreal available;
+            std::array<qreal, 7> widths;
+        };
+        const std::array<Case, 4> cases{{
+            {400, {200, 160, 120, 60, 52, 64, 70}},  // too narrow: least widths, the table scrolls
+            {726, {200, 160, 120, 60, 52, 64, 70}},  // exactly the least widths
+            {846, {230, 200, 170, 60, 52, 64, 70}},  // half the growth, shared in proportion
+            {1400, {260, 240, 220, 60, 52, 64, 70}}, // more than enough: greatest widths
+        }};
+        for (const Case& c : cases) {
+            for (int column = 0; column < 7; ++column)
+                QCOMPARE(LibraryColumnLayout::widthOf(column, c.available),
+                         c.widths[static_cast<size_t>(column)]);
+        }
     }
 
     void realFolderEndsWithTheRightRows() {
