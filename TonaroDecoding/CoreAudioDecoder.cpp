@@ -51,7 +51,9 @@ void CoreAudioDecoder::FileCloser::operator()(sf_private_tag* file) const {
     sf_close(file);
 }
 
-CoreAudioDecoder::CoreAudioDecoder(const std::filesystem::path& url, int64_t streamIndex) {
+CoreAudioDecoder::CoreAudioDecoder(const std::filesystem::path& url, int64_t streamIndex,
+                                   std::shared_ptr<LogSink> logSink)
+    : logger_("Decoding", std::move(logSink)) {
     std::error_code existenceError;
     if (!std::filesystem::exists(url, existenceError))
         throw TonaroError::fileNotFound(url);

@@ -22,7 +22,9 @@ class CoreAudioDecoder final : public AudioDecoding {
     // Throws TonaroError: fileNotFound, invalidStream(streamIndex, 1) for any index but 0, unsupportedFormat
     // (with the upper-cased extension) when the file cannot be opened, noAudioStreams without channels or
     // sample rate.
-    CoreAudioDecoder(const std::filesystem::path& url, int64_t streamIndex);
+    // What libsndfile's MPEG decoder prints on standard error goes to category "Decoding" of `logSink`.
+    CoreAudioDecoder(const std::filesystem::path& url, int64_t streamIndex,
+                     std::shared_ptr<LogSink> logSink = LogSink::standard());
     ~CoreAudioDecoder() override;
     CoreAudioDecoder(const CoreAudioDecoder&) = delete;
     CoreAudioDecoder& operator=(const CoreAudioDecoder&) = delete;
@@ -57,7 +59,7 @@ class CoreAudioDecoder final : public AudioDecoding {
     int64_t length_ = 0;         // total frames; 0 when the library does not know
     StreamEndCheck endCheck_;    // the length the file declares, held against where the audio ends
     bool isMPEG_ = false;        // libmpg123 decodes it, and prints on standard error
-    Logger logger_{"Decoding"};
+    Logger logger_;
 };
 
 } // namespace tonaro

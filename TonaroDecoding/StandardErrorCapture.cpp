@@ -11,8 +11,8 @@ namespace tonaro {
 namespace {
 
 // The one lock of descriptor 2: two captures at once would restore each other's descriptors.
-std::mutex& descriptorLock() {
-    static std::mutex lock;
+std::recursive_mutex& descriptorLock() {
+    static std::recursive_mutex lock;
     return lock;
 }
 

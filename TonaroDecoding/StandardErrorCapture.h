@@ -11,8 +11,9 @@ namespace tonaro {
 // Used only around libsndfile's MPEG calls: libmpg123 prints "Illegal Audio-MPEG-Header" and the like with
 // fprintf(stderr) on a handle libsndfile creates and never makes quiet, and neither library offers a callback
 // or a flag to reach it, so redirecting the descriptor is the only way to keep it off the user's terminal.
-// Descriptor 2 belongs to the whole process, so captures are serialised by one lock; output that another
-// thread prints meanwhile is caught as well and goes wherever the caller sends the text (the log).
+// Descriptor 2 belongs to the whole process, so captures are serialised by one lock (a capture may nest
+// inside another on the same thread); output that another thread prints meanwhile is caught as well and goes
+// wherever the caller sends the text (the log).
 class StandardErrorCapture {
   public:
     StandardErrorCapture();
@@ -25,7 +26,7 @@ class StandardErrorCapture {
     std::string release();
 
   private:
-    std::unique_lock<std::mutex> lock_;
+    std::unique_lock<std::recursive_mutex> lock_;
     int savedDescriptor_ = -1;
     int captureDescriptor_ = -1;
 };
