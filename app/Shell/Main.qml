@@ -1,34 +1,39 @@
 import QtQuick
-import QtQuick.Window
+import QtQuick.Controls.Basic
 import Tonaro.Screens.Spectrogram
+import Tonaro.Shell
 import Tonaro.Theme
 
-// The main window: the spectrogram screen. One dropped file opens here.
-Window {
+// The "main" window: the spectrogram screen under the menu bar. Everything dropped on it is routed by the
+// application (one file opens here; a folder or several items go to the library).
+ApplicationWindow {
     id: root
 
+    required property TonaroApp app
+    required property AppCommands appCommands
     required property SpectrogramViewModel viewModel
     required property ViewerCommands commands
 
-    // A dropped file URL as a local path.
-    function localPath(url: url): string {
-        return decodeURIComponent(url.toString().replace(/^file:\/\//, ""))
-    }
-
+    objectName: "main"
     width: 1240
     height: 780
-    visible: true
-    color: Theme.windowBackground
+    minimumWidth: 860
+    minimumHeight: 560
     title: "Tonaro"
+    color: Theme.windowBackground
+
+    menuBar: AppMenuBar {
+        commands: root.appCommands
+    }
 
     SpectrogramScreen {
+        objectName: "spectrogramScreen"
         anchors.fill: parent
         viewModel: root.viewModel
         commands: root.commands
+        // "Abrir…" in the menu owns Ctrl+O.
+        openShortcutEnabled: false
 
-        onOpenURLsRequested: urls => {
-            if (urls.length === 1)
-                root.viewModel.openPath(root.localPath(urls[0]))
-        }
+        onOpenURLsRequested: urls => root.app.routeURLs(urls)
     }
 }

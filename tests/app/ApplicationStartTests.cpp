@@ -1,13 +1,68 @@
 #include "support/AudioFixtures.h"
 #include "support/TemporaryDirectory.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
+#include <QUrl>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 using namespace tonaro::testing;
 
+namespace {
+
+// The program's own folders: configuration, data and the runtime folder of the single-instance socket.
+QProcessEnvironment privateEnvironment(const TemporaryDirectory& folder) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const std::filesystem::path runtime = folder / "runtime";
+    std::filesystem::create_directories(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((folder / "config").string()));
+    environment.insert("XDG_DATA_HOME", QString::fromStdString((folder / "data").string()));
+    return environment;
+}
+
+QString socketPath(const TemporaryDirectory& folder) {
+    return QString::fromStdString((folder / "runtime" / "org.tonaro.Tonaro" / "instance").string());
+}
+
+// Sends raw bytes over the program's socket as a foreign client would; returns the one-byte answer.
+QByteArray sendRaw(const QString& path, const QByteArray& bytes) {
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path - 1);
+    QByteArray answer;
+    if (::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::write(descriptor, bytes.constData(), bytes.size()) == bytes.size()) {
+        pollfd readable{descriptor, POLLIN, 0};
+        char byte = 0;
+        if (::poll(&readable, 1, 5000) == 1 && ::read(descriptor, &byte, 1) == 1)
+            answer.append(byte);
+    }
+    ::close(descriptor);
+    return answer;
+}
+
+void verifyNoQmlWarnings(const QString& errors) {
+    for (const char* marker : {"qrc:", "QML", "qml:", "Warning", "ReferenceError", "TypeError"})
+        QVERIFY2(!errors.contains(marker), qPrintable(errors));
+}
+
+} // namespace
+
 // Starts the real desktop program under the test's display: its QML modules must load from the resources,
-// without a single QML warning, and the window must stay up while a file is analysed.
+// without a single QML warning, the window must stay up while a file is analysed, and a second launch hands
+// its files to the running one.
 class ApplicationStartTests : public QObject {
     Q_OBJECT
 
@@ -18,10 +73,7 @@ class ApplicationStartTests : public QObject {
         generateWithFFmpeg({"-f", "lavfi", "-i", sineSource(1000, 2, 44100), "-c:a", "pcm_s16le"}, file);
 
         QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((folder / "config").string()));
-        environment.insert("XDG_DATA_HOME", QString::fromStdString((folder / "data").string()));
-        program.setProcessEnvironment(environment);
+        program.setProcessEnvironment(privateEnvironment(folder));
         program.start(TONARO_APP_PATH, {QString::fromStdString(file.string())});
         QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
 
@@ -30,10 +82,60 @@ class ApplicationStartTests : public QObject {
         QCOMPARE(program.state(), QProcess::Running);
         program.terminate();
         QVERIFY(program.waitForFinished(10000));
+        verifyNoQmlWarnings(QString::fromUtf8(program.readAllStandardError()));
+    }
 
-        const QString errors = QString::fromUtf8(program.readAllStandardError());
-        for (const char* marker : {"qrc:", "QML", "qml:", "Warning", "ReferenceError", "TypeError"})
-            QVERIFY2(!errors.contains(marker), qPrintable(errors));
+    void aSecondLaunchHandsItsFilesToTheRunningOne() {
+        TemporaryDirectory folder;
+        const auto first = folder / "1ch-44100Hz-16bit-first.wav";
+        const auto second = folder / "1ch-44100Hz-16bit-second.wav";
+        for (const auto& file : {first, second})
+            generateWithFFmpeg({"-f", "lavfi", "-i", sineSource(440, 1, 44100), "-c:a", "pcm_s16le"}, file);
+
+        QProcess running;
+        running.setProcessEnvironment(privateEnvironment(folder));
+        running.start(TONARO_APP_PATH, {QString::fromStdString(first.string())});
+        QVERIFY2(running.waitForStarted(10000), qPrintable(running.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketPath(folder)), 10000);
+        struct stat status {};
+        QCOMPARE(::stat((folder / "runtime" / "org.tonaro.Tonaro").c_str(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, 0700u);
+
+        // The second launch, given a file URI as a desktop file passes it, ends at once with success.
+        QProcess launch;
+        launch.setProcessEnvironment(privateEnvironment(folder));
+        launch.setWorkingDirectory(QString::fromStdString(folder.path().string()));
+        launch.start(TONARO_APP_PATH, {QUrl::fromLocalFile(QString::fromStdString(second.string())).toString()});
+        QVERIFY(launch.waitForFinished(10000));
+        QCOMPARE(launch.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(launch.exitCode(), 0);
+
+        // The running program opened it: it heads the recent files it keeps in its data folder.
+        const QString recent = QString::fromStdString((folder / "data" / "recently-used.xbel").string());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recent), 10000);
+        auto recentText = [&] {
+            QFile list(recent);
+            return list.open(QIODevice::ReadOnly) ? QString::fromUtf8(list.readAll()) : QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(recentText().contains("1ch-44100Hz-16bit-second.wav"), 10000);
+
+        // A launch naming a missing file is refused and fails; a malformed message is refused too.
+        QProcess missing;
+        missing.setProcessEnvironment(privateEnvironment(folder));
+        missing.start(TONARO_APP_PATH, {QString::fromStdString((folder / "gone.flac").string())});
+        QVERIFY(missing.waitForFinished(10000));
+        QCOMPARE(missing.exitCode(), 1);
+
+        QCOMPARE(sendRaw(socketPath(folder), QByteArray("\x00\x00\x00\x05hello", 9)), QByteArray(1, 0x15));
+
+        QCOMPARE(running.state(), QProcess::Running);
+        running.terminate();
+        QVERIFY(running.waitForFinished(10000));
+        const QString errors = QString::fromUtf8(running.readAllStandardError());
+        verifyNoQmlWarnings(errors);
+        // One log line each, on standard error unless the journal takes them.
+        if (!QFileInfo::exists("/run/systemd/journal/socket"))
+            QCOMPARE(errors.count("Se ignora una entrega de archivos"), 2);
     }
 };
 

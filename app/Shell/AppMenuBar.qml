@@ -1,0 +1,256 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tonaro.Shell
+import Tonaro.Theme
+
+// The menu bar of both windows: "Archivo", "Análisis" and "Visualización" (Alt+A, Alt+N, Alt+V). Each entry
+// calls one command; the commands decide when an entry is enabled. Single-letter shortcuts do not reach the
+// window while a text field has the focus (the field takes the key).
+MenuBar {
+    id: root
+
+    required property AppCommands commands
+
+    Menu {
+        objectName: "fileMenu"
+        title: "&Archivo"
+
+        CommandMenuItem {
+            action: Action {
+                text: "Abrir…"
+                shortcut: "Ctrl+O"
+                onTriggered: root.commands.open()
+            }
+        }
+
+        Menu {
+            id: recentMenu
+
+            objectName: "recentMenu"
+            title: "Abrir recientes"
+
+            Instantiator {
+                model: root.commands.recentFiles
+
+                delegate: MenuItem {
+                    required property var modelData
+
+                    text: modelData.title
+                    onTriggered: root.commands.openRecent(modelData.path)
+                }
+
+                onObjectAdded: (index, object) => recentMenu.insertItem(index, object)
+                onObjectRemoved: (index, object) => recentMenu.removeItem(object)
+            }
+
+            // Shown only above a list of files.
+            MenuSeparator {
+                visible: root.commands.hasRecentFiles
+                height: root.commands.hasRecentFiles ? implicitHeight : 0
+            }
+
+            MenuItem {
+                text: "Borrar menú"
+                enabled: root.commands.hasRecentFiles
+                onTriggered: root.commands.clearRecentFiles()
+            }
+        }
+
+        CommandMenuItem {
+            action: Action {
+                text: "Analizar carpeta…"
+                shortcut: "Shift+Ctrl+O"
+                onTriggered: root.commands.analyzeFolder()
+            }
+        }
+
+        CommandMenuItem {
+            action: Action {
+                text: "Mostrar biblioteca"
+                shortcut: "Ctrl+L"
+                onTriggered: root.commands.showLibrary()
+            }
+        }
+
+        MenuSeparator {}
+
+        CommandMenuItem {
+            action: Action {
+                text: "Guardar como PNG…"
+                shortcut: "Ctrl+S"
+                enabled: root.commands.canSavePNG
+                onTriggered: root.commands.savePNG()
+            }
+        }
+    }
+
+    Menu {
+        objectName: "analysisMenu"
+        title: "A&nálisis"
+
+        StepMenuItem {
+            title: "Canal siguiente"
+            letter: "C"
+            forward: true
+            commandEnabled: root.commands.hasSpectrogram
+            onStep: forward => root.commands.stepChannel(forward)
+        }
+
+        StepMenuItem {
+            title: "Canal anterior"
+            letter: "C"
+            forward: false
+            commandEnabled: root.commands.hasSpectrogram
+            onStep: forward => root.commands.stepChannel(forward)
+        }
+
+        StepMenuItem {
+            title: "Stream siguiente"
+            letter: "S"
+            forward: true
+            commandEnabled: root.commands.hasSpectrogram
+            onStep: forward => root.commands.stepStream(forward)
+        }
+
+        StepMenuItem {
+            title: "Stream anterior"
+            letter: "S"
+            forward: false
+            commandEnabled: root.commands.hasSpectrogram
+            onStep: forward => root.commands.stepStream(forward)
+        }
+
+        MenuSeparator {}
+
+        StepMenuItem {
+            title: "Aumentar DFT"
+            letter: "F"
+            forward: true
+            commandEnabled: root.commands.hasSpectrogram
+            onStep: forward => root.commands.stepFFTSize(forward)
+        }
+
+        StepMenuItem {
+            title: "Reducir DFT"
+            letter: "F"
+            forward: false
+            commandEnabled: root.commands.hasSpectrogram
+            onStep: forward => root.commands.stepFFTSize(forward)
+        }
+
+        StepMenuItem {
+            title: "Ventana siguiente"
+            letter: "W"
+            forward: true
+            commandEnabled: root.commands.hasSpectrogram
+            onStep: forward => root.commands.stepWindow(forward)
+        }
+
+        StepMenuItem {
+            title: "Ventana anterior"
+            letter: "W"
+            forward: false
+            commandEnabled: root.commands.hasSpectrogram
+            onStep: forward => root.commands.stepWindow(forward)
+        }
+
+        MenuSeparator {}
+
+        CommandMenuItem {
+            action: Action {
+                text: "Cancelar análisis"
+                shortcut: "Ctrl+."
+                enabled: root.commands.canCancelAnalysis
+                onTriggered: root.commands.cancelAnalysis()
+            }
+        }
+    }
+
+    Menu {
+        objectName: "viewMenu"
+        title: "&Visualización"
+
+        StepMenuItem {
+            title: "Paleta siguiente"
+            letter: "P"
+            forward: true
+            commandEnabled: root.commands.hasSpectrogram
+            onStep: forward => root.commands.stepPalette(forward)
+        }
+
+        StepMenuItem {
+            title: "Paleta anterior"
+            letter: "P"
+            forward: false
+            commandEnabled: root.commands.hasSpectrogram
+            onStep: forward => root.commands.stepPalette(forward)
+        }
+
+        MenuSeparator {}
+
+        StepMenuItem {
+            title: "Subir límite superior"
+            letter: "U"
+            forward: true
+            commandEnabled: root.commands.hasSpectrogram
+            onStep: forward => root.commands.stepUpperLimit(forward)
+        }
+
+        StepMenuItem {
+            title: "Bajar límite superior"
+            letter: "U"
+            forward: false
+            commandEnabled: root.commands.hasSpectrogram
+            onStep: forward => root.commands.stepUpperLimit(forward)
+        }
+
+        StepMenuItem {
+            title: "Subir límite inferior"
+            letter: "L"
+            forward: true
+            commandEnabled: root.commands.hasSpectrogram
+            onStep: forward => root.commands.stepLowerLimit(forward)
+        }
+
+        StepMenuItem {
+            title: "Bajar límite inferior"
+            letter: "L"
+            forward: false
+            commandEnabled: root.commands.hasSpectrogram
+            onStep: forward => root.commands.stepLowerLimit(forward)
+        }
+
+        CommandMenuItem {
+            action: Action {
+                text: "Restablecer rango de dB"
+                onTriggered: root.commands.resetDecibelRange()
+            }
+        }
+
+        MenuSeparator {}
+
+        CommandMenuItem {
+            action: Action {
+                text: "Alternar escala lineal/logarítmica"
+                shortcut: "G"
+                onTriggered: root.commands.toggleFrequencyScale()
+            }
+        }
+
+        CommandMenuItem {
+            action: Action {
+                text: "Mostrar/ocultar veredicto"
+                shortcut: "V"
+                onTriggered: root.commands.toggleQualityPanel()
+            }
+        }
+
+        CommandMenuItem {
+            action: Action {
+                text: "Restablecer zoom"
+                shortcut: "Ctrl+0"
+                onTriggered: root.commands.resetZoom()
+            }
+        }
+    }
+}

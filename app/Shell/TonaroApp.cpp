@@ -1,0 +1,138 @@
+#include "app/Shell/TonaroApp.h"
+
+#include "Tonaro/Application/FileOpenRouter.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QQmlComponent>
+#include <QStyleFactory>
+
+#include <type_traits>
+
+namespace tonaro {
+
+void TonaroApp::applyDarkLook() {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette palette;
+    const QColor text(240, 240, 245);
+    const QColor dimText(255, 255, 255, 97);
+    palette.setColor(QPalette::Window, QColor(0x14, 0x17, 0x2a));
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, QColor(0x0e, 0x10, 0x20));
+    palette.setColor(QPalette::AlternateBase, QColor(0x18, 0x1b, 0x30));
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, QColor(0x1b, 0x1e, 0x36));
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::BrightText, Qt::white);
+    palette.setColor(QPalette::Highlight, QColor(0x3a, 0x3f, 0x78));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Light, QColor(0x2a, 0x2e, 0x4c));
+    palette.setColor(QPalette::Midlight, QColor(0x2a, 0x2e, 0x4c));
+    palette.setColor(QPalette::Mid, QColor(0x3a, 0x3e, 0x5c));
+    palette.setColor(QPalette::Dark, QColor(0x07, 0x08, 0x12));
+    palette.setColor(QPalette::Shadow, Qt::black);
+    palette.setColor(QPalette::ToolTipBase, QColor(0x14, 0x17, 0x2a));
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, dimText);
+    palette.setColor(QPalette::Link, QColor(97, 219, 255));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, dimText);
+    QApplication::setPalette(palette);
+}
+
+TonaroApp::TonaroApp(AppEnvironment& environment, QObject* parent)
+    : QObject(parent), environment_(environment),
+      viewerCommands_(std::make_unique<ViewerCommands>(&environment.spectrogramViewModel())),
+      commands_(std::make_unique<AppCommands>(
+          environment.spectrogramViewModel(), environment.libraryViewModel(), environment.services().recentFiles,
+          environment.services().libraryFilePicker, [this](const QString& identifier) { openWindow(identifier); })) {
+    // The QML modules are linked in statically; their qmldir files live in the resources.
+    engine_.addImportPath(QStringLiteral("qrc:/"));
+}
+
+TonaroApp::~TonaroApp() = default;
+
+QQuickWindow* TonaroApp::window(const QString& identifier) const {
+    const auto found = windows_.find(identifier);
+    return found == windows_.end() ? nullptr : found->second.get();
+}
+
+bool TonaroApp::start() {
+    openWindow(mainWindow);
+    if (!window(mainWindow))
+        return false;
+    delegate_.installOpenURLs([this](std::vector<std::filesystem::path> urls) { route(urls); });
+    return true;
+}
+
+bool TonaroApp::route(const std::vector<std::filesystem::path>& urls) {
+    const std::optional<FileOpenRouter::Destination> destination = FileOpenRouter::destination(urls);
+    if (!destination)
+        return false;
+    std::visit(
+        [this](const auto& target) {
+            using Target = std::decay_t<decltype(target)>;
+            if constexpr (std::is_same_v<Target, FileOpenRouter::Library>) {
+                environment_.libraryViewModel().analyze(target.urls);
+                openWindow(libraryWindow);
+            } else {
+                environment_.spectrogramViewModel().open(target.url);
+                openWindow(mainWindow);
+            }
+        },
+        *destination);
+    return true;
+}
+
+bool TonaroApp::routeURLs(const QList<QUrl>& urls) {
+    std::vector<std::filesystem::path> paths;
+    for (const QUrl& url : urls)
+        if (url.isLocalFile())
+            paths.emplace_back(url.toLocalFile().toStdString());
+    return route(paths);
+}
+
+void TonaroApp::openWindow(const QString& identifier) {
+    QQuickWindow* shown = window(identifier);
+    if (!shown)
+        shown = createWindow(identifier);
+    if (!shown)
+        return;
+    shown->show();
+    shown->raise();
+    shown->requestActivate();
+}
+
+void TonaroApp::openFileFromLibrary(const QString& path) {
+    environment_.spectrogramViewModel().open(path.toStdString());
+    openWindow(mainWindow);
+}
+
+QQuickWindow* TonaroApp::createWindow(const QString& identifier) {
+    QVariantMap properties{{"app", QVariant::fromValue(this)}, {"appCommands", QVariant::fromValue(commands_.get())}};
+    QUrl source;
+    if (identifier == mainWindow) {
+        source = QUrl(QStringLiteral("qrc:/Tonaro/Shell/Main.qml"));
+        properties.insert("viewModel", QVariant::fromValue(&environment_.spectrogramViewModel()));
+        properties.insert("commands", QVariant::fromValue(viewerCommands_.get()));
+    } else if (identifier == libraryWindow) {
+        source = QUrl(QStringLiteral("qrc:/Tonaro/Shell/LibraryWindow.qml"));
+        properties.insert("viewModel", QVariant::fromValue(&environment_.libraryViewModel()));
+    } else {
+        return nullptr;
+    }
+    QQmlComponent component(&engine_, source);
+    // Creating from a component that failed to load crashes in Qt 6.4: report its errors instead.
+    std::unique_ptr<QObject> object(component.isReady() ? component.createWithInitialProperties(properties) : nullptr);
+    auto* created = qobject_cast<QQuickWindow*>(object.get());
+    if (!created) {
+        for (const QQmlError& error : component.errors())
+            qCritical("%s", qPrintable(error.toString()));
+        return nullptr;
+    }
+    object.release();
+    windows_[identifier].reset(created);
+    return created;
+}
+
+} // namespace tonaro

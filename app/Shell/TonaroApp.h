@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Tonaro/Application/AppCommands.h"
+#include "Tonaro/Application/AppDelegate.h"
+#include "Tonaro/Application/AppEnvironment.h"
+#include "app/Screens/Spectrogram/ViewerCommands.h"
+
+#include <QList>
+#include <QObject>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace tonaro {
+
+// The desktop application: its two single-instance windows ("main" with the spectrogram screen, "library"
+// with the library screen, each with the menu bar), the delegate that holds handed-over files until the main
+// window appears, and route(), the one entry for every batch of files that does not come from a screen's own
+// action. Main thread only.
+class TonaroApp : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("La aplicación se crea al arrancar")
+
+  public:
+    static constexpr const char* mainWindow = "main";
+    static constexpr const char* libraryWindow = "library";
+
+    // The dark colours of the menus and the file dialogs (Qt's Fusion style for the dialogs). Call once, after
+    // the QApplication exists and before any window is shown.
+    static void applyDarkLook();
+
+    explicit TonaroApp(AppEnvironment& environment, QObject* parent = nullptr);
+    ~TonaroApp() override;
+
+    AppDelegate& delegate() { return delegate_; }
+    AppCommands& commands() { return *commands_; }
+    QQmlEngine& engine() { return engine_; }
+    // The window of that identifier if it was ever opened (closed windows are kept hidden).
+    QQuickWindow* window(const QString& identifier) const;
+
+    // Shows the main window and runs its on-appear action: from now on the delegate's files are routed, and
+    // those that waited are routed now in one batch. False when the window cannot be built.
+    bool start();
+
+    // A folder or several items to the library (analysed there, then the window comes forward); one file to
+    // the spectrogram window. False, doing nothing, for an empty list.
+    bool route(const std::vector<std::filesystem::path>& urls);
+    // The same for dropped URLs; those that are not local files are left out.
+    Q_INVOKABLE bool routeURLs(const QList<QUrl>& urls);
+    // Opens the window, or brings it forward; a closed window is shown again.
+    Q_INVOKABLE void openWindow(const QString& identifier);
+    // A library row asks to be seen: it opens in the spectrogram window, which comes forward.
+    Q_INVOKABLE void openFileFromLibrary(const QString& path);
+
+  private:
+    QQuickWindow* createWindow(const QString& identifier);
+
+    AppEnvironment& environment_;
+    AppDelegate delegate_;
+    std::unique_ptr<ViewerCommands> viewerCommands_;
+    std::unique_ptr<AppCommands> commands_;
+    QQmlEngine engine_;
+    // Declared after the engine, so the windows go first.
+    std::map<QString, std::unique_ptr<QQuickWindow>> windows_;
+};
+
+} // namespace tonaro

@@ -1,0 +1,207 @@
+#include "ShellTestApp.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QQuickItem>
+#include <QRegularExpression>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <fstream>
+
+Q_IMPORT_QML_PLUGIN(Tonaro_ThemePlugin)
+Q_IMPORT_QML_PLUGIN(Tonaro_ComponentsPlugin)
+Q_IMPORT_QML_PLUGIN(Tonaro_Screens_SpectrogramPlugin)
+Q_IMPORT_QML_PLUGIN(Tonaro_Screens_Spectrogram_CanvasPlugin)
+Q_IMPORT_QML_PLUGIN(Tonaro_Screens_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Tonaro_ShellPlugin)
+
+using namespace tonaro;
+using namespace tonaro::testing;
+
+namespace {
+
+QList<QUrl> urlsOf(const std::vector<std::filesystem::path>& paths) {
+    QList<QUrl> urls;
+    for (const auto& path : paths)
+        urls.append(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+    return urls;
+}
+
+} // namespace
+
+// The two windows and the routing of files: files handed over before the main window appears open once it
+// does; a drop of one file opens it in the main window, a folder or several items go to the library window;
+// a library row comes back to the main window.
+class MainWindowDropTests : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ShellTestApp> test;
+    QQuickWindow* window = nullptr;
+    QQuickItem* dropZone = nullptr;
+
+    std::filesystem::path makeFile(const std::string& name) {
+        const std::filesystem::path file = test->shell->folder / name;
+        std::ofstream(file) << "x";
+        return file;
+    }
+    std::filesystem::path makeFolder(const std::string& name) {
+        const std::filesystem::path folder = test->shell->folder / name;
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+    const std::vector<ScriptedAudioAnalyzer::Call>& analyses() const { return test->shell->analyzer->calls; }
+
+    // Sends a drag of `urls` into the middle of the main window and returns whether the window took it.
+    bool dragEnters(const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPointF centre(window->width() / 2.0, window->height() / 2.0);
+        QDragEnterEvent enter(centre.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &enter);
+        const bool accepted = enter.isAccepted();
+        QDragLeaveEvent leave;
+        if (!accepted)
+            QCoreApplication::sendEvent(window, &leave);
+        return accepted;
+    }
+
+    // What the spectrogram screen hands the window for every drop it takes.
+    void screenDrops(const QList<QUrl>& urls) {
+        QQuickItem* screen = window->findChild<QQuickItem*>("spectrogramScreen");
+        QVERIFY(screen);
+        QVERIFY(QMetaObject::invokeMethod(screen, "openURLsRequested", Q_ARG(QVariant, QVariant::fromValue(urls))));
+    }
+
+  private slots:
+    void init() {
+        QTest::failOnWarning(QRegularExpression(".*"));
+        test = std::make_unique<ShellTestApp>();
+    }
+
+    void cleanup() {
+        window = nullptr;
+        dropZone = nullptr;
+        test.reset();
+    }
+
+    // Started as `tonaro FILE`: the file waits for the main window, then opens there once.
+    void filesHandedOverBeforeTheWindowOpenOnceItAppears() {
+        const std::filesystem::path song = makeFile("song.flac");
+        test->app->delegate().openURLs({song});
+        QVERIFY(analyses().empty());
+        QVERIFY(!test->mainWindow());
+
+        QVERIFY(test->app->start());
+        window = test->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(analyses().size(), size_t(1));
+        QCOMPARE(analyses().front().file, song);
+        QVERIFY(test->app->delegate().pendingURLs().empty());
+        QVERIFY(!test->libraryWindow());
+
+        // Later requests are routed at once, each on its own.
+        const std::filesystem::path other = makeFile("other.flac");
+        test->app->delegate().openURLs({other});
+        QCOMPARE(analyses().size(), size_t(2));
+        QCOMPARE(analyses().back().file, other);
+    }
+
+    void windowsHaveTheirTitlesAndSizes() {
+        QVERIFY(test->app->start());
+        window = test->mainWindow();
+        QCOMPARE(window->title(), QString("Tonaro"));
+        QCOMPARE(window->size(), QSize(1240, 780));
+        QCOMPARE(window->minimumSize(), QSize(860, 560));
+        test->app->openWindow("library");
+        QQuickWindow* library = test->libraryWindow();
+        QVERIFY(library);
+        QCOMPARE(library->title(), QString("Biblioteca"));
+        QCOMPARE(library->size(), QSize(1180, 760));
+        // Asking again brings the same window forward.
+        test->app->openWindow("library");
+        QCOMPARE(test->libraryWindow(), library);
+    }
+
+    void theDropZoneTakesOneLocalFileAndOpensItHere() {
+        QVERIFY(test->app->start());
+        window = test->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        dropZone = window->findChild<QQuickItem*>("dropZone");
+        QVERIFY(dropZone);
+        QVERIFY(dropZone->isVisible());
+        QVERIFY(!dragEnters({QUrl("https://example.org/a.wav")}));
+
+        const std::filesystem::path song = makeFile("1ch-44100Hz-song.wav");
+        const QList<QUrl> urls = urlsOf({song});
+        QVERIFY(dragEnters(urls));
+        QVERIFY(dropZone->property("isTargeted").toBool());
+        QMimeData data;
+        data.setUrls(urls);
+        QDropEvent drop(QPointF(window->width() / 2.0, window->height() / 2.0), Qt::CopyAction, &data,
+                        Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &drop);
+        QVERIFY(drop.isAccepted());
+        QTRY_VERIFY(!dropZone->property("isTargeted").toBool());
+        QCOMPARE(analyses().size(), size_t(1));
+        QCOMPARE(analyses().back().file, song);
+        QVERIFY(!test->libraryWindow());
+    }
+
+    void dropsOfAFolderOrSeveralItemsGoToTheLibrary_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("one folder") << QStringList{"album/"};
+        QTest::newRow("two files") << QStringList{"b.flac", "a.flac"};
+        QTest::newRow("a file and a folder") << QStringList{"a.flac", "album/"};
+    }
+
+    void dropsOfAFolderOrSeveralItemsGoToTheLibrary() {
+        QFETCH(QStringList, names);
+        QVERIFY(test->app->start());
+        window = test->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        dropZone = window->findChild<QQuickItem*>("dropZone");
+        std::vector<std::filesystem::path> items;
+        for (const QString& name : names)
+            items.push_back(name.endsWith('/') ? makeFolder(name.chopped(1).toStdString())
+                                               : makeFile(name.toStdString()));
+        screenDrops(urlsOf(items));
+        QVERIFY(test->libraryWindow());
+        QVERIFY(test->libraryWindow()->isVisible());
+        QCOMPARE(test->libraryViewModel().roots(), items);
+        // The main window keeps what it shows.
+        QVERIFY(analyses().empty());
+    }
+
+    void routingNothingDoesNothing() {
+        QVERIFY(test->app->start());
+        QVERIFY(!test->app->route({}));
+        QVERIFY(!test->app->routeURLs({QUrl("https://example.org/a.flac")}));
+        QVERIFY(!test->libraryWindow());
+    }
+
+    void aLibraryRowOpensInTheMainWindowEvenWhenItWasClosed() {
+        QVERIFY(test->app->start());
+        window = test->mainWindow();
+        test->app->openWindow("library");
+        window->close();
+        QVERIFY(!window->isVisible());
+        const std::filesystem::path song = makeFile("row.flac");
+        test->app->openFileFromLibrary(QString::fromStdString(song.string()));
+        QVERIFY(window->isVisible());
+        QCOMPARE(test->mainWindow(), window);
+        QCOMPARE(analyses().back().file, song);
+    }
+};
+
+int main(int argc, char* argv[]) {
+    // The same scene-graph backend as the program.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QApplication application(argc, argv);
+    TonaroApp::applyDarkLook();
+    MainWindowDropTests tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+
+#include "MainWindowDropTests.moc"
