@@ -392,6 +392,9 @@ class LibraryScreenTests : public QObject {
         QVERIFY(viewModel->tableModel().sortAscending());
         QCOMPARE(fileNameAt(0), QString("a-lossless.flac"));
         QCOMPARE(fileNameAt(6), QString("g-broken.flac"));
+        // The header shows the new order (its cells are laid out again) before the next click.
+        QTRY_VERIFY(find("header-1")->parentItem()->property("sorted").toBool());
+        archivo = find("header-1");
         click(archivo);
         QVERIFY(!viewModel->tableModel().sortAscending());
         QCOMPARE(fileNameAt(0), QString("g-broken.flac"));
