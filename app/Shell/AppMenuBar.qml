@@ -13,6 +13,7 @@ MenuBar {
 
     Menu {
         objectName: "fileMenu"
+        width: 300
         title: "&Archivo"
 
         CommandMenuItem {
@@ -27,6 +28,7 @@ MenuBar {
             id: recentMenu
 
             objectName: "recentMenu"
+            width: 300
             title: "Abrir recientes"
 
             Instantiator {
@@ -86,6 +88,7 @@ MenuBar {
 
     Menu {
         objectName: "analysisMenu"
+        width: 260
         title: "A&nálisis"
 
         StepMenuItem {
@@ -168,6 +171,7 @@ MenuBar {
 
     Menu {
         objectName: "viewMenu"
+        width: 330
         title: "&Visualización"
 
         StepMenuItem {

@@ -21,6 +21,21 @@ ApplicationWindow {
     minimumHeight: 560
     title: "Tonaro"
     color: Theme.windowBackground
+    // The menus' dark colours (the standard controls draw with the window's palette).
+    palette.window: "#171a2e"
+    palette.windowText: Theme.textPrimary
+    palette.base: "#0e1020"
+    palette.text: Theme.textPrimary
+    palette.button: "#0b0d1a"
+    palette.buttonText: Theme.textPrimary
+    palette.highlight: "#3a3f78"
+    palette.highlightedText: "#ffffff"
+    palette.light: "#2a2e4c"
+    palette.midlight: "#2a2e4c"
+    palette.mid: "#3a3e5c"
+    palette.dark: "#05060e"
+    palette.disabled.windowText: Theme.textTertiary
+    palette.disabled.buttonText: Theme.textTertiary
 
     menuBar: AppMenuBar {
         commands: root.appCommands
