@@ -67,11 +67,16 @@ class MainWindowDropTests : public QObject {
         return accepted;
     }
 
-    // What the spectrogram screen hands the window for every drop it takes.
-    void screenDrops(const QList<QUrl>& urls) {
-        QQuickItem* screen = window->findChild<QQuickItem*>("spectrogramScreen");
-        QVERIFY(screen);
-        QVERIFY(QMetaObject::invokeMethod(screen, "openURLsRequested", Q_ARG(QVariant, QVariant::fromValue(urls))));
+    // Drags `urls` over the middle of the main window (unless the drag is already there) and drops them.
+    void dropOnWindow(const QList<QUrl>& urls, bool dragIsInside = false) {
+        if (!dragIsInside)
+            QVERIFY(dragEnters(urls));
+        QMimeData data;
+        data.setUrls(urls);
+        QDropEvent drop(QPointF(window->width() / 2.0, window->height() / 2.0), Qt::CopyAction, &data,
+                        Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &drop);
+        QVERIFY(drop.isAccepted());
     }
 
   private slots:
@@ -137,12 +142,7 @@ class MainWindowDropTests : public QObject {
         const QList<QUrl> urls = urlsOf({song});
         QVERIFY(dragEnters(urls));
         QVERIFY(dropZone->property("isTargeted").toBool());
-        QMimeData data;
-        data.setUrls(urls);
-        QDropEvent drop(QPointF(window->width() / 2.0, window->height() / 2.0), Qt::CopyAction, &data,
-                        Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &drop);
-        QVERIFY(drop.isAccepted());
+        dropOnWindow(urls, true);
         QTRY_VERIFY(!dropZone->property("isTargeted").toBool());
         QCOMPARE(analyses().size(), size_t(1));
         QCOMPARE(analyses().back().file, song);
@@ -166,7 +166,7 @@ class MainWindowDropTests : public QObject {
         for (const QString& name : names)
             items.push_back(name.endsWith('/') ? makeFolder(name.chopped(1).toStdString())
                                                : makeFile(name.toStdString()));
-        screenDrops(urlsOf(items));
+        dropOnWindow(urlsOf(items));
         QVERIFY(test->libraryWindow());
         QVERIFY(test->libraryWindow()->isVisible());
         QCOMPARE(test->libraryViewModel().roots(), items);
