@@ -181,9 +181,17 @@ class LibraryScreenTests : public QObject {
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     }
 
+    // Lets the window lay out and draw what changed (rows and chips are positioned on the next polish).
+    void settle() {
+        QSignalSpy drawn(view.get(), &QQuickWindow::frameSwapped);
+        view->update();
+        QVERIFY(drawn.wait(2000));
+    }
+
     void click(QQuickItem* item, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                Qt::MouseButton button = Qt::LeftButton) {
         QVERIFY(item);
+        settle();
         QTest::mouseClick(view.get(), button, modifiers, centreOf(item));
     }
 
@@ -383,7 +391,7 @@ class LibraryScreenTests : public QObject {
         QCOMPARE(shownRows(), 2);
     }
 
-    void headerClickSortsAndClickingAgainReverses() {
+    void headerClickSortsAndUsingItAgainReverses() {
         finishedRun(mixedItems());
         QQuickItem* archivo = find("header-1");
         QVERIFY(archivo);
@@ -392,11 +400,12 @@ class LibraryScreenTests : public QObject {
         QVERIFY(viewModel->tableModel().sortAscending());
         QCOMPARE(fileNameAt(0), QString("a-lossless.flac"));
         QCOMPARE(fileNameAt(6), QString("g-broken.flac"));
-        // The header shows the new order (its cells are laid out again) before the next click.
+        // The header shows the new order before it is used again, this time from the keyboard.
         QTRY_VERIFY(find("header-1")->parentItem()->property("sorted").toBool());
         archivo = find("header-1");
-        click(archivo);
-        QVERIFY(!viewModel->tableModel().sortAscending());
+        archivo->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(view.get(), Qt::Key_Space);
+        QTRY_VERIFY(!viewModel->tableModel().sortAscending());
         QCOMPARE(fileNameAt(0), QString("g-broken.flac"));
         QCOMPARE(viewModel->sortOrder().front().field, LibrarySortDescriptor::Field::fileName);
     }
