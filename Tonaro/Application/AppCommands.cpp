@@ -5,8 +5,8 @@
 namespace tonaro {
 
 AppCommands::AppCommands(SpectrogramViewModel& viewModel, LibraryViewModel& libraryViewModel,
-                         std::shared_ptr<RecentFilesStoring> recentFiles, std::shared_ptr<FilePicking> folderPicker,
-                         OpenWindow openWindow, QObject* parent)
+                         std::shared_ptr<RecentFilesStoring> recentFiles,
+                         std::shared_ptr<FilePicking> folderPicker, OpenWindow openWindow, QObject* parent)
     : QObject(parent), viewModel_(&viewModel), libraryViewModel_(&libraryViewModel),
       recentFiles_(std::move(recentFiles)), folderPicker_(std::move(folderPicker)),
       openWindow_(std::move(openWindow)) {
@@ -15,7 +15,9 @@ AppCommands::AppCommands(SpectrogramViewModel& viewModel, LibraryViewModel& libr
     connect(&viewModel, &SpectrogramViewModel::recentURLsChanged, this, &AppCommands::recentFilesChanged);
 }
 
-bool AppCommands::hasSpectrogram() const { return viewModel_ && viewModel_->store() != nullptr; }
+bool AppCommands::hasSpectrogram() const {
+    return viewModel_ && viewModel_->store() != nullptr;
+}
 
 bool AppCommands::canSavePNG() const {
     return hasSpectrogram() && viewModel_->phase().kind != SpectrogramViewModel::PhaseKind::analyzing;
@@ -35,7 +37,9 @@ QVariantList AppCommands::recentFiles() const {
     return entries;
 }
 
-bool AppCommands::hasRecentFiles() const { return viewModel_ && !viewModel_->recentURLs().empty(); }
+bool AppCommands::hasRecentFiles() const {
+    return viewModel_ && !viewModel_->recentURLs().empty();
+}
 
 void AppCommands::open() {
     if (viewModel_)
@@ -64,7 +68,9 @@ void AppCommands::analyzeFolder() {
     });
 }
 
-void AppCommands::showLibrary() { openWindow_(QStringLiteral("library")); }
+void AppCommands::showLibrary() {
+    openWindow_(QStringLiteral("library"));
+}
 
 void AppCommands::savePNG() {
     if (canSavePNG())

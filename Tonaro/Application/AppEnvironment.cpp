@@ -24,10 +24,10 @@ AppEnvironment::Services AppEnvironment::Services::standard() {
 AppEnvironment::AppEnvironment() : AppEnvironment(Services::standard()) {}
 
 AppEnvironment::AppEnvironment(Services services)
-    : services_(std::move(services)),
-      spectrogramViewModel_(std::make_unique<SpectrogramViewModel>(
-          services_.analyzer, services_.filePicker, services_.imageExporter, services_.preferences,
-          services_.recentFiles)),
-      libraryViewModel_(std::make_unique<LibraryViewModel>(services_.libraryAnalyzer, services_.libraryFilePicker)) {}
+    : services_(std::move(services)), spectrogramViewModel_(std::make_unique<SpectrogramViewModel>(
+                                          services_.analyzer, services_.filePicker, services_.imageExporter,
+                                          services_.preferences, services_.recentFiles)),
+      libraryViewModel_(
+          std::make_unique<LibraryViewModel>(services_.libraryAnalyzer, services_.libraryFilePicker)) {}
 
 } // namespace tonaro

@@ -34,7 +34,8 @@ bool isPrivateFolder(const QByteArray& folder) {
 bool isSameUser(const QLocalSocket& socket) {
     struct ucred credentials {};
     socklen_t size = sizeof credentials;
-    if (::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+    if (::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials,
+                     &size) != 0)
         return false;
     return credentials.uid == ::getuid();
 }
@@ -71,8 +72,8 @@ SingleInstance::Outcome SingleInstance::start(const std::vector<std::filesystem:
     return listen() ? Outcome::primary : Outcome::unavailable;
 }
 
-std::optional<SingleInstance::Outcome> SingleInstance::handOver(const std::vector<std::filesystem::path>& files,
-                                                                std::chrono::milliseconds timeout) {
+std::optional<SingleInstance::Outcome>
+SingleInstance::handOver(const std::vector<std::filesystem::path>& files, std::chrono::milliseconds timeout) {
     QLocalSocket socket;
     socket.connectToServer(socketPath_);
     if (!socket.waitForConnected(static_cast<int>(timeout.count())))
@@ -123,10 +124,11 @@ void SingleInstance::accept() {
                 return;
             if (reading.status == HandOverMessage::Status::malformed)
                 return refuse("mensaje mal formado");
-            const auto missing = std::find_if(reading.files.begin(), reading.files.end(), [](const auto& file) {
-                std::error_code error;
-                return !std::filesystem::exists(file, error);
-            });
+            const auto missing =
+                std::find_if(reading.files.begin(), reading.files.end(), [](const auto& file) {
+                    std::error_code error;
+                    return !std::filesystem::exists(file, error);
+                });
             if (missing != reading.files.end())
                 return refuse("no existe " + missing->string());
             QStringList files;

@@ -37,8 +37,8 @@ class SingleInstance : public QObject {
     // A connection that has not sent a whole message by then is dropped.
     static constexpr std::chrono::milliseconds messageTimeout{2000};
 
-    // <XDG_RUNTIME_DIR or the temporary folder>/org.tonaro.Tonaro/instance; the folder is made (or its mode set
-    // back to 0700) when it belongs to this user. Empty when no such folder can be had.
+    // <XDG_RUNTIME_DIR or the temporary folder>/org.tonaro.Tonaro/instance; the folder is made (or its mode
+    // set back to 0700) when it belongs to this user. Empty when no such folder can be had.
     static QString standardSocketPath();
 
     explicit SingleInstance(QString socketPath, Logger logger = Logger("App"), QObject* parent = nullptr);

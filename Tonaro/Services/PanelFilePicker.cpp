@@ -18,7 +18,8 @@ namespace {
 
 std::unique_ptr<QFileDialog> makeDialog(const QString& title) {
     auto dialog = std::make_unique<QFileDialog>();
-    // Qt's own dialog everywhere: it can choose files and folders together, and looks the same on every desktop.
+    // Qt's own dialog everywhere: it can choose files and folders together, and looks the same on every
+    // desktop.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setWindowTitle(title);
     dialog->setWindowModality(Qt::NonModal);
@@ -58,9 +59,8 @@ class FilesAndFoldersDialog final : public QFileDialog {
     // Confirms when every chosen item exists, files as well as folders.
     void accept() override {
         const QStringList chosen = selectedFiles();
-        if (chosen.isEmpty() || !std::all_of(chosen.begin(), chosen.end(), [](const QString& path) {
-                return QFileInfo::exists(path);
-            }))
+        if (chosen.isEmpty() || !std::all_of(chosen.begin(), chosen.end(),
+                                             [](const QString& path) { return QFileInfo::exists(path); }))
             return QFileDialog::accept();
         QDialog::accept();
     }
@@ -73,9 +73,9 @@ class FilesAndFoldersDialog final : public QFileDialog {
         if (!button)
             return;
         const QStringList chosen = selectedFiles();
-        button->setEnabled(!chosen.isEmpty() && std::all_of(chosen.begin(), chosen.end(), [](const QString& path) {
-            return QFileInfo::exists(path);
-        }));
+        button->setEnabled(!chosen.isEmpty() &&
+                           std::all_of(chosen.begin(), chosen.end(),
+                                       [](const QString& path) { return QFileInfo::exists(path); }));
     }
 };
 
@@ -89,7 +89,8 @@ QStringList PanelFilePicker::audioNamePatterns(const std::set<std::string>& allo
     QStringList patterns;
     const QList<QMimeType> types = QMimeDatabase().allMimeTypes();
     for (const QMimeType& type : types)
-        if (type.name().startsWith(QLatin1String("audio/")) || type.name().startsWith(QLatin1String("video/")))
+        if (type.name().startsWith(QLatin1String("audio/")) ||
+            type.name().startsWith(QLatin1String("video/")))
             patterns.append(type.globPatterns());
     for (const std::string& extension : allowedExtensions)
         patterns.append(QStringLiteral("*.") + QString::fromStdString(extension));
@@ -102,13 +103,15 @@ QStringList PanelFilePicker::audioNamePatterns(const std::set<std::string>& allo
     return patterns;
 }
 
-std::unique_ptr<QFileDialog> PanelFilePicker::audioFileDialog(const std::set<std::string>& allowedExtensions) {
+std::unique_ptr<QFileDialog>
+PanelFilePicker::audioFileDialog(const std::set<std::string>& allowedExtensions) {
     auto dialog = makeDialog(QStringLiteral("Abrir archivo de audio"));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Analizar"));
     dialog->setOption(QFileDialog::HideNameFilterDetails);
-    dialog->setNameFilter(QStringLiteral("Audio y vídeo (%1)").arg(audioNamePatterns(allowedExtensions).join(' ')));
+    dialog->setNameFilter(
+        QStringLiteral("Audio y vídeo (%1)").arg(audioNamePatterns(allowedExtensions).join(' ')));
     return dialog;
 }
 
@@ -143,18 +146,19 @@ void PanelFilePicker::show(Panel panel, std::unique_ptr<QFileDialog> dialog, Cho
         return;
     }
     QFileDialog* raw = dialog.get();
-    QObject::connect(raw, &QDialog::finished, raw, [this, panel, raw, chosen = std::move(chosen)](int result) {
-        std::vector<std::filesystem::path> locations;
-        if (result == QDialog::Accepted)
-            for (const QString& file : raw->selectedFiles())
-                locations.emplace_back(file.toStdString());
-        // The dialog is released after its signal has returned.
-        const auto found = open_.find(panel);
-        if (found != open_.end() && found->second.get() == raw)
-            found->second.release()->deleteLater();
-        open_.erase(panel);
-        chosen(std::move(locations));
-    });
+    QObject::connect(raw, &QDialog::finished, raw,
+                     [this, panel, raw, chosen = std::move(chosen)](int result) {
+                         std::vector<std::filesystem::path> locations;
+                         if (result == QDialog::Accepted)
+                             for (const QString& file : raw->selectedFiles())
+                                 locations.emplace_back(file.toStdString());
+                         // The dialog is released after its signal has returned.
+                         const auto found = open_.find(panel);
+                         if (found != open_.end() && found->second.get() == raw)
+                             found->second.release()->deleteLater();
+                         open_.erase(panel);
+                         chosen(std::move(locations));
+                     });
     open_[panel] = std::move(dialog);
     raw->show();
 }
@@ -166,10 +170,12 @@ void PanelFilePicker::chooseAudioFile(const std::set<std::string>& allowedExtens
     });
 }
 
-void PanelFilePicker::chooseSpectrogramDestination(const QString& suggestedName, LocationCompletion completion) {
-    show(Panel::spectrogramDestination, spectrogramDestinationDialog(suggestedName), [completion](auto locations) {
-        completion(locations.empty() ? std::nullopt : std::optional(locations.front()));
-    });
+void PanelFilePicker::chooseSpectrogramDestination(const QString& suggestedName,
+                                                   LocationCompletion completion) {
+    show(Panel::spectrogramDestination, spectrogramDestinationDialog(suggestedName),
+         [completion](auto locations) {
+             completion(locations.empty() ? std::nullopt : std::optional(locations.front()));
+         });
 }
 
 void PanelFilePicker::chooseReportDestination(const QString& suggestedName, LocationCompletion completion) {

@@ -25,7 +25,8 @@ class PanelFilePicker final : public FilePicking {
     PanelFilePicker(const PanelFilePicker&) = delete;
     PanelFilePicker& operator=(const PanelFilePicker&) = delete;
 
-    void chooseAudioFile(const std::set<std::string>& allowedExtensions, LocationCompletion completion) override;
+    void chooseAudioFile(const std::set<std::string>& allowedExtensions,
+                         LocationCompletion completion) override;
     void chooseSpectrogramDestination(const QString& suggestedName, LocationCompletion completion) override;
     void chooseReportDestination(const QString& suggestedName, LocationCompletion completion) override;
     void chooseFolders(LocationsCompletion completion) override;

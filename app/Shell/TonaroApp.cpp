@@ -44,8 +44,9 @@ TonaroApp::TonaroApp(AppEnvironment& environment, QObject* parent)
     : QObject(parent), environment_(environment),
       viewerCommands_(std::make_unique<ViewerCommands>(&environment.spectrogramViewModel())),
       commands_(std::make_unique<AppCommands>(
-          environment.spectrogramViewModel(), environment.libraryViewModel(), environment.services().recentFiles,
-          environment.services().libraryFilePicker, [this](const QString& identifier) { openWindow(identifier); })) {
+          environment.spectrogramViewModel(), environment.libraryViewModel(),
+          environment.services().recentFiles, environment.services().libraryFilePicker,
+          [this](const QString& identifier) { openWindow(identifier); })) {
     // The QML modules are linked in statically; their qmldir files live in the resources.
     engine_.addImportPath(QStringLiteral("qrc:/"));
 }
@@ -109,7 +110,8 @@ void TonaroApp::openFileFromLibrary(const QString& path) {
 }
 
 QQuickWindow* TonaroApp::createWindow(const QString& identifier) {
-    QVariantMap properties{{"app", QVariant::fromValue(this)}, {"appCommands", QVariant::fromValue(commands_.get())}};
+    QVariantMap properties{{"app", QVariant::fromValue(this)},
+                           {"appCommands", QVariant::fromValue(commands_.get())}};
     QUrl source;
     if (identifier == mainWindow) {
         source = QUrl(QStringLiteral("qrc:/Tonaro/Shell/Main.qml"));
@@ -123,7 +125,8 @@ QQuickWindow* TonaroApp::createWindow(const QString& identifier) {
     }
     QQmlComponent component(&engine_, source);
     // Creating from a component that failed to load crashes in Qt 6.4: report its errors instead.
-    std::unique_ptr<QObject> object(component.isReady() ? component.createWithInitialProperties(properties) : nullptr);
+    std::unique_ptr<QObject> object(component.isReady() ? component.createWithInitialProperties(properties)
+                                                        : nullptr);
     auto* created = qobject_cast<QQuickWindow*>(object.get());
     if (!created) {
         for (const QQmlError& error : component.errors())

@@ -33,8 +33,8 @@ class TonaroApp : public QObject {
     static constexpr const char* mainWindow = "main";
     static constexpr const char* libraryWindow = "library";
 
-    // The dark colours of the menus and the file dialogs (Qt's Fusion style for the dialogs). Call once, after
-    // the QApplication exists and before any window is shown.
+    // The dark colours of the menus and the file dialogs (Qt's Fusion style for the dialogs). Call once,
+    // after the QApplication exists and before any window is shown.
     static void applyDarkLook();
 
     explicit TonaroApp(AppEnvironment& environment, QObject* parent = nullptr);

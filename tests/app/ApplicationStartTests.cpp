@@ -105,7 +105,8 @@ class ApplicationStartTests : public QObject {
         QProcess launch;
         launch.setProcessEnvironment(privateEnvironment(folder));
         launch.setWorkingDirectory(QString::fromStdString(folder.path().string()));
-        launch.start(TONARO_APP_PATH, {QUrl::fromLocalFile(QString::fromStdString(second.string())).toString()});
+        launch.start(TONARO_APP_PATH,
+                     {QUrl::fromLocalFile(QString::fromStdString(second.string())).toString()});
         QVERIFY(launch.waitForFinished(10000));
         QCOMPARE(launch.exitStatus(), QProcess::NormalExit);
         QCOMPARE(launch.exitCode(), 0);

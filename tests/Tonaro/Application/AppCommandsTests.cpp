@@ -1,5 +1,5 @@
-#include "Tonaro/Application/AppCommands.h"
 #include "ScriptedShellServices.h"
+#include "Tonaro/Application/AppCommands.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -52,7 +52,9 @@ class AppDelegateTests : public QObject {
         QCOMPARE(batches, (std::vector<Paths>{{"/music/first.flac"}, {"/music/again.flac"}}));
     }
 
-    void closingTheLastWindowEndsTheProcess() { QVERIFY(AppDelegate::shouldTerminateAfterLastWindowClosed()); }
+    void closingTheLastWindowEndsTheProcess() {
+        QVERIFY(AppDelegate::shouldTerminateAfterLastWindowClosed());
+    }
 };
 
 QTEST_GUILESS_MAIN(AppDelegateTests)

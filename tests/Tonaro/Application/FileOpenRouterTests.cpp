@@ -62,9 +62,10 @@ class FileOpenRouterTests : public QObject {
         QTest::newRow("status unreadable (link loop) counts as a file") << Paths{loop} << "spectrogram: loop";
         QTest::newRow("status unreadable (name too long) counts as a file")
             << Paths{tooLong} << "spectrogram: " + QString(300, 'n');
-        QTest::newRow("a missing path is a file too") << Paths{folder / "gone.wav"} << "spectrogram: gone.wav";
-        QTest::newRow("any extension goes to the spectrogram") << Paths{folder / "notes.txt"}
-                                                                << "spectrogram: notes.txt";
+        QTest::newRow("a missing path is a file too")
+            << Paths{folder / "gone.wav"} << "spectrogram: gone.wav";
+        QTest::newRow("any extension goes to the spectrogram")
+            << Paths{folder / "notes.txt"} << "spectrogram: notes.txt";
     }
 
     void routes() {

@@ -51,8 +51,7 @@ class HandOverMessageTests : public QObject {
         QTest::newRow("relative path") << message({"music/a.flac"});
         QTest::newRow("empty path") << message({""});
         QTest::newRow("NUL inside a path") << message({QByteArray("/a\0b", 4)});
-        QTest::newRow("entry overruns the body")
-            << bigEndian(8) + bigEndian(100) + QByteArray("/a.f");
+        QTest::newRow("entry overruns the body") << bigEndian(8) + bigEndian(100) + QByteArray("/a.f");
         QTest::newRow("body ends inside a length") << bigEndian(2) + QByteArray("\0\0", 2);
         QTest::newRow("bytes after the message") << message({"/a.flac"}) + "x";
         QTest::newRow("body over the limit") << bigEndian(HandOverMessage::maximumBodySize + 1);

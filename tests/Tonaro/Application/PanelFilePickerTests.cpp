@@ -52,9 +52,13 @@ class PanelFilePickerTests : public QObject {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QString>("name");
-        QTest::newRow("spectrogram") << false << "Guardar espectrograma" << "Imagen PNG (*.png)" << "png"
+        QTest::newRow("spectrogram") << false << "Guardar espectrograma"
+                                     << "Imagen PNG (*.png)"
+                                     << "png"
                                      << "song.png";
-        QTest::newRow("report") << true << "Guardar reporte" << "Texto separado por comas (*.csv)" << "csv"
+        QTest::newRow("report") << true << "Guardar reporte"
+                                << "Texto separado por comas (*.csv)"
+                                << "csv"
                                 << "Biblioteca.csv";
     }
 

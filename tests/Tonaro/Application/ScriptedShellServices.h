@@ -23,8 +23,9 @@ struct ScriptedShellServices {
     std::shared_ptr<ScriptedAudioAnalyzer> analyzer = std::make_shared<ScriptedAudioAnalyzer>();
     std::shared_ptr<FakeFilePicker> picker = std::make_shared<FakeFilePicker>();
     std::shared_ptr<FakeFilePicker> libraryPicker = std::make_shared<FakeFilePicker>();
-    std::shared_ptr<DocumentControllerRecentFiles> recentFiles = std::make_shared<DocumentControllerRecentFiles>(
-        QString::fromStdString((folder / "recently-used.xbel").string()));
+    std::shared_ptr<DocumentControllerRecentFiles> recentFiles =
+        std::make_shared<DocumentControllerRecentFiles>(
+            QString::fromStdString((folder / "recently-used.xbel").string()));
 
     AppEnvironment::Services services() const {
         return {
@@ -67,9 +68,10 @@ struct ScriptedShellServices {
     void finish(SpectrogramViewModel& viewModel) {
         ScriptedAnalysisRun& run = *analyzer->calls.back().run;
         const std::filesystem::path url = analyzer->calls.back().file;
-        run.push(AnalysisResult{fileInfo(url), Spectrogram(layout(), -60.0f),
-                                QualityReport(QualityReport::Verdict::lossless(), QualityReport::Confidence::high,
-                                              21000.0, 40.0, 16, 16, std::nullopt, "FLAC", 44100.0)});
+        run.push(
+            AnalysisResult{fileInfo(url), Spectrogram(layout(), -60.0f),
+                           QualityReport(QualityReport::Verdict::lossless(), QualityReport::Confidence::high,
+                                         21000.0, 40.0, 16, 16, std::nullopt, "FLAC", 44100.0)});
         run.finish();
         QTRY_COMPARE(viewModel.phase().kind, SpectrogramViewModel::PhaseKind::ready);
     }

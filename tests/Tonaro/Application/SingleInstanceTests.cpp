@@ -94,7 +94,8 @@ class SingleInstanceTests : public QObject {
         QCOMPARE(outcome, SingleInstance::Outcome::handedOver);
         QCOMPARE(received.size(), 1);
         QCOMPARE(received.first().first().toStringList(),
-                 (QStringList{QString::fromStdString(song.string()), QString::fromStdString(folder.path().string())}));
+                 (QStringList{QString::fromStdString(song.string()),
+                              QString::fromStdString(folder.path().string())}));
     }
 
     void aLaunchWithoutFilesAsksToComeForward() {

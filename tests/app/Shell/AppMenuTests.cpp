@@ -33,7 +33,9 @@ struct ShortcutCase {
     std::function<QString()> observe;
 };
 
-QObject* findNamed(QObject* root, const char* name) { return root->findChild<QObject*>(name); }
+QObject* findNamed(QObject* root, const char* name) {
+    return root->findChild<QObject*>(name);
+}
 
 // The texts and enabled states of a menu's entries, in order; separators read "—". An entry without height is
 // hidden (the entries of a closed menu all count as invisible, so visibility cannot tell).
@@ -82,7 +84,8 @@ class AppMenuTests : public QObject {
     void ensureStreamingSpectrogram() {
         if (viewModel().store() && viewModel().phase().kind == SpectrogramViewModel::PhaseKind::analyzing)
             return;
-        if (test->shell->analyzer->calls.empty() || viewModel().phase().kind != SpectrogramViewModel::PhaseKind::analyzing) {
+        if (test->shell->analyzer->calls.empty() ||
+            viewModel().phase().kind != SpectrogramViewModel::PhaseKind::analyzing) {
             test->shell->openStreaming(viewModel(), makeFile("song.flac"));
             return;
         }
@@ -107,8 +110,10 @@ class AppMenuTests : public QObject {
              [=] { return QString::number(settings().streamIndex); }},
             {"Stream anterior", Qt::Key_S, Qt::ShiftModifier, true,
              [=] { return QString::number(settings().streamIndex); }},
-            {"Aumentar DFT", Qt::Key_F, Qt::NoModifier, true, [=] { return QString::number(settings().fftSize.log2); }},
-            {"Reducir DFT", Qt::Key_F, Qt::ShiftModifier, true, [=] { return QString::number(settings().fftSize.log2); }},
+            {"Aumentar DFT", Qt::Key_F, Qt::NoModifier, true,
+             [=] { return QString::number(settings().fftSize.log2); }},
+            {"Reducir DFT", Qt::Key_F, Qt::ShiftModifier, true,
+             [=] { return QString::number(settings().fftSize.log2); }},
             {"Ventana siguiente", Qt::Key_W, Qt::NoModifier, true,
              [=] { return QString::fromStdString(rawValue(settings().window)); }},
             {"Ventana anterior", Qt::Key_W, Qt::ShiftModifier, true,
@@ -131,11 +136,13 @@ class AppMenuTests : public QObject {
              [=] { return QString::number(model->showsQualityPanel()); }},
             {"Abrir…", Qt::Key_O, Qt::ControlModifier, false,
              [=] { return QString::number(shell->picker->offeredExtensions.size()); }},
-            {"Mostrar biblioteca", Qt::Key_L, Qt::ControlModifier, false, [=] {
+            {"Mostrar biblioteca", Qt::Key_L, Qt::ControlModifier, false,
+             [=] {
                  QQuickWindow* library = app->window(TonaroApp::libraryWindow);
                  return QString::number(library && library->isVisible());
              }},
-            {"Cancelar análisis", Qt::Key_Period, Qt::ControlModifier, true, [=] {
+            {"Cancelar análisis", Qt::Key_Period, Qt::ControlModifier, true,
+             [=] {
                  return QString::number(!shell->analyzer->calls.empty() &&
                                         shell->analyzer->calls.back().run->wasCancelled());
              }},
@@ -306,8 +313,8 @@ class AppMenuTests : public QObject {
         QObject* view = findNamed(window, "viewMenu");
         QObject* file = findNamed(window, "fileMenu");
         QVERIFY(analysis && view && file);
-        QCOMPARE(entries(file), (QStringList{"Abrir…", "Abrir recientes", "Analizar carpeta…", "Mostrar biblioteca",
-                                             "—", "Guardar como PNG… (desactivado)"}));
+        QCOMPARE(entries(file), (QStringList{"Abrir…", "Abrir recientes", "Analizar carpeta…",
+                                             "Mostrar biblioteca", "—", "Guardar como PNG… (desactivado)"}));
         QCOMPARE(entries(analysis),
                  (QStringList{"Canal siguiente (desactivado)", "Canal anterior (desactivado)",
                               "Stream siguiente (desactivado)", "Stream anterior (desactivado)", "—",
