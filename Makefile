@@ -1,6 +1,6 @@
 # Set-up, build, run and test Tonaro on Debian 12.
 #   make run [FILE=song.flac] installs what is missing, builds, opens FILE (or the drop zone)
-#   make test                 installs what is missing, builds, runs every test (also under ASan/UBSan)
+#   make test                 installs what is missing, builds, runs every test (also under ASan/UBSan), checks the package
 
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
@@ -24,7 +24,7 @@ build: configure
 run: build
 	$(BUILD_DIR)/tonaro $(if $(FILE),"$(FILE)",)
 
-test: test-release test-sanitized test-fuzz
+test: test-release test-sanitized test-fuzz test-package
 
 test-release: build
 	cd $(BUILD_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)

@@ -15,8 +15,8 @@ ApplicationWindow {
     objectName: "library"
     width: 1180
     height: 760
-    minimumWidth: 760
-    minimumHeight: 480
+    minimumWidth: 900
+    minimumHeight: 560
     title: "Biblioteca"
     color: Theme.windowBackground
     // The menus' dark colours (the standard controls draw with the window's palette).
