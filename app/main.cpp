@@ -23,14 +23,31 @@ Q_IMPORT_QML_PLUGIN(Tonaro_ShellPlugin)
 
 namespace {
 
-// Command-line items as absolute paths; "file://" URIs (a desktop file's %U) count as their paths.
-std::vector<std::filesystem::path> absolutePaths(const QStringList& arguments) {
+// One command-line item as an absolute path, from its raw bytes so that a file name that is not valid UTF-8
+// still names its file; a "file://" URI (a desktop file's %U) counts as its percent-decoded path.
+std::filesystem::path absolutePath(const QByteArray& argument) {
+    QByteArray path = argument;
+    if (argument.startsWith("file://")) {
+        const qsizetype start = argument.indexOf('/', 7);
+        if (start >= 0)
+            path = QByteArray::fromPercentEncoding(argument.mid(start));
+    }
+    return std::filesystem::absolute(std::filesystem::path(path.toStdString())).lexically_normal();
+}
+
+// The positional items of the command line, taken from argv itself (the parser's copies are decoded text).
+std::vector<std::filesystem::path> absolutePaths(int argc, char* argv[]) {
     std::vector<std::filesystem::path> paths;
-    for (const QString& argument : arguments) {
-        const QUrl url(argument);
-        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
-        if (!path.isEmpty())
-            paths.push_back(std::filesystem::absolute(path.toStdString()).lexically_normal());
+    bool optionsEnded = false;
+    for (int index = 1; index < argc; ++index) {
+        const QByteArray argument(argv[index]);
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument.isEmpty() || (!optionsEnded && argument.startsWith('-')))
+            continue;
+        paths.push_back(absolutePath(argument));
     }
     return paths;
 }
@@ -71,7 +88,7 @@ int main(int argc, char* argv[]) {
         return gallery.rootObjects().isEmpty() ? 1 : application.exec();
     }
 
-    const std::vector<std::filesystem::path> files = absolutePaths(parser.positionalArguments());
+    const std::vector<std::filesystem::path> files = absolutePaths(argc, argv);
     SingleInstance instance(SingleInstance::standardSocketPath());
     switch (instance.start(files)) {
     case SingleInstance::Outcome::handedOver:
@@ -87,14 +104,12 @@ int main(int argc, char* argv[]) {
     TonaroApp::applyDarkLook();
     AppEnvironment environment;
     TonaroApp app(environment);
-    QObject::connect(&instance, &SingleInstance::filesReceived, &app, [&app](const QStringList& received) {
-        if (received.isEmpty())
-            return app.openWindow(TonaroApp::mainWindow);
-        std::vector<std::filesystem::path> paths;
-        for (const QString& path : received)
-            paths.emplace_back(path.toStdString());
-        app.delegate().openURLs(paths);
-    });
+    QObject::connect(&instance, &SingleInstance::filesReceived, &app,
+                     [&app](const std::vector<std::filesystem::path>& received) {
+                         if (received.empty())
+                             return app.openWindow(TonaroApp::mainWindow);
+                         app.delegate().openURLs(received);
+                     });
     // The files of the command line wait in the delegate until the main window has appeared.
     app.delegate().openURLs(files);
     if (!app.start())

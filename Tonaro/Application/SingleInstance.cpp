@@ -131,9 +131,8 @@ void SingleInstance::accept() {
                 });
             if (missing != reading.files.end())
                 return refuse("no existe " + missing->string());
-            QStringList files;
-            for (const std::filesystem::path& file : reading.files)
-                files.append(QString::fromStdString(file.string()));
+            // The paths stay raw bytes: a file name that is not valid UTF-8 must still reach its file.
+            const std::vector<std::filesystem::path> files = reading.files;
             connection->write(QByteArray(1, acknowledged));
             connection->flush();
             connection->disconnectFromServer();

@@ -50,7 +50,7 @@ class SingleInstance : public QObject {
 
   signals:
     // Files another launch handed over, all present when checked; empty when it only asked to come forward.
-    void filesReceived(const QStringList& files);
+    void filesReceived(const std::vector<std::filesystem::path>& files);
 
   private:
     std::optional<Outcome> handOver(const std::vector<std::filesystem::path>& files,

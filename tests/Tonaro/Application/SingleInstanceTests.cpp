@@ -86,16 +86,18 @@ class SingleInstanceTests : public QObject {
     }
 
     void aSecondLaunchHandsItsFilesOver() {
+        // A name in Latin-1 bytes, not valid UTF-8, arrives byte for byte.
+        const std::filesystem::path latin1 = folder / std::string("caf\xe9.flac");
+        std::ofstream(latin1) << "x";
         QSignalSpy received(primary.get(), &SingleInstance::filesReceived);
-        const SingleInstance::Outcome outcome = whileServing([this] {
+        const SingleInstance::Outcome outcome = whileServing([this, latin1] {
             SingleInstance second(socketPath, Logger("App", log));
-            return second.start({song, folder.path()});
+            return second.start({song, folder.path(), latin1});
         });
         QCOMPARE(outcome, SingleInstance::Outcome::handedOver);
         QCOMPARE(received.size(), 1);
-        QCOMPARE(received.first().first().toStringList(),
-                 (QStringList{QString::fromStdString(song.string()),
-                              QString::fromStdString(folder.path().string())}));
+        QCOMPARE(received.first().first().value<std::vector<std::filesystem::path>>(),
+                 (std::vector<std::filesystem::path>{song, folder.path(), latin1}));
     }
 
     void aLaunchWithoutFilesAsksToComeForward() {
@@ -104,7 +106,7 @@ class SingleInstanceTests : public QObject {
             whileServing([this] { return SingleInstance(socketPath, Logger("App", log)).start({}); });
         QCOMPARE(outcome, SingleInstance::Outcome::handedOver);
         QCOMPARE(received.size(), 1);
-        QVERIFY(received.first().first().toStringList().isEmpty());
+        QVERIFY(received.first().first().value<std::vector<std::filesystem::path>>().empty());
     }
 
     void refusedMessagesLeaveOneLogLineAndChangeNothing_data() {
