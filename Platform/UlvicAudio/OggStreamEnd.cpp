@@ -56,8 +56,10 @@ bool oggStreamEndsCleanly(const std::filesystem::path& path) {
         const std::size_t end = at + 27 + segments + body;
         if (end > tail.size())
             return false; // page body cut off
+        // A whole last page ends the file cleanly even without the end-of-stream flag, which some
+        // encoders and rippers never set; only a page cut off inside shows a file cut short.
         if (end == tail.size())
-            return (static_cast<unsigned char>(tail[at + 5]) & 0x04) != 0;
+            return true;
         at = isPageStart(tail, end) ? end : tail.find("OggS", at + 1);
     }
     return true; // no page to judge in the tail
