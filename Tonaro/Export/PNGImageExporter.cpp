@@ -51,18 +51,6 @@ QColor white(double alpha) {
     return QColor::fromRgbF(1, 1, 1, static_cast<float>(alpha));
 }
 
-QString windowName(WindowFunction window) {
-    switch (window) {
-    case WindowFunction::hann:
-        return QStringLiteral("Hann");
-    case WindowFunction::hamming:
-        return QStringLiteral("Hamming");
-    case WindowFunction::blackmanHarris:
-        return QStringLiteral("Blackman-Harris");
-    }
-    return QStringLiteral("Hann");
-}
-
 // Text whose top-left corner is at (x, y).
 void drawText(QPainter& painter, double x, double y, const QString& text) {
     painter.drawText(QRectF(x, y, 4 * PNGImageExporter::width, 200),
@@ -163,7 +151,7 @@ QString PNGImageExporter::subtitle(const SpectrogramExportRequest& request) {
 
 QString PNGImageExporter::caption(const SpectrogramExportRequest& request) {
     return QStringLiteral("Tonaro · %1 · DFT %2")
-        .arg(windowName(request.settings.window))
+        .arg(windowFunctionLabel(request.settings.window))
         .arg(request.settings.fftSize.size());
 }
 

@@ -177,4 +177,16 @@ std::vector<double> logarithmicTicks(double lower, double upper) {
     return ticks;
 }
 
+QString windowFunctionLabel(WindowFunction window) {
+    switch (window) {
+    case WindowFunction::hann:
+        return QStringLiteral("Hann");
+    case WindowFunction::hamming:
+        return QStringLiteral("Hamming");
+    case WindowFunction::blackmanHarris:
+        return QStringLiteral("Blackman-Harris");
+    }
+    return {};
+}
+
 } // namespace tonaro::ValueFormatting

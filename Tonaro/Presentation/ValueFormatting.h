@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TonaroDomain/AudioFileInfo.h"
+#include "TonaroDomain/SpectrogramSettings.h"
 
 #include <QLocale>
 #include <QString>
@@ -39,6 +40,9 @@ std::optional<QString> bitsLabel(std::optional<int64_t> bits);
 
 // "Mono", "Estéreo", "5.1", "7.1", otherwise "N canales".
 QString channelsLabel(int64_t channelCount);
+
+// An analysis window as people name it: "Hann", "Hamming", "Blackman-Harris".
+QString windowFunctionLabel(WindowFunction window);
 
 // "FLAC · 96.000 Hz · 24 bits · Estéreo", with " · Pista 2 de 2" for the second of two streams.
 QString fileSummary(const AudioFileInfo& info, const QLocale& locale = QLocale());

@@ -372,18 +372,6 @@ int positionOf(const std::array<Value, count>& values, const Value& value) {
     return found == values.end() ? -1 : static_cast<int>(found - values.begin());
 }
 
-QString windowLabel(WindowFunction window) {
-    switch (window) {
-    case WindowFunction::hann:
-        return QStringLiteral("Hann");
-    case WindowFunction::hamming:
-        return QStringLiteral("Hamming");
-    case WindowFunction::blackmanHarris:
-        return QStringLiteral("Blackman-Harris");
-    }
-    return {};
-}
-
 } // namespace
 
 QString SpectrogramViewModel::fileTitle() const {
@@ -453,7 +441,7 @@ int SpectrogramViewModel::paletteIndex() const {
 QStringList SpectrogramViewModel::windowLabels() {
     QStringList labels;
     for (WindowFunction window : allWindowFunctions)
-        labels.append(windowLabel(window));
+        labels.append(ValueFormatting::windowFunctionLabel(window));
     return labels;
 }
 
