@@ -188,10 +188,19 @@ class LibraryScreenTests : public QObject {
         QVERIFY(drawn.wait(2000));
     }
 
+    // Keys and clicks go to the active window only: a late focus change of the display must not eat them.
+    void ensureActive() {
+        if (view->isActive())
+            return;
+        view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    }
+
     void click(QQuickItem* item, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                Qt::MouseButton button = Qt::LeftButton) {
         QVERIFY(item);
         settle();
+        ensureActive();
         QTest::mouseClick(view.get(), button, modifiers, centreOf(item));
     }
 
@@ -227,7 +236,15 @@ class LibraryScreenTests : public QObject {
 
     void typeText(const QString& text) {
         for (QChar character : text)
-            QTest::keyClick(view.get(), character.toLatin1());
+            pressKey(Qt::Key(character.toUpper().unicode()), Qt::NoModifier, character.toLatin1());
+    }
+
+    void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, char text = 0) {
+        ensureActive();
+        if (text)
+            QTest::keyClick(view.get(), text, modifiers);
+        else
+            QTest::keyClick(view.get(), key, modifiers);
     }
 
     void dropOnWindow(const QList<QUrl>& urls) {
@@ -274,6 +291,9 @@ class LibraryScreenTests : public QObject {
         view.reset();
         viewModel.reset();
         screen = nullptr;
+        // The display hands the input focus back once the window is gone; let that happen now, not after the
+        // next case's window has become active (which would leave it without keyboard focus).
+        QTest::qWaitFor([] { return QGuiApplication::focusWindow() == nullptr; }, 1000);
     }
 
     void emptyStateUntilTheFirstRunThenTheResults() {
@@ -384,7 +404,7 @@ class LibraryScreenTests : public QObject {
         // The shell keeps single-letter shortcuts quiet while a text field holds the focus.
         QCOMPARE(view->activeFocusItem(), field);
 
-        QTest::keyClick(view.get(), Qt::Key_Escape);
+        pressKey(Qt::Key_Escape);
         QCOMPARE(viewModel->searchText(), QString());
         QCOMPARE(shownRows(), 7);
         typeText("fake");
@@ -404,7 +424,7 @@ class LibraryScreenTests : public QObject {
         QTRY_VERIFY(find("header-1")->parentItem()->property("sorted").toBool());
         archivo = find("header-1");
         archivo->forceActiveFocus(Qt::TabFocusReason);
-        QTest::keyClick(view.get(), Qt::Key_Space);
+        pressKey(Qt::Key_Space);
         QTRY_VERIFY(!viewModel->tableModel().sortAscending());
         QCOMPARE(fileNameAt(0), QString("g-broken.flac"));
         QCOMPARE(viewModel->sortOrder().front().field, LibrarySortDescriptor::Field::fileName);
@@ -427,10 +447,10 @@ class LibraryScreenTests : public QObject {
         clickRow(0);
         QCOMPARE(selected->property("count").toInt(), 1);
         // The keyboard: Shift+Down stretches, Ctrl+A takes everything.
-        QTest::keyClick(view.get(), Qt::Key_Down, Qt::ShiftModifier);
-        QTest::keyClick(view.get(), Qt::Key_Down, Qt::ShiftModifier);
+        pressKey(Qt::Key_Down, Qt::ShiftModifier);
+        pressKey(Qt::Key_Down, Qt::ShiftModifier);
         QCOMPARE(selected->property("count").toInt(), 3);
-        QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
+        pressKey(Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(selected->property("count").toInt(), 7);
         // The selection follows its files through a new order.
         clickRow(2);
@@ -481,13 +501,14 @@ class LibraryScreenTests : public QObject {
     void doubleClickAndReturnOpenTheFirstSelectedFile() {
         finishedRun(mixedItems());
         QSignalSpy opened(screen, SIGNAL(openFileRequested(QString)));
+        ensureActive();
         QTest::mouseDClick(view.get(), Qt::LeftButton, Qt::NoModifier, centreOf(cell(1, 2)));
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened[0][0].toString(), QString("/Música/Colección/Beyoncé/c-lossless.flac"));
 
         clickRow(5);
         clickRow(3, Qt::ControlModifier);
-        QTest::keyClick(view.get(), Qt::Key_Return);
+        pressKey(Qt::Key_Return);
         QCOMPARE(opened.size(), 2);
         QCOMPARE(opened[1][0].toString(), QString("/Música/Colección/Rock/d-fake.flac"));
     }
@@ -578,7 +599,7 @@ class LibraryScreenTests : public QObject {
         for (QQuickItem* child : tableView->property("contentItem").value<QQuickItem*>()->childItems())
             cells += child->isVisible() ? 1 : 0;
         QVERIFY2(cells < 7 * 60, qPrintable(QString::number(cells)));
-        QTest::keyClick(view.get(), Qt::Key_Up);
+        pressKey(Qt::Key_Up);
     }
 
     // Fixed columns keep their width; the three flexible ones share what is left, up to their greatest
