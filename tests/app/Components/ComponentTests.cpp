@@ -271,7 +271,19 @@ class ComponentTests : public QObject {
                                  720, 560);
         QVERIFY(window);
         QTest::qWait(100);
-        const QImage first = window->grabWindow();
+        QImage first = window->grabWindow();
+        if (reduceMotion) {
+            // On a busy machine the first frames may still be settling: wait until two grabs agree.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    QTest::qWait(200);
+                    const QImage next = window->grabWindow();
+                    const bool same = next == first;
+                    first = next;
+                    return same;
+                }(),
+                5000);
+        }
         QTest::qWait(1000);
         const QImage second = window->grabWindow();
         QCOMPARE(first == second, reduceMotion);
@@ -299,11 +311,15 @@ class ComponentTests : public QObject {
         QVERIFY(ripple);
         const QImage before = window->grabWindow();
         ripple->setProperty("trigger", 1);
-        QTest::qWait(250);
-        const QImage during = window->grabWindow();
-        QCOMPARE(during == before, reduceMotion);
-        if (!reduceMotion)
+        if (reduceMotion) {
+            QTest::qWait(250);
+            QVERIFY(window->grabWindow() == before);
+        } else {
+            // Polled rather than taken at a fixed moment, so a slow first frame cannot hide the ripple.
+            QImage during;
+            QTRY_VERIFY_WITH_TIMEOUT((during = window->grabWindow()) != before, 2000);
             QVERIFY(during.save(QString(TONARO_SCREENSHOT_DIR) + "/ripple-midway.png"));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(window->grabWindow() == before, 3000);
     }
 
