@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Times the analysis against plain decoding and another spectrogram tool, the batch scan at one job and at the
-# default width, and the peak memory of a long analysis. Usage: bench/run.sh [BUILD_DIR] (default: build).
-# Needs ffmpeg, sox and /usr/bin/time. Fixtures go to a temporary folder that is removed at the end.
+# The speed and memory goals, each printed as a line of its own. A comparison runs its two commands in turn
+# (A B A B …) in one run of this script and reports the median of the pair-by-pair ratios, so a machine whose
+# speed drifts affects both sides alike. Usage: bench/run.sh [BUILD_DIR] [RUNS] (defaults: build, 7).
+# Needs ffmpeg, sox, xargs and /usr/bin/time; the GPU and launch figures need an X server (or xvfb-run) and the
+# benchmark targets built (cmake --build BUILD_DIR --target SpectrogramRendererBenchmark tonaro).
+# Fixtures go to a temporary folder that is removed at the end.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+build=$(cd "${1:-$root/build}" && pwd)
+runs=${2:-7}
 cli=$build/tonaro-cli
 [[ -x $cli ]] || { echo "tonaro-cli not found in $build (build the tonaro-cli target first)" >&2; exit 1; }
-for tool in ffmpeg sox /usr/bin/time; do
+for tool in ffmpeg sox xargs /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 
@@ -23,48 +27,102 @@ make_flac() { # seconds output
         -filter_complex "[0:a][1:a]amerge=inputs=2" -sample_fmt s16 -c:a flac "$2"
 }
 
-# Runs a command under /usr/bin/time -v; prints "seconds peakKiB".
+# Runs a shell command line under /usr/bin/time; prints "seconds peakKiB".
 measure() {
     local report=$work/time.txt
-    /usr/bin/time -v -o "$report" "$@" >/dev/null 2>"$work/stderr.txt" || {
-        echo "failed: $*" >&2
+    /usr/bin/time -f "%e %M" -o "$report" bash -c "$1" >/dev/null 2>"$work/stderr.txt" || {
+        echo "failed: $1" >&2
         cat "$work/stderr.txt" >&2
         exit 1
     }
-    awk -F': ' '
-        /Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i] }
-        /Maximum resident set size/ { kib = $2 }
-        END { printf "%.2f %d\n", s, kib }' "$report"
+    tail -n 1 "$report"
 }
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "n/a"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Runs A and B in turn `runs` times after one warm-up of each; prints "medianA medianB medianRatio peakKiBofA".
+paired() { # commandA commandB
+    local a b ratios="" as="" bs="" peak=0
+    measure "$1" >/dev/null
+    measure "$2" >/dev/null
+    for ((i = 0; i < runs; i++)); do
+        read -r a kib < <(measure "$1")
+        read -r b _ < <(measure "$2")
+        as+="$a"$'\n'
+        bs+="$b"$'\n'
+        ratios+=$(awk -v a="$a" -v b="$b" 'BEGIN { if (b > 0) printf "%.4f", a / b; else print 0 }')$'\n'
+        ((kib > peak)) && peak=$kib
+    done
+    printf '%s %s %s %s\n' "$(printf '%s' "$as" | median)" "$(printf '%s' "$bs" | median)" \
+        "$(printf '%s' "$ratios" | median)" "$peak"
+}
+
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+verdict() { awk -v v="${1:-n/a}" -v goal="$2" -v dir="$3" 'BEGIN {
+    if (v == "n/a") { print "n/a"; exit }
+    ok = (dir == "le") ? (v <= goal) : (v >= goal); print ok ? "met" : "NOT met" }'; }
 
 echo "Generating fixtures in $work …"
 make_flac 600 "$work/ten-minutes.flac"
 make_flac 3600 "$work/sixty-minutes.flac"
+make_flac 240 "$work/four-minutes.flac"
 mkdir "$work/library"
-for i in $(seq -w 1 20); do cp "$work/ten-minutes.flac" "$work/library/track$i.flac"; done
-cat "$work"/library/*.flac >/dev/null # into the page cache, so the first timing pays no extra disk reads
+for i in $(seq -w 1 20); do cp "$work/four-minutes.flac" "$work/library/track$i.flac"; done
+cat "$work"/*.flac "$work"/library/*.flac >/dev/null # into the page cache: no timing pays for disk reads
 
-read -r analyze_s analyze_kib < <(measure "$cli" analyze "$work/ten-minutes.flac")
-read -r decode_s _ < <(measure ffmpeg -hide_banner -nostdin -threads 1 -i "$work/ten-minutes.flac" -f null -)
-read -r sox_s _ < <(measure sox "$work/ten-minutes.flac" -n spectrogram -o "$work/sox.png")
-read -r scan1_s scan1_kib < <(measure "$cli" scan --jobs 1 "$work/library")
-read -r scan_s scan_kib < <(measure "$cli" scan "$work/library")
-read -r long_s long_kib < <(measure "$cli" analyze "$work/sixty-minutes.flac")
+width=$(nproc)
+width=$((width > 4 ? width - 2 : 2)) # the scan's default width: max(2, cores − 2)
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
-mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+ten=$work/ten-minutes.flac
+echo "Timing ($runs runs of each side, alternated) …"
+read -r analyze_s decode_s analyze_ratio analyze_kib < <(paired \
+    "exec '$cli' analyze '$ten'" \
+    "exec ffmpeg -hide_banner -nostdin -threads 1 -i '$ten' -f null -")
+read -r scan_s pdecode_s scan_ratio scan_kib < <(paired \
+    "exec '$cli' scan '$work/library'" \
+    "ls '$work'/library/*.flac | xargs -P $width -I{} ffmpeg -hide_banner -loglevel error -nostdin -threads 1 -i {} -f null -")
+read -r sox_s _ < <(measure "exec sox '$ten' -n spectrogram -o '$work/sox.png'")
+read -r long_s long_kib < <(measure "exec '$cli' analyze '$work/sixty-minutes.flac'")
+
+# The GPU view and the launch need a display; under no display they run through xvfb-run when it exists.
+display_run() {
+    if [[ -n ${DISPLAY:-} ]]; then "$@"
+    elif command -v xvfb-run >/dev/null; then xvfb-run -a -s "-screen 0 1600x1000x24" "$@"
+    else return 1; fi
+}
+field() { # line key → value of key=value in that line
+    sed -n "s/.*\\b$2=\\([^ ]*\\).*/\\1/p" <<<"$1" | head -n 1
+}
+
+frame_ms=n/a; fade_ms=n/a; hover_ms=n/a; launch_ms=n/a
+renderer=$build/bench/SpectrogramRendererBenchmark
+if [[ -x $renderer ]] && out=$(display_run "$renderer" 2>/dev/null); then
+    frame_ms=$(field "$(grep '^frame-ms' <<<"$out")" median || true)
+    fade_ms=$(field "$(grep '^crossfade-frame-ms' <<<"$out")" max || true)
+    hover_ms=$(field "$(grep '^hover-cpu-ms' <<<"$out")" median || true)
+    frame_ms=${frame_ms:-n/a}; fade_ms=${fade_ms:-n/a}; hover_ms=${hover_ms:-n/a}
+fi
+if [[ -x $build/tonaro && -x $root/bench/launch.sh ]] &&
+    out=$(display_run "$root/bench/launch.sh" "$build" "$ten" 2>/dev/null); then
+    launch_ms=$(field "$(grep '^launch-ms' <<<"$out")" median || true)
+    launch_ms=${launch_ms:-n/a}
+fi
 
 cat <<REPORT
 
-Machine: $(nproc) cores; default scan width $(( $(nproc) > 4 ? $(nproc) - 2 : 2 ))
-analyze, 10-minute FLAC          ${analyze_s} s   peak $(mib "$analyze_kib") MiB
-ffmpeg decode only (-threads 1)  ${decode_s} s
-sox spectrogram                  ${sox_s} s
-scan 20 files, --jobs 1          ${scan1_s} s   peak $(mib "$scan1_kib") MiB
-scan 20 files, default width     ${scan_s} s   peak $(mib "$scan_kib") MiB
-analyze, 60-minute FLAC          ${long_s} s   peak $(mib "$long_kib") MiB
+Machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); scan width $width
+analyze, 10-minute FLAC            ${analyze_s} s   peak $(mib "$analyze_kib") MiB
+ffmpeg decode only (-threads 1)    ${decode_s} s
+scan of 20 four-minute FLACs       ${scan_s} s   peak $(mib "$scan_kib") MiB
+$width parallel ffmpeg decodes        ${pdecode_s} s
+sox spectrogram, 10-minute FLAC    ${sox_s} s
+analyze, 60-minute FLAC            ${long_s} s
 
-analyze / decode       $(ratio "$analyze_s" "$decode_s")   (target ≤ 1.3)
-scan speed-up          $(ratio "$scan1_s" "$scan_s")   (target ≥ 1.7 on 2 cores)
-60-minute peak memory  $(mib "$long_kib") MiB   (target < 120 MB)
+analyze / ffmpeg decode            ${analyze_ratio}   (goal ≤ 1.05; moonshot ≤ 0.7): $(verdict "$analyze_ratio" 1.05 le)
+scan / parallel ffmpeg decodes     ${scan_ratio}   (goal ≤ 1.15): $(verdict "$scan_ratio" 1.15 le)
+GPU view frame, 1240 × 780 (ms)    ${frame_ms}   (goal ≤ 16): $(verdict "$frame_ms" 16 le)
+palette cross-fade, worst frame    ${fade_ms}   (goal ≤ 16 ms): $(verdict "$fade_ms" 16 le)
+CPU per pointer move (ms)          ${hover_ms}   (goal ≤ 5): $(verdict "$hover_ms" 5 le)
+launch to window (ms)              ${launch_ms}   (goal ≤ 500): $(verdict "$launch_ms" 500 le)
+60-minute peak memory (MiB)        $(mib "$long_kib")   (goal ≤ 64): $(verdict "$(mib "$long_kib")" 64 le)
 REPORT
