@@ -1,11 +1,12 @@
 #include "TonaroEngine/AnalysisEngine.h"
 
-#include "TonaroDSP/BitDepthAnalyzer.h"
-#include "TonaroDSP/ChannelMixer.h"
 #include "TonaroDSP/QualityAnalyzer.h"
 #include "TonaroDSP/SpectrogramBuilder.h"
 #include "TonaroDecoding/DefaultProviders.h"
+#include "TonaroEngine/AnalysisWorkspace.h"
 #include "TonaroEngine/AudioFileCollector.h"
+#include "TonaroEngine/BlockAnalysis.h"
+#include "TonaroEngine/FrameSpan.h"
 #include "TonaroEngine/PathOrder.h"
 
 #include <algorithm>
@@ -63,6 +64,25 @@ int64_t activeProcessorCount() {
     return std::max<int64_t>(1, std::thread::hardware_concurrency());
 }
 
+// Decodes and analyses block by block on the calling thread.
+void readSequentially(AudioDecoding& decoder, FrameSpan span, PCMBuffer& block, BlockAnalysis& analysis,
+                      const std::function<void()>& checkCancellation) {
+    int64_t framesRead = 0;
+    while (true) {
+        const int64_t wanted = span.nextRequest(framesRead, block.capacity);
+        if (wanted < 1)
+            break;
+        // A decoder that claims more than it was asked for is held to the request.
+        const int64_t n = std::min(decoder.read(block, wanted), wanted);
+        if (n < 1)
+            break;
+        block.frameLength = n;
+        framesRead += n;
+        analysis.process(block);
+        checkCancellation();
+    }
+}
+
 } // namespace
 
 SpectrogramSettings AnalysisEngine::batchSettings() {
@@ -103,6 +123,14 @@ AnalysisEngine::MeasuredResult AnalysisEngine::runMeasured(const std::filesystem
                                                            const std::function<void(AnalysisEvent)>& emit,
                                                            const std::function<bool()>& isCancelled,
                                                            bool measureCutoffOfRange) const {
+    return runMeasuredWith(file, settings, emit, isCancelled, measureCutoffOfRange, singleFileStrategy, nullptr);
+}
+
+AnalysisEngine::MeasuredResult
+AnalysisEngine::runMeasuredWith(const std::filesystem::path& file, const SpectrogramSettings& settings,
+                                const std::function<void(AnalysisEvent)>& emit,
+                                const std::function<bool()>& isCancelled, bool measureCutoffOfRange,
+                                SingleFileStrategy strategy, AnalysisWorkspace* workspace) const {
     auto send = [&](AnalysisEvent event) {
         if (emit)
             emit(std::move(event));
@@ -146,58 +174,39 @@ AnalysisEngine::MeasuredResult AnalysisEngine::runMeasured(const std::filesystem
         throw TonaroError::noAudioStreams();
 
     send(builder->layout());
-    Spectrogram spectrogram(builder->layout(), Spectrogram::emptyValue);
 
-    std::optional<BitDepthAnalyzer> bitDepthAnalyzer;
-    if (info.isLossless && info.bitsPerSample)
-        bitDepthAnalyzer.emplace();
-
-    PCMBuffer buffer(info.channelCount, readBlockFrames);
-    std::vector<float> mono(static_cast<size_t>(readBlockFrames), 0.0f);
-
-    auto deliver = [&](std::vector<SpectrogramChunk> chunks) {
-        for (SpectrogramChunk& chunk : chunks) {
-            spectrogram.apply(chunk);
-            send(std::move(chunk));
-        }
-    };
+    std::optional<PCMBuffer> ownBlock;
+    std::vector<float> ownMono;
+    PCMBuffer& block = workspace ? workspace->block(info.channelCount, readBlockFrames)
+                                 : ownBlock.emplace(info.channelCount, readBlockFrames);
+    BlockAnalysis analysis(std::move(builder), settings.channel.resolved(info.channelCount),
+                           info.isLossless && info.bitsPerSample.has_value(), framesToAnalyse, readBlockFrames,
+                           workspace ? workspace->mono : ownMono, emit);
 
     checkCancellation();
-    const ChannelSelection channel = settings.channel.resolved(info.channelCount);
-
-    int64_t framesRead = 0;
-    while (true) {
-        const int64_t remaining = lastFrame - (firstFrame + framesRead);
-        if (remaining < 1)
-            break;
-        const int64_t wanted = std::min(remaining, readBlockFrames);
-        // A decoder that claims more than it was asked for is held to the request.
-        const int64_t n = std::min(decoder->read(buffer, wanted), wanted);
-        if (n < 1)
-            break;
-        buffer.frameLength = n;
-        framesRead += n;
-        if (bitDepthAnalyzer)
-            bitDepthAnalyzer->process(buffer);
-        ChannelMixer::mix(buffer, channel, mono);
-        deliver(builder->append(std::span<const float>(mono.data(), static_cast<size_t>(n))));
-        if (framesToAnalyse > 0)
-            send(AnalysisProgress{
-                std::min(1.0, static_cast<double>(framesRead) / static_cast<double>(framesToAnalyse))});
-        checkCancellation();
+    const FrameSpan span{firstFrame, lastFrame};
+    switch (strategy) {
+    case SingleFileStrategy::sequential:
+        readSequentially(*decoder, span, block, analysis, checkCancellation);
+        break;
+    case SingleFileStrategy::segmented:
+        // Until segments are read in parallel, as pipelined.
+        readSequentially(*decoder, span, block, analysis, checkCancellation);
+        break;
+    case SingleFileStrategy::automatic:
+    case SingleFileStrategy::pipelined:
+        readSequentially(*decoder, span, block, analysis, checkCancellation);
+        break;
     }
-
-    deliver(builder->finish());
-    send(AnalysisProgress{1.0});
+    analysis.finish();
+    Spectrogram& spectrogram = analysis.spectrogram();
 
     std::optional<CutoffDetector::Result> evidence;
     std::optional<QualityReport> quality;
     if (!settings.timeRange || measureCutoffOfRange)
         evidence = CutoffDetector::detect(spectrogram);
     if (!settings.timeRange) {
-        std::optional<int64_t> bitDepth =
-            bitDepthAnalyzer ? bitDepthAnalyzer->effectiveBitDepth() : std::nullopt;
-        quality = QualityAnalyzer::analyze(evidence, info, bitDepth);
+        quality = QualityAnalyzer::analyze(evidence, info, analysis.effectiveBitDepth());
     }
 
     return {AnalysisResult{info, std::move(spectrogram), std::move(quality)}, std::move(evidence)};

@@ -14,6 +14,8 @@
 
 namespace tonaro {
 
+class AnalysisWorkspace;
+
 // Runs analyses: one file with streamed events (AudioAnalyzing), or whole folders in parallel
 // (LibraryAnalyzing). Holds nothing but the decoder registry and its fixed settings, so one engine may serve
 // any number of concurrent analyses.
@@ -25,6 +27,12 @@ class AnalysisEngine : public AudioAnalyzing, public LibraryAnalyzing {
     static constexpr int64_t chunkColumnCount = 24;
     // Largest transform the engine accepts (2^20 points); anything larger is refused before it is allocated.
     static constexpr int64_t maximumTransformLog2 = 20;
+
+    // How one file is read and analysed. `sequential` decodes and analyses block by block on the calling
+    // thread (the reference the others must match event for event); `pipelined` decodes on a second thread
+    // ahead of the analysis; `segmented` splits the file among several workers; `automatic` chooses.
+    enum class SingleFileStrategy { automatic, sequential, pipelined, segmented };
+    SingleFileStrategy singleFileStrategy = SingleFileStrategy::automatic;
 
     // 2048 points, Hann, mix, stream 0, 1024 columns, whole file: the settings of every file of a batch run.
     static SpectrogramSettings batchSettings();
@@ -83,6 +91,12 @@ class AnalysisEngine : public AudioAnalyzing, public LibraryAnalyzing {
                                const std::function<bool()>& isCancelled, bool measureCutoffOfRange) const;
 
   private:
+    // runMeasured with an explicit strategy; `workspace` (may be null) lends reusable buffers.
+    MeasuredResult runMeasuredWith(const std::filesystem::path& file, const SpectrogramSettings& settings,
+                                   const std::function<void(AnalysisEvent)>& emit,
+                                   const std::function<bool()>& isCancelled, bool measureCutoffOfRange,
+                                   SingleFileStrategy strategy, AnalysisWorkspace* workspace) const;
+
     // The batch walk after collection: discovered, then the files through up to batchWidth children.
     void runBatch(const std::vector<std::filesystem::path>& files,
                   EventChannel<BatchAnalysisEvent>& channel) const;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "TonaroDomain/PCMBuffer.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tonaro {
+
+// Sample buffers one worker reuses from file to file, so that a batch allocates them once per channel count
+// rather than once per file.
+class AnalysisWorkspace {
+  public:
+    // The decoding block, reallocated only when the channel count or capacity changes.
+    PCMBuffer& block(int64_t channelCount, int64_t capacity) {
+        if (!block_ || block_->channelCount != channelCount || block_->capacity != capacity)
+            block_.emplace(channelCount, capacity);
+        block_->frameLength = 0;
+        return *block_;
+    }
+
+    // Mono scratch samples; grown by whoever uses it.
+    std::vector<float> mono;
+
+  private:
+    std::optional<PCMBuffer> block_;
+};
+
+} // namespace tonaro
