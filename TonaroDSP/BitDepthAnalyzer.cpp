@@ -44,15 +44,24 @@ template <size_t Count> bool checkChunk(const float* samples, int32_t& mask) {
 } // namespace
 
 void BitDepthAnalyzer::process(const PCMBuffer& buffer) {
-    const int64_t frames = buffer.frameLength;
-    if (frames < 1 || exceedsTwentyFourBits_)
+    process(buffer, 0, buffer.frameLength);
+}
+
+void BitDepthAnalyzer::merge(const BitDepthAnalyzer& other) {
+    orMask_ |= other.orMask_;
+    exceedsTwentyFourBits_ = exceedsTwentyFourBits_ || other.exceedsTwentyFourBits_;
+}
+
+void BitDepthAnalyzer::process(const PCMBuffer& buffer, int64_t firstFrame, int64_t frameCount) {
+    if (firstFrame < 0 || firstFrame >= buffer.frameLength || frameCount < 1 || exceedsTwentyFourBits_)
         return;
-    const auto count = static_cast<size_t>(frames);
+    const int64_t end = firstFrame + std::min(frameCount, buffer.frameLength - firstFrame);
+    const auto count = static_cast<size_t>(end);
     for (const auto& channel : buffer.channels) {
         if (channel.size() < count)
             continue; // a frame length beyond the channel's storage is not data
         const float* samples = channel.data();
-        size_t start = 0;
+        size_t start = static_cast<size_t>(firstFrame);
         for (; start + chunkFrames <= count; start += chunkFrames) {
             if (!checkChunk<chunkFrames>(samples + start, orMask_)) {
                 exceedsTwentyFourBits_ = true;

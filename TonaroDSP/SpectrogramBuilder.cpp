@@ -59,9 +59,19 @@ std::vector<SpectrogramChunk> SpectrogramBuilder::append(std::span<const float> 
         return chunks;
     pending_.insert(pending_.end(), samples.begin(), samples.end());
     const int64_t n = fft_->size();
-    while (static_cast<int64_t>(pending_.size()) - readOffset_ >= n) {
+    while (windowIndex_ < stopWindow_ && static_cast<int64_t>(pending_.size()) - readOffset_ >= n) {
         transformWindow(readOffset_, chunks);
         readOffset_ += hopSize_;
+    }
+    if (windowIndex_ == stopWindow_ && !complete_) {
+        // The segment's last column would be finished by the next segment's first window: finish it now.
+        complete_ = true;
+        finished_ = true;
+        if (accumulatedWindows_ > 0)
+            finishColumn(chunks);
+        if (!chunkValues_.empty())
+            handOutChunk(chunks);
+        return chunks;
     }
     if (readOffset_ > 2 * n) {
         pending_.erase(pending_.begin(), pending_.begin() + readOffset_);
@@ -92,6 +102,29 @@ std::vector<SpectrogramChunk> SpectrogramBuilder::finish() {
     if (!chunkValues_.empty())
         handOutChunk(chunks);
     return chunks;
+}
+
+int64_t SpectrogramBuilder::firstWindowOfColumn(int64_t column) const {
+    if (column <= 0)
+        return 0;
+    if (column >= layout_.columnCount)
+        return estimatedWindowCount_;
+    // The least w with columnCount × w / estimatedWindowCount ≥ column: the ceiling of column × estimated /
+    // columnCount. Below columnCount the last-column clamp of transformWindow plays no part.
+    const auto product = static_cast<__int128>(column) * estimatedWindowCount_;
+    return static_cast<int64_t>((product + layout_.columnCount - 1) / layout_.columnCount);
+}
+
+void SpectrogramBuilder::restrictToColumns(int64_t firstColumn, int64_t endColumn) {
+    if (windowIndex_ != 0 || finished_)
+        return;
+    firstColumn = std::clamp<int64_t>(firstColumn, 0, layout_.columnCount - 1);
+    windowIndex_ = firstWindowOfColumn(firstColumn);
+    currentColumn_ = firstColumn;
+    finishedColumns_ = firstColumn;
+    chunkStart_ = firstColumn;
+    if (endColumn < layout_.columnCount)
+        stopWindow_ = firstWindowOfColumn(std::max(endColumn, firstColumn + 1));
 }
 
 void SpectrogramBuilder::transformWindow(int64_t offset, std::vector<SpectrogramChunk>& out) {

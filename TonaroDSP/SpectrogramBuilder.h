@@ -6,6 +6,7 @@
 #include "TonaroDomain/SpectrogramSettings.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -31,6 +32,21 @@ class SpectrogramBuilder {
     // Transforms what is left, pads missing columns at −200 dB and returns the remaining chunks. After it
     // every column 0…columnCount−1 has been handed out exactly once.
     std::vector<SpectrogramChunk> finish();
+
+    // The first window whose target column is `column` or a later one: the window a run split into
+    // segments of whole columns starts that column's segment with. 0 for column 0 and below; the window
+    // count for columns at or beyond columnCount.
+    int64_t firstWindowOfColumn(int64_t column) const;
+    // Restricts this builder to the columns firstColumn…endColumn−1 of the whole run, for one segment of a
+    // run split among several builders. The first sample appended must be that of firstWindowOfColumn
+    // (firstColumn) × hopSize of the whole run. When endColumn < columnCount, append stops after the last
+    // window of column endColumn − 1 and hands out that column and any partly filled chunk at once; finish
+    // then does nothing. A segment that ends early (finish before it is complete) finishes as the whole run
+    // would have: tail window and padding up to columnCount. Call before the first append; every value
+    // handed out equals that of the same column of an unrestricted run, summed in the same order.
+    void restrictToColumns(int64_t firstColumn, int64_t endColumn);
+    // A restricted builder has handed out every column of its range; an unrestricted one never is.
+    bool isComplete() const { return complete_; }
 
     int64_t hopSize() const { return hopSize_; }
     int64_t estimatedWindowCount() const { return estimatedWindowCount_; }
@@ -64,6 +80,8 @@ class SpectrogramBuilder {
     std::vector<float> chunkValues_;
     int64_t chunkStart_ = 0;
     bool finished_ = false; // append and finish do nothing after the first finish
+    int64_t stopWindow_ = std::numeric_limits<int64_t>::max(); // windows from this index on belong to a later segment
+    bool complete_ = false;          // the restricted range has been handed out
 };
 
 } // namespace tonaro

@@ -89,6 +89,8 @@ CoreAudioDecoder::CoreAudioDecoder(const std::filesystem::path& url, int64_t str
 
     const auto format = CoreAudioDecoderFormat::fromSndfileFormat(sfInfo.format);
     const double sampleRate = sfInfo.samplerate;
+    seeksExactly_ = !isMPEG_ && (format.formatID == CoreAudioDecoderFormat::code("lpcm") ||
+                                 format.formatID == CoreAudioDecoderFormat::code("flac"));
     const auto bitsPerSample = format.bitsPerSample();
 
     std::optional<int64_t> bitrate;

@@ -34,6 +34,8 @@ class CoreAudioDecoder final : public AudioDecoding {
     // Clamps the target into 0…frameCount. Throws decodingFailed when the library cannot position the file
     // there, rather than letting the next read deliver the wrong frames.
     void seek(int64_t frame) override;
+    // Integer and float PCM (WAV, AIFF, CAF, AU, …) and FLAC: libsndfile positions these on the exact frame.
+    bool seeksSampleExactly() const override { return seeksExactly_; }
 
     // The bit rate the container itself declares (bits per second). libsndfile exposes none, so this is
     // always absent; the decoder then falls back to the audio data size and the file size over the duration.
@@ -59,6 +61,7 @@ class CoreAudioDecoder final : public AudioDecoding {
     int64_t length_ = 0;         // total frames; 0 when the library does not know
     StreamEndCheck endCheck_;    // the length the file declares, held against where the audio ends
     bool isMPEG_ = false;        // libmpg123 decodes it, and prints on standard error
+    bool seeksExactly_ = false;  // PCM or FLAC
     Logger logger_;
 };
 

@@ -10,6 +10,7 @@
 #include "UlvicAudio/MetadataReader.h"
 #include "UlvicAudio/OggStreamEnd.h"
 #include "UlvicAudio/UlvicError.h"
+#include "UlvicAudio/WavPackDecoder.h"
 
 #include <algorithm>
 #include <cctype>
@@ -103,6 +104,10 @@ UlvicAudioDecoder::UlvicAudioDecoder(const std::filesystem::path& url, int64_t s
 }
 
 UlvicAudioDecoder::~UlvicAudioDecoder() = default;
+
+bool UlvicAudioDecoder::seeksSampleExactly() const {
+    return dynamic_cast<const ulvic::WavPackDecoder*>(native_->decoder.get()) != nullptr;
+}
 
 bool UlvicAudioDecoder::usesConverter() const {
     return native_->converter.has_value();

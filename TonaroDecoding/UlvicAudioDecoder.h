@@ -33,6 +33,9 @@ class UlvicAudioDecoder final : public AudioDecoding {
     int64_t read(PCMBuffer& buffer, int64_t maxFrames) override;
     // Negative frames count as 0. Fails with decodingFailed when the format cannot seek.
     void seek(int64_t frame) override;
+    // WavPack only: its library seeks to the exact sample. The lossy codecs' decoders and the DSD converter's
+    // filters start afresh after a seek, so their samples there differ from a read from the start.
+    bool seeksSampleExactly() const override;
 
     // Whether samples pass through the converter (the library's format is not planar float).
     bool usesConverter() const;

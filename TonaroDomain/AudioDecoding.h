@@ -20,6 +20,9 @@ public:
     virtual int64_t read(PCMBuffer& buffer, int64_t maxFrames) = 0;
     // The next read starts at this frame (0-based, at the file's own sample rate).
     virtual void seek(int64_t frame) = 0;
+    // Whether a read after any seek delivers exactly the samples a read from the start would have delivered
+    // at that frame, so that several decoders can share one file by position. False unless proven.
+    virtual bool seeksSampleExactly() const { return false; }
 };
 
 } // namespace tonaro
