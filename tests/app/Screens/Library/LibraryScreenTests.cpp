@@ -7,8 +7,8 @@
 #include "support/CapturingLogSink.h"
 #include "support/FakeFilePicker.h"
 #include "support/Process.h"
+#include "support/ScriptedLibraryAnalyzer.h"
 #include "support/TemporaryDirectory.h"
-#include "tests/app/Screens/Library/ScriptedLibraryAnalyzer.h"
 
 #include <QClipboard>
 #include <QDir>
