@@ -5,11 +5,14 @@
 #include "TonaroDecoding/DefaultProviders.h"
 #include "TonaroEngine/AnalysisWorkspace.h"
 #include "TonaroEngine/AudioFileCollector.h"
+#include "TonaroEngine/BackgroundPriority.h"
 #include "TonaroEngine/BlockAnalysis.h"
+#include "TonaroEngine/DecodingPipeline.h"
 #include "TonaroEngine/FrameSpan.h"
 #include "TonaroEngine/PathOrder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -26,6 +29,8 @@ namespace tonaro {
 namespace {
 
 constexpr int64_t unknownEnd = std::numeric_limits<int64_t>::max();
+// Blocks in flight between the decoding thread and the analysing one.
+constexpr size_t pipelineBlockCount = 4;
 
 TonaroError invalidTransform() {
     return TonaroError::analysisFailed("Parámetros de FFT inválidos");
@@ -79,6 +84,16 @@ void readSequentially(AudioDecoding& decoder, FrameSpan span, PCMBuffer& block, 
         block.frameLength = n;
         framesRead += n;
         analysis.process(block);
+        checkCancellation();
+    }
+}
+
+// Decodes on a second thread while this one analyses; the same blocks in the same order as readSequentially.
+void readPipelined(AudioDecoding& decoder, FrameSpan span, std::vector<PCMBuffer>& pool,
+                   BlockAnalysis& analysis, const std::function<void()>& checkCancellation) {
+    DecodingPipeline pipeline(decoder, span, pool);
+    while (const PCMBuffer* block = pipeline.next()) {
+        analysis.process(*block);
         checkCancellation();
     }
 }
@@ -175,27 +190,28 @@ AnalysisEngine::runMeasuredWith(const std::filesystem::path& file, const Spectro
 
     send(builder->layout());
 
-    std::optional<PCMBuffer> ownBlock;
-    std::vector<float> ownMono;
-    PCMBuffer& block = workspace ? workspace->block(info.channelCount, readBlockFrames)
-                                 : ownBlock.emplace(info.channelCount, readBlockFrames);
+    AnalysisWorkspace ownWorkspace;
+    AnalysisWorkspace& buffers = workspace ? *workspace : ownWorkspace;
     BlockAnalysis analysis(std::move(builder), settings.channel.resolved(info.channelCount),
                            info.isLossless && info.bitsPerSample.has_value(), framesToAnalyse, readBlockFrames,
-                           workspace ? workspace->mono : ownMono, emit);
+                           buffers.mono, emit);
 
     checkCancellation();
     const FrameSpan span{firstFrame, lastFrame};
     switch (strategy) {
     case SingleFileStrategy::sequential:
-        readSequentially(*decoder, span, block, analysis, checkCancellation);
+        readSequentially(*decoder, span, buffers.block(info.channelCount, readBlockFrames), analysis,
+                         checkCancellation);
         break;
     case SingleFileStrategy::segmented:
         // Until segments are read in parallel, as pipelined.
-        readSequentially(*decoder, span, block, analysis, checkCancellation);
+        readPipelined(*decoder, span, buffers.pool(info.channelCount, readBlockFrames, pipelineBlockCount),
+                      analysis, checkCancellation);
         break;
     case SingleFileStrategy::automatic:
     case SingleFileStrategy::pipelined:
-        readSequentially(*decoder, span, block, analysis, checkCancellation);
+        readPipelined(*decoder, span, buffers.pool(info.channelCount, readBlockFrames, pipelineBlockCount),
+                      analysis, checkCancellation);
         break;
     }
     analysis.finish();
@@ -251,9 +267,11 @@ AnalysisEngine::collectFilesWithRoots(const std::vector<std::filesystem::path>& 
 }
 
 BatchAnalysisItem AnalysisEngine::analyzeOne(const std::filesystem::path& file,
-                                             const std::function<bool()>& isCancelled) const {
+                                             const std::function<bool()>& isCancelled,
+                                             AnalysisWorkspace& workspace) const {
     try {
-        AnalysisResult result = run(file, batchSettings(), {}, isCancelled);
+        AnalysisResult result =
+            runMeasuredWith(file, batchSettings(), {}, isCancelled, false, batchFileStrategy, &workspace).result;
         return {file, BatchAnalysisItem::Analyzed{std::move(result.info), std::move(result.quality)}};
     } catch (const TonaroError& error) {
         return {file, error};
@@ -286,49 +304,60 @@ void AnalysisEngine::runBatch(const std::vector<std::filesystem::path>& files,
     const AnalysisEngine& engine = *this;
     channel.checkCancellation();
     channel.push(BatchDiscovered{static_cast<int64_t>(files.size())});
+    if (files.empty())
+        return;
 
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::pair<size_t, BatchAnalysisItem>> finished;
-    // Declared after what the children touch, so that leaving early (cancellation) joins them first.
+    std::vector<BatchAnalysisItem> finished; // handed over, oldest first
+    finished.reserve(files.size());
+    size_t handedOver = 0;
+    std::atomic<size_t> nextFile{0};
+    const size_t width = std::min(files.size(), static_cast<size_t>(engine.batchWidth()));
+    size_t workersLeft = width;
     const std::function<bool()> isCancelled = [&channel] { return channel.isCancelled(); };
-    std::vector<std::jthread> children(files.size());
 
-    size_t nextFile = 0;
-    size_t running = 0;
-    auto startNext = [&] {
-        const size_t index = nextFile++;
-        children[index] = std::jthread([&, index] {
-            BatchAnalysisItem item = engine.analyzeOne(files[index], isCancelled);
+    // Long-lived workers, each taking the next file until none is left or the run is cancelled, with its own
+    // buffers reused from file to file. Declared after what they touch, so leaving early joins them first.
+    std::vector<std::jthread> workers;
+    workers.reserve(width);
+    for (size_t w = 0; w < width; ++w)
+        workers.emplace_back([&] {
+            lowerCurrentThreadPriority(Logger("Engine", engine.logSink_));
+            AnalysisWorkspace workspace;
+            while (!isCancelled()) {
+                const size_t index = nextFile.fetch_add(1);
+                if (index >= files.size())
+                    break;
+                BatchAnalysisItem item = engine.analyzeOne(files[index], isCancelled, workspace);
+                {
+                    std::lock_guard lock(mutex);
+                    finished.push_back(std::move(item));
+                }
+                changed.notify_one();
+            }
             {
                 std::lock_guard lock(mutex);
-                finished.emplace_back(index, std::move(item));
+                --workersLeft;
             }
             changed.notify_one();
         });
-        ++running;
-    };
 
-    const size_t width = static_cast<size_t>(engine.batchWidth());
-    while (nextFile < files.size() && running < width)
-        startNext();
-    while (running > 0) {
-        std::pair<size_t, BatchAnalysisItem> done;
+    for (size_t delivered = 0; delivered < files.size(); ++delivered) {
+        BatchAnalysisItem item;
         {
             std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return !finished.empty(); });
-            done = std::move(finished.front());
-            finished.pop_front();
+            changed.wait(lock, [&] { return handedOver < finished.size() || workersLeft == 0; });
+            if (handedOver == finished.size())
+                break; // every worker stopped early: only a cancelled run gets here
+            item = std::move(finished[handedOver++]);
         }
-        children[done.first].join();
-        --running;
-        // A cancelled run emits nothing more; the children still running stop at their next check.
+        // A cancelled run emits nothing more; the workers still running stop at their next check.
         channel.checkCancellation();
-        channel.push(std::move(done.second));
+        channel.push(std::move(item));
         channel.checkCancellation();
-        if (nextFile < files.size())
-            startNext();
     }
+    channel.checkCancellation();
 }
 
 } // namespace tonaro

@@ -33,6 +33,9 @@ class AnalysisEngine : public AudioAnalyzing, public LibraryAnalyzing {
     // ahead of the analysis; `segmented` splits the file among several workers; `automatic` chooses.
     enum class SingleFileStrategy { automatic, sequential, pipelined, segmented };
     SingleFileStrategy singleFileStrategy = SingleFileStrategy::automatic;
+    // How each file of a batch run is read. Batch workers already keep every core busy, so a second thread
+    // per file only adds hand-overs.
+    SingleFileStrategy batchFileStrategy = SingleFileStrategy::sequential;
 
     // 2048 points, Hann, mix, stream 0, 1024 columns, whole file: the settings of every file of a batch run.
     static SpectrogramSettings batchSettings();
@@ -97,11 +100,12 @@ class AnalysisEngine : public AudioAnalyzing, public LibraryAnalyzing {
                                    const std::function<bool()>& isCancelled, bool measureCutoffOfRange,
                                    SingleFileStrategy strategy, AnalysisWorkspace* workspace) const;
 
-    // The batch walk after collection: discovered, then the files through up to batchWidth children.
+    // The batch walk after collection: discovered, then the files through batchWidth long-lived workers at
+    // background priority, each item as it finishes.
     void runBatch(const std::vector<std::filesystem::path>& files,
                   EventChannel<BatchAnalysisEvent>& channel) const;
-    BatchAnalysisItem analyzeOne(const std::filesystem::path& file,
-                                 const std::function<bool()>& isCancelled) const;
+    BatchAnalysisItem analyzeOne(const std::filesystem::path& file, const std::function<bool()>& isCancelled,
+                                 AnalysisWorkspace& workspace) const;
 
     int64_t batchWidth_;
     std::shared_ptr<LogSink> logSink_;

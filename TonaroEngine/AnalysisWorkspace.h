@@ -20,11 +20,24 @@ class AnalysisWorkspace {
         return *block_;
     }
 
+    // `count` decoding blocks for a pipeline, reallocated only when their shape changes.
+    std::vector<PCMBuffer>& pool(int64_t channelCount, int64_t capacity, size_t count) {
+        if (pool_.size() != count || pool_.front().channelCount != channelCount ||
+            pool_.front().capacity != capacity) {
+            pool_.clear();
+            pool_.reserve(count);
+            for (size_t i = 0; i < count; ++i)
+                pool_.emplace_back(channelCount, capacity);
+        }
+        return pool_;
+    }
+
     // Mono scratch samples; grown by whoever uses it.
     std::vector<float> mono;
 
   private:
     std::optional<PCMBuffer> block_;
+    std::vector<PCMBuffer> pool_;
 };
 
 } // namespace tonaro

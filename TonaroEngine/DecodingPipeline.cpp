@@ -1,0 +1,63 @@
+#include "TonaroEngine/DecodingPipeline.h"
+
+#include <algorithm>
+
+namespace tonaro {
+
+DecodingPipeline::DecodingPipeline(AudioDecoding& decoder, FrameSpan span, std::vector<PCMBuffer>& pool)
+    : decoder_(decoder), span_(span), pool_(pool), poolSize_(pool.size()),
+      thread_([this](std::stop_token stop) { decode(std::move(stop)); }) {}
+
+DecodingPipeline::~DecodingPipeline() {
+    thread_.request_stop(); // wakes the decoder through its stop token
+    thread_.join();
+}
+
+const PCMBuffer* DecodingPipeline::next() {
+    std::unique_lock lock(mutex_);
+    // The block taken before is done with: the decoder may refill it.
+    if (released_ < taken_) {
+        released_ = taken_;
+        changed_.notify_all();
+    }
+    changed_.wait(lock, [&] { return filled_ > taken_ || ended_; });
+    if (filled_ > taken_)
+        return &pool_[taken_++ % poolSize_];
+    if (error_)
+        std::rethrow_exception(error_);
+    return nullptr;
+}
+
+void DecodingPipeline::decode(std::stop_token stop) {
+    int64_t framesRead = 0;
+    try {
+        while (true) {
+            {
+                std::unique_lock lock(mutex_);
+                // A block is refilled only once the consumer has handed it back.
+                changed_.wait(lock, stop, [&] { return filled_ - released_ < poolSize_; });
+                if (stop.stop_requested())
+                    return;
+            }
+            PCMBuffer& block = pool_[filled_ % poolSize_];
+            const int64_t wanted = span_.nextRequest(framesRead, block.capacity);
+            const int64_t n = wanted < 1 ? 0 : std::min(decoder_.read(block, wanted), wanted);
+            std::lock_guard lock(mutex_);
+            if (n < 1) {
+                ended_ = true;
+                break;
+            }
+            block.frameLength = n;
+            framesRead += n;
+            ++filled_;
+            changed_.notify_all();
+        }
+    } catch (...) {
+        std::lock_guard lock(mutex_);
+        error_ = std::current_exception();
+        ended_ = true;
+    }
+    changed_.notify_all();
+}
+
+} // namespace tonaro
