@@ -1,5 +1,6 @@
 #include "Tonaro/Application/AppEnvironment.h"
 #include "Tonaro/Application/SingleInstance.h"
+#include "Tonaro/Application/StartupTrace.h"
 #include "app/Shell/TonaroApp.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(Tonaro_ThemePlugin)
@@ -57,6 +59,8 @@ std::vector<std::filesystem::path> absolutePaths(int argc, char* argv[]) {
 // Puts the parts together: one running instance per user, the environment with the view models, the windows.
 int main(int argc, char* argv[]) {
     using namespace tonaro;
+    const StartupTrace trace;
+    trace.mark("main entered");
     // The spectrogram view draws with OpenGL 3.3 core inside the scene graph: fix both before anything is
     // shown.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
@@ -73,6 +77,7 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName("Tonaro");
     QApplication::setOrganizationDomain("tonaro.org");
     QApplication::setDesktopFileName("org.tonaro.Tonaro");
+    trace.mark("application made");
 
     QCommandLineParser parser;
     parser.setApplicationDescription("Inspector de calidad de audio");
@@ -90,7 +95,9 @@ int main(int argc, char* argv[]) {
 
     const std::vector<std::filesystem::path> files = absolutePaths(argc, argv);
     SingleInstance instance(SingleInstance::standardSocketPath());
-    switch (instance.start(files)) {
+    const SingleInstance::Outcome outcome = instance.start(files);
+    trace.mark("single instance settled");
+    switch (outcome) {
     case SingleInstance::Outcome::handedOver:
         return 0;
     case SingleInstance::Outcome::refused:
@@ -103,7 +110,10 @@ int main(int argc, char* argv[]) {
 
     TonaroApp::applyDarkLook();
     AppEnvironment environment;
+    trace.mark("services made");
     TonaroApp app(environment);
+    app.setStartupTrace(&trace);
+    trace.mark("qml engine made");
     QObject::connect(&instance, &SingleInstance::filesReceived, &app,
                      [&app](const std::vector<std::filesystem::path>& received) {
                          if (received.empty())
@@ -114,5 +124,18 @@ int main(int argc, char* argv[]) {
     app.delegate().openURLs(files);
     if (!app.start())
         return 1;
+    trace.mark("main window shown");
+    if (trace.enabled()) {
+        // Swapped on the render thread: marked there, once.
+        QQuickWindow* window = app.window(TonaroApp::mainWindow);
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [&trace, connection] {
+                if (QObject::disconnect(*connection))
+                    trace.mark("first frame swapped");
+            },
+            Qt::DirectConnection);
+    }
     return application.exec();
 }

@@ -123,7 +123,12 @@ QQuickWindow* TonaroApp::createWindow(const QString& identifier) {
     } else {
         return nullptr;
     }
+    auto mark = [this, &identifier](const char* step) {
+        if (trace_)
+            trace_->mark(QStringLiteral("window %1 %2").arg(identifier, QLatin1String(step)).toStdString());
+    };
     QQmlComponent component(&engine_, source);
+    mark("component loaded");
     // Creating from a component that failed to load crashes in Qt 6.4: report its errors instead.
     std::unique_ptr<QObject> object(component.isReady() ? component.createWithInitialProperties(properties)
                                                         : nullptr);
@@ -135,6 +140,7 @@ QQuickWindow* TonaroApp::createWindow(const QString& identifier) {
     }
     object.release();
     windows_[identifier].reset(created);
+    mark("created");
     return created;
 }
 

@@ -3,6 +3,7 @@
 #include "Tonaro/Application/AppCommands.h"
 #include "Tonaro/Application/AppDelegate.h"
 #include "Tonaro/Application/AppEnvironment.h"
+#include "Tonaro/Application/StartupTrace.h"
 #include "app/Screens/Spectrogram/ViewerCommands.h"
 
 #include <QList>
@@ -45,6 +46,9 @@ class TonaroApp : public QObject {
     QQmlEngine& engine() { return engine_; }
     // The window of that identifier if it was ever opened (closed windows are kept hidden).
     QQuickWindow* window(const QString& identifier) const;
+    // Marks when each window's component is compiled and its window made (start-up measurement); the trace
+    // must outlive this object.
+    void setStartupTrace(const StartupTrace* trace) { trace_ = trace; }
 
     // Shows the main window and runs its on-appear action: from now on the delegate's files are routed, and
     // those that waited are routed now in one batch. False when the window cannot be built.
@@ -70,6 +74,7 @@ class TonaroApp : public QObject {
     QQmlEngine engine_;
     // Declared after the engine, so the windows go first.
     std::map<QString, std::unique_ptr<QQuickWindow>> windows_;
+    const StartupTrace* trace_ = nullptr;
 };
 
 } // namespace tonaro
