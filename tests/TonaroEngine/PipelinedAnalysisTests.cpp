@@ -1,4 +1,5 @@
 #include "FakeDecoding.h"
+#include "ThreadCount.h"
 #include "TonaroEngine/AnalysisEngine.h"
 #include "support/AudioFixtures.h"
 #include "support/EncodedFixtures.h"
@@ -6,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
 #include <algorithm>
 #include <mutex>
@@ -19,18 +19,6 @@ using namespace tonaro::testing;
 namespace {
 
 using Strategy = AnalysisEngine::SingleFileStrategy;
-
-// Threads of this process right now.
-int liveThreadCount() {
-    int count = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(tasks))
-            if (entry->d_name[0] != '.')
-                ++count;
-        closedir(tasks);
-    }
-    return count;
-}
 
 // Every event of one runMeasured call, how it ended, and its result.
 struct Outcome {
@@ -246,7 +234,7 @@ TEST_F(ScriptedDecoderTests, DecodingRunsOnAnotherThreadOneReaderAtATime) {
     EXPECT_EQ(record->readers.size(), 1u);
     EXPECT_EQ(record->readers.count(std::this_thread::get_id()), 0u);
     EXPECT_FALSE(record->overlapped);
-    EXPECT_EQ(liveThreadCount(), threadsBefore);
+    EXPECT_EQ(threadCountSettlingAt(threadsBefore), threadsBefore);
 }
 
 TEST_F(ScriptedDecoderTests, CancellingMidFileStopsAndJoinsTheDecodingThread) {
@@ -258,7 +246,7 @@ TEST_F(ScriptedDecoderTests, CancellingMidFileStopsAndJoinsTheDecodingThread) {
         runWith(engine, Strategy::pipelined, file, SpectrogramSettings{}, [&] { return ++checks > 5; });
     EXPECT_TRUE(cancelled.cancelled);
     EXPECT_FALSE(cancelled.error);
-    EXPECT_EQ(liveThreadCount(), threadsBefore);
+    EXPECT_EQ(threadCountSettlingAt(threadsBefore), threadsBefore);
     // The first check comes before any block, then one after each block: the sixth answer stopped it.
     EXPECT_EQ(checks, 6);
     EXPECT_FALSE(cancelled.measured);
@@ -278,7 +266,7 @@ TEST_F(ScriptedDecoderTests, AConsumerThatThrowsLeavesNoThreadBehind) {
                      },
                      {}, false),
                  std::runtime_error);
-    EXPECT_EQ(liveThreadCount(), threadsBefore);
+    EXPECT_EQ(threadCountSettlingAt(threadsBefore), threadsBefore);
 }
 
 TEST_F(ScriptedDecoderTests, ADecoderFailingMidFileFailsWithItsErrorAfterTheSameEvents) {
@@ -294,6 +282,6 @@ TEST_F(ScriptedDecoderTests, ADecoderFailingMidFileFailsWithItsErrorAfterTheSame
         const int threadsBefore = liveThreadCount();
         const Outcome pipelined = runWith(engine, Strategy::pipelined, file, SpectrogramSettings{});
         expectSameOutcome(pipelined, sequential);
-        EXPECT_EQ(liveThreadCount(), threadsBefore);
+        EXPECT_EQ(threadCountSettlingAt(threadsBefore), threadsBefore);
     }
 }
