@@ -53,6 +53,16 @@ GLObject compileStage(QOpenGLExtraFunctions& gl, GLenum type, const char* source
     return shader;
 }
 
+// The fragment source with "#define SPECTROGRAM_PART n" after its #version line.
+QByteArray partSource(const QByteArray& source, int part) {
+    const QByteArray define = "#define SPECTROGRAM_PART " + QByteArray::number(part) + "\n";
+    const qsizetype version = source.indexOf("#version");
+    const qsizetype lineEnd = version < 0 ? -1 : source.indexOf('\n', version);
+    if (lineEnd < 0)
+        return define + source;
+    return source.left(lineEnd + 1) + define + source.mid(lineEnd + 1);
+}
+
 GLObject linkProgram(QOpenGLExtraFunctions& gl, const char* vertexSource, const char* fragmentSource) {
     GLObject vertex = compileStage(gl, GL_VERTEX_SHADER, vertexSource, "spectrogramVertex");
     GLObject fragment = compileStage(gl, GL_FRAGMENT_SHADER, fragmentSource, "spectrogramFragment");
@@ -77,8 +87,10 @@ GLObject linkProgram(QOpenGLExtraFunctions& gl, const char* vertexSource, const 
                                  " bytes, no 64");
     gl.glUniformBlockBinding(program.name(), block, 0);
     gl.glUseProgram(program.name());
-    const char* samplers[] = {"overviewMagnitudes", "paletteA", "paletteB", "detailMagnitudes"};
-    for (GLint unit = 0; unit < 4; ++unit)
+    // Units: 0 overview magnitudes, 1 the mixed palette, 2 detail magnitudes. A part that does not read a
+    // texture has no location for it, which glUniform1i ignores.
+    const char* samplers[] = {"overviewMagnitudes", "palette", "detailMagnitudes"};
+    for (GLint unit = 0; unit < 3; ++unit)
         gl.glUniform1i(gl.glGetUniformLocation(program.name(), samplers[unit]), unit);
     gl.glUseProgram(0);
     return program;
@@ -119,7 +131,9 @@ std::unique_ptr<SpectrogramRenderer> SpectrogramRenderer::create(Options options
             options.vertexSource ? QByteArray(options.vertexSource) : SpectrogramShaders::spectrogramVertex();
         const QByteArray fragmentSource =
             options.fragmentSource ? QByteArray(options.fragmentSource) : SpectrogramShaders::spectrogramFragment();
-        renderer->program_ = linkProgram(gl, vertexSource.constData(), fragmentSource.constData());
+        for (size_t part = 0; part < renderer->programs_.size(); ++part)
+            renderer->programs_[part] = linkProgram(
+                gl, vertexSource.constData(), partSource(fragmentSource, static_cast<int>(part)).constData());
     } catch (const std::runtime_error& error) {
         logger.error(pipelineFailure, {error.what()});
         return nullptr;
@@ -127,8 +141,17 @@ std::unique_ptr<SpectrogramRenderer> SpectrogramRenderer::create(Options options
     renderer->vertexArray_ = GLObject::vertexArray(gl);
     renderer->parameterBuffer_ = GLObject::buffer(gl);
     renderer->magnitudeSampler_ = GLObject::sampler(gl);
-    if (!renderer->vertexArray_ || !renderer->parameterBuffer_ || !renderer->magnitudeSampler_)
+    renderer->mixedPalette_ = GLObject::texture(gl);
+    if (!renderer->vertexArray_ || !renderer->parameterBuffer_ || !renderer->magnitudeSampler_ ||
+        !renderer->mixedPalette_)
         return nullptr;
+    gl.glBindTexture(GL_TEXTURE_2D, renderer->mixedPalette_.name());
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 256, 1, 0, GL_RGBA, GL_FLOAT, nullptr);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
     gl.glBindBuffer(GL_UNIFORM_BUFFER, renderer->parameterBuffer_.name());
     gl.glBufferData(GL_UNIFORM_BUFFER, sizeof(Parameters), nullptr, GL_DYNAMIC_DRAW);
     gl.glBindBuffer(GL_UNIFORM_BUFFER, 0);
@@ -161,6 +184,68 @@ std::vector<uint8_t> SpectrogramRenderer::paletteTexels(SpectrogramPalette palet
         texels.push_back(255);
     }
     return texels;
+}
+
+std::vector<float> SpectrogramRenderer::mixedPaletteTexels(const std::vector<uint8_t>& from,
+                                                           const std::vector<uint8_t>& to, float amount) {
+    std::vector<float> texels(std::min(from.size(), to.size()));
+    for (size_t i = 0; i < texels.size(); ++i) {
+        const float a = static_cast<float>(from[i]) / 255.0f;
+        const float b = static_cast<float>(to[i]) / 255.0f;
+        texels[i] = a * (1.0f - amount) + b * amount;
+    }
+    return texels;
+}
+
+void SpectrogramRenderer::updateMixedPalette(float amount) {
+    if (!paletteAPalette_ || !paletteBPalette_)
+        return;
+    const auto key = std::tuple(*paletteAPalette_, *paletteBPalette_, amount);
+    if (mixedPaletteKey_ == key)
+        return;
+    const std::vector<float> texels =
+        mixedPaletteTexels(paletteTexels(*paletteAPalette_), paletteTexels(*paletteBPalette_), amount);
+    gl_.glBindTexture(GL_TEXTURE_2D, mixedPalette_.name());
+    gl_.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl_.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl_.glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    gl_.glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    gl_.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    gl_.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(texels.size() / 4), 1, GL_RGBA, GL_FLOAT,
+                        texels.data());
+    gl_.glBindTexture(GL_TEXTURE_2D, 0);
+    mixedPaletteKey_ = key;
+}
+
+std::vector<SpectrogramRenderer::Strip> SpectrogramRenderer::strips(const Parameters& parameters, int width) {
+    std::vector<Strip> result;
+    if (width <= 0)
+        return result;
+    const double timeStart = parameters.timeWindow[0];
+    const double timeSpan = double(parameters.timeWindow[1]) - timeStart;
+    const float detailSpan = parameters.detailWindow[1] - parameters.detailWindow[0];
+    // The rule of the complete fragment stage, in double precision.
+    const auto partAt = [&](double t) {
+        if (detailSpan > 0.0f) {
+            const double detailT = (t - parameters.detailWindow[0]) / double(detailSpan);
+            if (detailT >= 0.0 && detailT <= 1.0 && detailT < parameters.detailFill)
+                return Part::detail;
+        }
+        return t < parameters.overviewFill ? Part::overview : Part::pending;
+    };
+    // Far beyond single precision's error in t and in the detail's time fraction.
+    const double margin = std::abs(timeSpan) / width * 0.05 + 1e-6 * (1.0 + std::abs(timeStart));
+    for (int x = 0; x < width; ++x) {
+        const double t = timeStart + (x + 0.5) / width * timeSpan;
+        Part part = partAt(t);
+        if (partAt(t - margin) != part || partAt(t + margin) != part)
+            part = Part::any;
+        if (!result.empty() && result.back().part == part)
+            ++result.back().width;
+        else
+            result.push_back({x, 1, part});
+    }
+    return result;
 }
 
 std::shared_ptr<GLObject> SpectrogramRenderer::makePaletteTexture(SpectrogramPalette palette) {
@@ -269,6 +354,8 @@ void SpectrogramRenderer::draw(int width, int height) {
     if (!overviewUploader_.texture() || !paletteA_ || !paletteB_)
         return;
 
+    updateMixedPalette(parameters.paletteMix);
+
     gl_.glBindBuffer(GL_UNIFORM_BUFFER, parameterBuffer_.name());
     gl_.glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(Parameters), &parameters);
     gl_.glBindBuffer(GL_UNIFORM_BUFFER, 0);
@@ -276,29 +363,31 @@ void SpectrogramRenderer::draw(int width, int height) {
 
     const GLuint detailTexture =
         detailUploader_.texture() ? detailUploader_.texture() : overviewUploader_.texture();
-    const GLuint textures[] = {overviewUploader_.texture(), paletteA_->name(), paletteB_->name(),
-                               detailTexture};
-    for (GLuint unit = 0; unit < 4; ++unit) {
+    const GLuint textures[] = {overviewUploader_.texture(), mixedPalette_.name(), detailTexture};
+    for (GLuint unit = 0; unit < 3; ++unit) {
         gl_.glActiveTexture(GL_TEXTURE0 + unit);
         gl_.glBindTexture(GL_TEXTURE_2D, textures[unit]);
-        gl_.glBindSampler(unit, magnitudeSampler_.name());
+        gl_.glBindSampler(unit, unit == 1 ? 0 : magnitudeSampler_.name());
     }
 
     gl_.glDisable(GL_DEPTH_TEST);
     gl_.glDisable(GL_STENCIL_TEST);
     gl_.glDisable(GL_CULL_FACE);
-    // Premultiplied "over" onto the transparent view.
-    gl_.glEnable(GL_BLEND);
-    gl_.glBlendEquation(GL_FUNC_ADD);
-    gl_.glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    gl_.glUseProgram(program_.name());
+    // Each pixel is drawn once over the cleared, transparent view: its premultiplied colour is the result, so
+    // no blending (which would read the framebuffer back for each pixel) is needed.
+    gl_.glDisable(GL_BLEND);
+    gl_.glEnable(GL_SCISSOR_TEST);
     gl_.glBindVertexArray(vertexArray_.name());
-    gl_.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    for (const Strip& strip : strips(parameters, width)) {
+        gl_.glScissor(strip.x, 0, strip.width, height);
+        gl_.glUseProgram(programs_[static_cast<size_t>(strip.part)].name());
+        gl_.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
 
+    gl_.glDisable(GL_SCISSOR_TEST);
     gl_.glBindVertexArray(0);
     gl_.glUseProgram(0);
-    gl_.glDisable(GL_BLEND);
-    for (GLuint unit = 0; unit < 4; ++unit) {
+    for (GLuint unit = 0; unit < 3; ++unit) {
         gl_.glActiveTexture(GL_TEXTURE0 + unit);
         gl_.glBindTexture(GL_TEXTURE_2D, 0);
         gl_.glBindSampler(unit, 0);

@@ -14,13 +14,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace tonaro {
 
 // Draws the spectrogram with OpenGL 3.3 core: keeps the overview and detail magnitude textures in step with
-// their stores, keeps two 256 × 1 palette textures for cross-fades, and draws the whole view with one
-// four-vertex strip. Every call needs the GL context the renderer was created in to be current.
+// their stores, keeps two 256 × 1 palette textures for cross-fades and a third with the two mixed for the
+// frame, and draws the view as vertical strips, each with the fragment program made for what its columns show
+// (overview, detail, not analysed yet, or the complete rule next to a boundary). Every call needs the GL
+// context the renderer was created in to be current.
 class SpectrogramRenderer {
   public:
     // Seconds on a monotonic clock.
@@ -94,16 +97,35 @@ class SpectrogramRenderer {
 
     // The 256 × 1 RGBA8 texels of a palette: integer part of clamp(channel, 0, 1) × 255, alpha 255.
     static std::vector<uint8_t> paletteTexels(SpectrogramPalette palette);
+    // The 256 × 4 floats the fragment stage reads: each channel of `from` and `to` as a fraction of 255, mixed
+    // as GLSL's mix does: from · (1 − amount) + to · amount.
+    static std::vector<float> mixedPaletteTexels(const std::vector<uint8_t>& from, const std::vector<uint8_t>& to,
+                                                 float amount);
+
+    // What a strip of the view shows; each has its own fragment program.
+    enum class Part { any, overview, detail, pending };
+    // Pixel columns x … x + width − 1 drawn with one program.
+    struct Strip {
+        int x = 0;
+        int width = 0;
+        Part part = Part::any;
+        friend bool operator==(const Strip&, const Strip&) = default;
+    };
+    // The strips covering a view `width` pixels wide, left to right. A column gets a specialised part only when
+    // its pixel centre lies clearly inside that part's span; columns on a boundary, where the fragment stage's
+    // single precision might decide otherwise, get `any`, the complete rule.
+    static std::vector<Strip> strips(const Parameters& parameters, int width);
 
   private:
     SpectrogramRenderer(QOpenGLExtraFunctions& gl, Clock clock, Logger logger);
     std::shared_ptr<GLObject> makePaletteTexture(SpectrogramPalette palette);
+    void updateMixedPalette(float amount);
     double now() const { return clock_(); }
 
     QOpenGLExtraFunctions& gl_;
     Clock clock_;
     Logger logger_;
-    GLObject program_;
+    std::array<GLObject, 4> programs_; // indexed by Part
     GLObject vertexArray_;
     GLObject parameterBuffer_;
     GLObject magnitudeSampler_;
@@ -117,6 +139,9 @@ class SpectrogramRenderer {
     std::optional<SpectrogramPalette> paletteBPalette_;
     std::optional<SpectrogramPalette> currentPalette_;
     std::optional<double> transitionStart_;
+    GLObject mixedPalette_;
+    // What mixedPalette_ holds: palettes A and B and the amount.
+    std::optional<std::tuple<SpectrogramPalette, SpectrogramPalette, float>> mixedPaletteKey_;
     std::optional<SpectrogramRenderState> state_;
     float logFloor_ = 0.001f;
     double startTime_ = 0.0;

@@ -1,4 +1,13 @@
 #version 330 core
+// The renderer compiles this stage once per part of the view, each with its own SPECTROGRAM_PART: 0 any pixel
+// (the complete rule, for the pixel columns next to a boundary), 1 analysed columns of the overview, 2 analysed
+// columns of the detail, 3 columns not analysed yet. A part draws only the columns it was chosen for, so it
+// leaves out the texture reads and branches the others need: a software rasteriser runs both sides of a
+// branch and pays for every texel fetch.
+#ifndef SPECTROGRAM_PART
+#define SPECTROGRAM_PART 0
+#endif
+
 in vec2 screenPoint;
 out vec4 fragColor;
 
@@ -20,9 +29,9 @@ layout(std140) uniform SpectrogramParameters {
 };
 
 uniform sampler2D overviewMagnitudes;
-uniform sampler2D paletteA;
-uniform sampler2D paletteB;
 uniform sampler2D detailMagnitudes;
+// 256 × 1 RGBA floats: the two palettes already mixed by paletteMix, so each pixel reads one entry.
+uniform sampler2D palette;
 
 // Scale position (0…1) to a fraction of the Nyquist frequency: s itself on the linear scale, m·(1/m)^s on the
 // logarithmic one, written as exp((1 − s)·ln m) to keep precision near the top.
@@ -47,36 +56,42 @@ float level(sampler2D magnitudes, float t, float f) {
     return mix(lowLevel, highLevel, bin - float(low));
 }
 
-void main() {
-    float t = timeWindow.x + screenPoint.x * (timeWindow.y - timeWindow.x);
-    float s = frequencyWindow.x + screenPoint.y * (frequencyWindow.y - frequencyWindow.x);
-    float f = clamp(linearFraction(s), 0.0, 1.0);
-
-    float decibels;
-    bool analysed;
-    float detailSpan = detailWindowEnd - detailWindowStart;
-    float detailT = detailSpan > 0.0 ? (t - detailWindowStart) / detailSpan : -1.0;
-    if (detailT >= 0.0 && detailT <= 1.0 && detailT < detailFill) {
-        decibels = level(detailMagnitudes, detailT, f);
-        analysed = true;
-    } else {
-        decibels = level(overviewMagnitudes, t, f);
-        analysed = t < overviewFill;
-    }
-
-    // The 256-entry palette rule: entry = integer part of the normalised level × 255.
+// The 256-entry palette rule: entry = integer part of the normalised level × 255.
+vec4 analysedColor(float decibels) {
     float normalised = clamp((decibels - levelRange.x) / (levelRange.y - levelRange.x), 0.0, 1.0);
     int entry = int(clamp(normalised * 255.0, 0.0, 255.0));
-    if (!analysed)
-        entry = 0;
-    vec4 color = mix(texelFetch(paletteA, ivec2(entry, 0), 0), texelFetch(paletteB, ivec2(entry, 0), 0), paletteMix);
+    return vec4(texelFetch(palette, ivec2(entry, 0), 0).rgb, 1.0);
+}
 
-    // Rows not analysed yet show the palette's floor colour faintly; while the analysis runs a slow wave travels
-    // across them towards the growing edge.
-    float alpha = 1.0;
-    if (!analysed) {
-        float wave = 0.5 + 0.5 * sin(6.2831853 * elapsed * 0.6 - (t - overviewFill) * 18.0);
-        alpha = isAnalyzing > 0.5 ? fixedParameter * (0.45 + 0.55 * wave) : fixedParameter;
-    }
-    fragColor = vec4(color.rgb * alpha, alpha);
+// Rows not analysed yet show the palette's floor colour faintly; while the analysis runs a slow wave travels
+// across them towards the growing edge.
+vec4 pendingColor(float t) {
+    float wave = 0.5 + 0.5 * sin(6.2831853 * elapsed * 0.6 - (t - overviewFill) * 18.0);
+    float alpha = isAnalyzing > 0.5 ? fixedParameter * (0.45 + 0.55 * wave) : fixedParameter;
+    return vec4(texelFetch(palette, ivec2(0, 0), 0).rgb * alpha, alpha);
+}
+
+void main() {
+    float t = timeWindow.x + screenPoint.x * (timeWindow.y - timeWindow.x);
+#if SPECTROGRAM_PART == 3
+    fragColor = pendingColor(t);
+#else
+    float s = frequencyWindow.x + screenPoint.y * (frequencyWindow.y - frequencyWindow.x);
+    float f = clamp(linearFraction(s), 0.0, 1.0);
+#if SPECTROGRAM_PART == 1
+    fragColor = analysedColor(level(overviewMagnitudes, t, f));
+#elif SPECTROGRAM_PART == 2
+    float detailT = (t - detailWindowStart) / (detailWindowEnd - detailWindowStart);
+    fragColor = analysedColor(level(detailMagnitudes, detailT, f));
+#else
+    float detailSpan = detailWindowEnd - detailWindowStart;
+    float detailT = detailSpan > 0.0 ? (t - detailWindowStart) / detailSpan : -1.0;
+    if (detailT >= 0.0 && detailT <= 1.0 && detailT < detailFill)
+        fragColor = analysedColor(level(detailMagnitudes, detailT, f));
+    else if (t < overviewFill)
+        fragColor = analysedColor(level(overviewMagnitudes, t, f));
+    else
+        fragColor = pendingColor(t);
+#endif
+#endif
 }
