@@ -10,6 +10,7 @@
 #include "TonaroEngine/DecodingPipeline.h"
 #include "TonaroEngine/FrameSpan.h"
 #include "TonaroEngine/PathOrder.h"
+#include "TonaroEngine/SegmentedAnalysis.h"
 
 #include <algorithm>
 #include <atomic>
@@ -198,16 +199,35 @@ AnalysisEngine::runMeasuredWith(const std::filesystem::path& file, const Spectro
 
     checkCancellation();
     const FrameSpan span{firstFrame, lastFrame};
-    switch (strategy) {
+    const SegmentedAnalysis segmented(registry, file, settings, {firstFrame, lastFrame, framesToAnalyse},
+                                      readBlockFrames, chunkColumnCount);
+    // Automatic: split among the processors when the decoder seeks exactly and the file is long enough.
+    switch (strategy == SingleFileStrategy::automatic && segmented.worthSplitting(*decoder) ? SingleFileStrategy::segmented
+                                                                                           : strategy) {
     case SingleFileStrategy::sequential:
         readSequentially(*decoder, span, buffers.block(info.channelCount, readBlockFrames), analysis,
                          checkCancellation);
         break;
-    case SingleFileStrategy::segmented:
-        // Until segments are read in parallel, as pipelined.
-        readPipelined(*decoder, span, buffers.pool(info.channelCount, readBlockFrames, pipelineBlockCount),
-                      analysis, checkCancellation);
-        break;
+    case SingleFileStrategy::segmented: {
+        // Workers with decoders of their own need exact seeking; without it the file is read as pipelined.
+        if (!decoder->seeksSampleExactly()) {
+            readPipelined(*decoder, span, buffers.pool(info.channelCount, readBlockFrames, pipelineBlockCount),
+                          analysis, checkCancellation);
+            break;
+        }
+        // The split run fills the spectrogram and sends every chunk and progress itself, finish included.
+        Spectrogram& spectrogram = analysis.spectrogram();
+        const std::optional<int64_t> bitDepth = segmented.run(
+            decoder, segmented.plan(SegmentedAnalysis::availableProcessorCount(), info.sampleRate),
+            info.isLossless && info.bitsPerSample.has_value(), spectrogram, emit, isCancelled);
+        std::optional<CutoffDetector::Result> evidence;
+        std::optional<QualityReport> quality;
+        if (!settings.timeRange || measureCutoffOfRange)
+            evidence = CutoffDetector::detect(spectrogram);
+        if (!settings.timeRange)
+            quality = QualityAnalyzer::analyze(evidence, info, bitDepth);
+        return {AnalysisResult{info, std::move(spectrogram), std::move(quality)}, std::move(evidence)};
+    }
     case SingleFileStrategy::automatic:
     case SingleFileStrategy::pipelined:
         readPipelined(*decoder, span, buffers.pool(info.channelCount, readBlockFrames, pipelineBlockCount),
