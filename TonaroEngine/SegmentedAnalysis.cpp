@@ -94,6 +94,7 @@ struct SegmentState {
     std::exception_ptr error;
     std::optional<SegmentOutcome> outcome;
     std::atomic<int64_t> ownFramesDone{0};
+    int64_t writtenEnd = 0; // columns up to here were written straight into the spectrogram
 };
 
 // Asks every worker to stop before any is joined, so that they wind down together.
@@ -205,12 +206,6 @@ std::optional<int64_t> SegmentedAnalysis::run(std::shared_ptr<AudioDecoding> dec
         if (emit)
             emit(std::move(event));
     };
-    auto deliver = [&](std::vector<SpectrogramChunk> chunks) {
-        for (SpectrogramChunk& chunk : chunks) {
-            spectrogram.apply(chunk);
-            send(std::move(chunk));
-        }
-    };
     auto checkCancellation = [&] {
         if (isCancelled && isCancelled())
             throw AnalysisCancelled();
@@ -221,6 +216,10 @@ std::optional<int64_t> SegmentedAnalysis::run(std::shared_ptr<AudioDecoding> dec
     std::condition_variable changed;
     std::vector<SegmentState> states(bounds.size());
     std::atomic<int64_t> firstFramesDone{0};
+
+    // Without a listener, workers write their columns straight into the spectrogram instead of holding them.
+    const bool holdChunks = static_cast<bool>(emit);
+    const auto bins = static_cast<ptrdiff_t>(spectrogram.layout.binCount);
 
     double lastProgress = 0.0;
     auto sendProgress = [&] {
@@ -249,14 +248,23 @@ std::optional<int64_t> SegmentedAnalysis::run(std::shared_ptr<AudioDecoding> dec
             SegmentOutcome outcome = analyseSegment(
                 *own, true, bounds[k], *builder, span_, blockFrames_, channel, scanBitDepth,
                 [&](std::vector<SpectrogramChunk> chunks) {
-                    if (chunks.empty())
-                        return;
-                    {
+                    bool handedOver = false;
+                    for (auto& chunk : chunks) {
+                        const int64_t end = chunk.startColumn + chunk.columnCount;
+                        if (!holdChunks && end <= bounds[k].endColumn) {
+                            // Nobody needs the chunk itself: its own columns go straight into place, which no
+                            // other thread writes.
+                            std::copy(chunk.values.begin(), chunk.values.end(),
+                                      spectrogram.values.begin() + chunk.startColumn * bins);
+                            state.writtenEnd = std::max(state.writtenEnd, end);
+                            continue;
+                        }
                         std::lock_guard lock(mutex);
-                        for (auto& chunk : chunks)
-                            state.ready.push_back(std::move(chunk));
+                        state.ready.push_back(std::move(chunk));
+                        handedOver = true;
                     }
-                    changed.notify_all();
+                    if (handedOver)
+                        changed.notify_all();
                 },
                 state.ownFramesDone, [&] {
                     if (stop.stop_requested())
@@ -279,6 +287,24 @@ std::optional<int64_t> SegmentedAnalysis::run(std::shared_ptr<AudioDecoding> dec
     std::vector<std::jthread> workers;
     workers.reserve(bounds.size());
     const StopAll stopAll(workers);
+    auto stopWorkers = [&] {
+        for (auto& worker : workers)
+            worker.request_stop();
+        for (auto& worker : workers)
+            if (worker.joinable())
+                worker.join();
+    };
+    // Columns beyond the segment being released come only from a stream that ended early: they are the
+    // padding of a single pass and overwrite what later workers wrote there, once those have stopped.
+    int64_t releasedEnd = bounds[0].endColumn;
+    auto deliver = [&](std::vector<SpectrogramChunk> chunks) {
+        for (SpectrogramChunk& chunk : chunks) {
+            if (chunk.startColumn + chunk.columnCount > releasedEnd)
+                stopWorkers();
+            spectrogram.apply(chunk);
+            send(std::move(chunk));
+        }
+    };
     checkCancellation();
     for (size_t k = 1; k < bounds.size(); ++k)
         workers.emplace_back(work, k);
@@ -298,6 +324,7 @@ std::optional<int64_t> SegmentedAnalysis::run(std::shared_ptr<AudioDecoding> dec
     // The later segments in column order, each streamed as its worker hands chunks over.
     for (size_t k = 1; k < states.size() && !ended; ++k) {
         SegmentState& state = states[k];
+        releasedEnd = bounds[k].endColumn;
         while (true) {
             std::vector<SpectrogramChunk> batch;
             bool done = false;
@@ -319,6 +346,7 @@ std::optional<int64_t> SegmentedAnalysis::run(std::shared_ptr<AudioDecoding> dec
         }
         if (state.error)
             std::rethrow_exception(state.error);
+        spectrogram.filledColumnCount = std::max(spectrogram.filledColumnCount, state.writtenEnd);
         if (!state.outcome)
             throw AnalysisCancelled(); // stopped without being asked: only cancellation does that
         bitDepth.merge(state.outcome->own);

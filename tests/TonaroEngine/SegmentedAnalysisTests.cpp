@@ -61,7 +61,7 @@ struct SplitRun {
 
 SplitRun segmentedRun(const DecoderRegistry& registry, const fs::path& file, const SpectrogramSettings& settings,
                       int64_t segments, std::function<std::vector<int64_t>(int64_t columns)> cutsFor = {},
-                      std::function<bool()> isCancelled = {}) {
+                      std::function<bool()> isCancelled = {}, bool listen = true) {
     SplitRun run;
     try {
         const auto decoder = registry.makeDecoder(file, settings.streamIndex);
@@ -77,9 +77,11 @@ SplitRun segmentedRun(const DecoderRegistry& registry, const fs::path& file, con
         const SegmentedAnalysis analysis(registry, file, settings, span, AnalysisEngine::readBlockFrames, 24);
         run.cuts = cutsFor ? cutsFor(builder->layout().columnCount) : analysis.plan(segments, info.sampleRate, 10000);
         run.recorded.spectrogram = Spectrogram(builder->layout(), Spectrogram::emptyValue);
-        const auto bitDepth = analysis.run(
-            decoder, run.cuts, info.isLossless && info.bitsPerSample.has_value(), run.recorded.spectrogram,
-            [&](AnalysisEvent event) { run.recorded.take(std::move(event)); }, isCancelled);
+        std::function<void(AnalysisEvent)> emit;
+        if (listen)
+            emit = [&](AnalysisEvent event) { run.recorded.take(std::move(event)); };
+        const auto bitDepth = analysis.run(decoder, run.cuts, info.isLossless && info.bitsPerSample.has_value(),
+                                           run.recorded.spectrogram, emit, isCancelled);
         if (!settings.timeRange)
             run.recorded.quality = QualityAnalyzer::analyze(run.recorded.spectrogram, info, bitDepth);
     } catch (const TonaroError& error) {
@@ -88,6 +90,14 @@ SplitRun segmentedRun(const DecoderRegistry& registry, const fs::path& file, con
         run.recorded.cancelled = true;
     }
     return run;
+}
+
+// Without a listener (workers write their columns in place): the same spectrogram and verdict.
+void expectSameResultsUnheard(const Recorded& split, const Recorded& single) {
+    EXPECT_EQ(split.error, single.error);
+    EXPECT_EQ(split.spectrogram, single.spectrogram);
+    EXPECT_EQ(split.quality, single.quality);
+    EXPECT_TRUE(split.chunks.empty() && split.progress.empty());
 }
 
 void expectSameResults(const Recorded& split, const Recorded& single) {
@@ -152,6 +162,8 @@ TEST_P(SegmentedFiles, EqualTheSinglePass) {
     if (test.segments > 0)
         EXPECT_EQ(static_cast<int64_t>(split.cuts.size()) - 1, test.segments) << "the plan did not split as asked";
     expectSameResults(split.recorded, single);
+    expectSameResultsUnheard(segmentedRun(registry, file, settings, test.segments, test.cuts, {}, false).recorded,
+                             single);
     if (!settings.timeRange) {
         ASSERT_TRUE(single.quality);
         EXPECT_EQ(single.quality->effectiveBitDepth.has_value(), test.onTheGrid);
@@ -260,6 +272,7 @@ TEST_F(SegmentedFakes, StreamsOfAnotherLengthThanDeclaredEqualTheSinglePass) {
         ASSERT_EQ(split.cuts.size(), 4u);
         SCOPED_TRACE(available);
         expectSameResults(split.recorded, single);
+        expectSameResultsUnheard(segmentedRun(registry, file, settings, 3, {}, {}, false).recorded, single);
         EXPECT_EQ(log->alive.load(), 0);
     }
 }
@@ -310,6 +323,30 @@ TEST_F(SegmentedFakes, CancellationStopsAndJoinsEveryWorker) {
         EXPECT_EQ(log->alive.load(), 0);
         EXPECT_LT(log->framesDelivered.load(), frames) << "the workers read on after the cancellation";
     }
+}
+
+// Through the engine: the automatic strategy splits a long FLAC among the processors (each worker opens the
+// file again) and gives the sequential run's events and result.
+TEST(SegmentedEngine, AutomaticSplitsALongExactFileWithTheSequentialResults) {
+    TemporaryDirectory directory;
+    const fs::path file = directory.path() / "long.flac";
+    generateWithFFmpeg(signalArguments(2, 1'300'001, {"-c:a", "flac", "-sample_fmt", "s16"}), file);
+    auto opened = std::make_shared<std::atomic<int>>(0);
+    const DecoderRegistry registry(defaultProviders(), [opened](const std::string&) { ++*opened; });
+    const Recorded single = sequentialRun(registry, file, SpectrogramSettings());
+    ASSERT_FALSE(single.error);
+
+    AnalysisEngine engine(registry, std::nullopt);
+    ASSERT_EQ(engine.singleFileStrategy, AnalysisEngine::SingleFileStrategy::automatic);
+    Recorded automatic;
+    *opened = 0;
+    AnalysisResult result =
+        engine.run(file, SpectrogramSettings(), [&](AnalysisEvent event) { automatic.take(std::move(event)); }, {});
+    automatic.spectrogram = std::move(result.spectrogram);
+    automatic.quality = std::move(result.quality);
+    expectSameResults(automatic, single);
+    if (SegmentedAnalysis::availableProcessorCount() >= 2)
+        EXPECT_GE(opened->load(), 2) << "the file was not split";
 }
 
 // The plan cuts on chunk boundaries, never leaves a segment under the minimum, and does not split what is
