@@ -19,6 +19,9 @@ namespace {
 // the stores; render() draws from what synchronize() uploaded.
 class FrameRenderer final : public QQuickFramebufferObject::Renderer {
   public:
+    explicit FrameRenderer(std::shared_ptr<std::atomic<int>> renderedFrames)
+        : renderedFrames_(std::move(renderedFrames)) {}
+
     void synchronize(QQuickFramebufferObject* item) override {
         auto* view = static_cast<SpectrogramGLView*>(item);
         if (!renderer_ && !failed_) {
@@ -51,9 +54,11 @@ class FrameRenderer final : public QQuickFramebufferObject::Renderer {
             gl->glClear(GL_COLOR_BUFFER_BIT);
         }
         QQuickOpenGLUtils::resetOpenGLState();
+        ++*renderedFrames_;
     }
 
   private:
+    std::shared_ptr<std::atomic<int>> renderedFrames_;
     std::unique_ptr<SpectrogramRenderer> renderer_;
     bool failed_ = false;
     quint64 appliedSerial_ = 0;
@@ -69,7 +74,7 @@ SpectrogramGLView::SpectrogramGLView(QQuickItem* parent) : QQuickFramebufferObje
 }
 
 QQuickFramebufferObject::Renderer* SpectrogramGLView::createRenderer() const {
-    return new FrameRenderer();
+    return new FrameRenderer(renderedFrames_);
 }
 
 void SpectrogramGLView::setRenderState(const SpectrogramRenderState& state) {

@@ -11,6 +11,9 @@
 #include <QQuickFramebufferObject>
 #include <QSizeF>
 
+#include <atomic>
+#include <memory>
+
 namespace tonaro {
 
 // The interactive spectrogram picture: a Qt Quick item drawn with OpenGL by a SpectrogramRenderer, which
@@ -36,6 +39,9 @@ class SpectrogramGLView : public QQuickFramebufferObject {
     SpectrogramRenderer::Clock clock() const { return clock_; }
     // A serial raised at each state change, so the render side applies each state once.
     quint64 stateSerial() const { return stateSerial_; }
+    // Frames the renderer has drawn into the item's framebuffer so far; safe to read on any thread. Shows
+    // whether a change redrew the picture or only the scene around it.
+    int renderedFrames() const { return renderedFrames_->load(); }
 
     SpectrogramViewModel* viewModel() const { return viewModel_; }
     void setViewModel(SpectrogramViewModel* viewModel);
@@ -74,6 +80,7 @@ class SpectrogramGLView : public QQuickFramebufferObject {
     SpectrogramRenderState state_;
     quint64 stateSerial_ = 1;
     SpectrogramRenderer::Clock clock_;
+    std::shared_ptr<std::atomic<int>> renderedFrames_ = std::make_shared<std::atomic<int>>(0);
     QPointF lastDragPosition_;
     QPointer<SpectrogramViewModel> viewModel_;
     QList<QMetaObject::Connection> viewModelConnections_;

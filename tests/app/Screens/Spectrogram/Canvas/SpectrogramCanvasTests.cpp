@@ -1,3 +1,4 @@
+#include "Tonaro/Rendering/SpectrogramGLView.h"
 #include "Tonaro/Spectrogram/SpectrogramViewModel.h"
 #include "TonaroEngine/AnalysisEngine.h"
 #include "app/Screens/Spectrogram/Canvas/SpectrogramCanvasModel.h"
@@ -18,6 +19,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -319,6 +321,39 @@ class SpectrogramCanvasTests : public QObject {
         // Leaving the picture ends both.
         QTest::mouseMove(view.get(), QPoint(10, 10));
         QTRY_VERIFY(!crosshair->isVisible());
+    }
+
+    // Once the analysis is over the picture stands still: moving the pointer redraws the crosshair and the
+    // readout, never the GPU picture under them.
+    void hoverMovesTheOverlaysWithoutRedrawingThePicture() {
+        openScripted();
+        run->push(AnalysisResult{info44k(10.0), viewModel->store()->spectrogram(), reportWithCutoff(16000.0)});
+        run->finish();
+        QTRY_VERIFY(viewModel->phase().kind == SpectrogramViewModel::PhaseKind::ready);
+        auto* picture = canvas->findChild<SpectrogramGLView*>(QStringLiteral("spectrogramView"));
+        auto* dot = child("crosshairDot");
+        QVERIFY(picture && dot);
+        std::atomic<int> swapped = 0;
+        const QMetaObject::Connection connection = connect(
+            view.get(), &QQuickWindow::frameSwapped, this, [&swapped] { ++swapped; }, Qt::DirectConnection);
+        // The frames asked for by the finished analysis drain first.
+        int settled = -1;
+        for (int attempt = 0; attempt < 40 && settled != picture->renderedFrames(); ++attempt) {
+            settled = picture->renderedFrames();
+            QTest::qWait(100);
+        }
+        QCOMPARE(picture->renderedFrames(), settled);
+
+        for (int step = 1; step <= 5; ++step) {
+            const QPoint point(plotWidth * step / 7, plotHeight * (6 - step) / 7);
+            const int framesBefore = swapped;
+            hoverAt(point);
+            QTRY_VERIFY(std::abs(dot->x() + dot->width() / 2 - point.x()) < 0.01);
+            QTRY_VERIFY(swapped > framesBefore);
+        }
+        disconnect(connection);
+        QCOMPARE(picture->renderedFrames(), settled);
+        QTest::mouseMove(view.get(), QPoint(10, 10));
     }
 
     void tickLabelsSitOnTheRowsOfAGeneratedTone_data() {
