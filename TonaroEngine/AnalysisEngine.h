@@ -33,9 +33,10 @@ class AnalysisEngine : public AudioAnalyzing, public LibraryAnalyzing {
     // ahead of the analysis; `segmented` splits the file among several workers; `automatic` chooses.
     enum class SingleFileStrategy { automatic, sequential, pipelined, segmented };
     SingleFileStrategy singleFileStrategy = SingleFileStrategy::automatic;
-    // How each file of a batch run is read. Batch workers already keep every core busy, so a second thread
-    // per file only adds hand-overs.
-    SingleFileStrategy batchFileStrategy = SingleFileStrategy::sequential;
+    // How each file of a batch run is read. Pipelined, measured faster than sequential on two busy cores even
+    // with batchWidth files at once (it costs about the same CPU time but keeps a decoder ready whenever a
+    // core frees up).
+    SingleFileStrategy batchFileStrategy = SingleFileStrategy::pipelined;
 
     // 2048 points, Hann, mix, stream 0, 1024 columns, whole file: the settings of every file of a batch run.
     static SpectrogramSettings batchSettings();
