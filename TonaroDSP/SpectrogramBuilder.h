@@ -80,8 +80,9 @@ class SpectrogramBuilder {
     std::vector<float> chunkValues_;
     int64_t chunkStart_ = 0;
     bool finished_ = false; // append and finish do nothing after the first finish
-    int64_t stopWindow_ = std::numeric_limits<int64_t>::max(); // windows from this index on belong to a later segment
-    bool complete_ = false;          // the restricted range has been handed out
+    int64_t stopWindow_ =
+        std::numeric_limits<int64_t>::max(); // windows from this index on belong to a later segment
+    bool complete_ = false;                  // the restricted range has been handed out
 };
 
 } // namespace tonaro

@@ -93,6 +93,7 @@ void readSequentially(AudioDecoding& decoder, FrameSpan span, PCMBuffer& block, 
 void readPipelined(AudioDecoding& decoder, FrameSpan span, std::vector<PCMBuffer>& pool,
                    BlockAnalysis& analysis, const std::function<void()>& checkCancellation) {
     DecodingPipeline pipeline(decoder, span, pool);
+    analysis.prepare(); // while the first blocks decode
     while (const PCMBuffer* block = pipeline.next()) {
         analysis.process(*block);
         checkCancellation();
@@ -202,8 +203,8 @@ AnalysisEngine::runMeasuredWith(const std::filesystem::path& file, const Spectro
     const SegmentedAnalysis segmented(registry, file, settings, {firstFrame, lastFrame, framesToAnalyse},
                                       readBlockFrames, chunkColumnCount);
     // Automatic: split among the processors when the decoder seeks exactly and the file is long enough.
-    switch (strategy == SingleFileStrategy::automatic && segmented.worthSplitting(*decoder) ? SingleFileStrategy::segmented
-                                                                                           : strategy) {
+    const bool split = strategy == SingleFileStrategy::automatic && segmented.worthSplitting(*decoder);
+    switch (split ? SingleFileStrategy::segmented : strategy) {
     case SingleFileStrategy::sequential:
         readSequentially(*decoder, span, buffers.block(info.channelCount, readBlockFrames), analysis,
                          checkCancellation);
@@ -211,8 +212,9 @@ AnalysisEngine::runMeasuredWith(const std::filesystem::path& file, const Spectro
     case SingleFileStrategy::segmented: {
         // Workers with decoders of their own need exact seeking; without it the file is read as pipelined.
         if (!decoder->seeksSampleExactly()) {
-            readPipelined(*decoder, span, buffers.pool(info.channelCount, readBlockFrames, pipelineBlockCount),
-                          analysis, checkCancellation);
+            readPipelined(*decoder, span,
+                          buffers.pool(info.channelCount, readBlockFrames, pipelineBlockCount), analysis,
+                          checkCancellation);
             break;
         }
         // The split run fills the spectrogram and sends every chunk and progress itself, finish included.

@@ -27,7 +27,7 @@ struct SegmentBounds {
     int64_t firstColumn = 0;
     int64_t endColumn = 0;
     int64_t startFrame = 0; // first frame of its first window
-    int64_t ownEnd = 0;     // the next segment's start: frames from here on are scanned for bit depth elsewhere
+    int64_t ownEnd = 0; // the next segment's start: frames from here on are scanned for bit depth elsewhere
     bool isLast = false;
 };
 
@@ -35,8 +35,9 @@ struct SegmentBounds {
 struct SegmentOutcome {
     // The stream ended before the segment had all its windows: the run ends here, as a single pass would.
     bool endedEarly = false;
-    BitDepthAnalyzer own;    // frames startFrame…ownEnd−1
-    BitDepthAnalyzer beyond; // frames read past ownEnd for the last windows; counted only if the run ends here
+    BitDepthAnalyzer own; // frames startFrame…ownEnd−1
+    BitDepthAnalyzer
+        beyond; // frames read past ownEnd for the last windows; counted only if the run ends here
 };
 
 // Raised inside a worker when the run no longer needs it.
@@ -75,7 +76,8 @@ SegmentOutcome analyseSegment(AudioDecoding& decoder, bool seekFirst, const Segm
         ownFramesDone.fetch_add(ownCount, std::memory_order_relaxed);
         if (skip < n) {
             ChannelMixer::mix(buffer, channel, mono);
-            deliver(builder.append(std::span<const float>(mono.data() + skip, static_cast<size_t>(n - skip))));
+            deliver(
+                builder.append(std::span<const float>(mono.data() + skip, static_cast<size_t>(n - skip))));
         }
         position += n;
         afterBlock();
@@ -118,7 +120,8 @@ SegmentedAnalysis::SegmentedAnalysis(const DecoderRegistry& registry, std::files
                                      SpectrogramSettings settings, Span span, int64_t blockFrames,
                                      int64_t chunkColumnCount)
     : registry_(registry), file_(std::move(file)), settings_(std::move(settings)), span_(span),
-      blockFrames_(std::max<int64_t>(1, blockFrames)), chunkColumnCount_(std::max<int64_t>(1, chunkColumnCount)) {}
+      blockFrames_(std::max<int64_t>(1, blockFrames)),
+      chunkColumnCount_(std::max<int64_t>(1, chunkColumnCount)) {}
 
 int64_t SegmentedAnalysis::availableProcessorCount() {
     cpu_set_t set;
@@ -137,7 +140,8 @@ std::unique_ptr<SpectrogramBuilder> SegmentedAnalysis::makeBuilder(double sample
 
 std::vector<int64_t> SegmentedAnalysis::plan(int64_t segmentCount, double sampleRate,
                                              int64_t minimumFrames) const {
-    const auto builder = SpectrogramBuilder::make(settings_, span_.framesToAnalyse, chunkColumnCount_, sampleRate);
+    const auto builder =
+        SpectrogramBuilder::make(settings_, span_.framesToAnalyse, chunkColumnCount_, sampleRate);
     if (!builder)
         return {0, 1};
     const int64_t columns = builder->layout().columnCount;
@@ -228,8 +232,8 @@ std::optional<int64_t> SegmentedAnalysis::run(std::shared_ptr<AudioDecoding> dec
         int64_t done = firstFramesDone.load(std::memory_order_relaxed);
         for (size_t k = 1; k < states.size(); ++k)
             done += states[k].ownFramesDone.load(std::memory_order_relaxed);
-        lastProgress = std::max(
-            lastProgress, std::min(1.0, static_cast<double>(done) / static_cast<double>(span_.framesToAnalyse)));
+        lastProgress = std::max(lastProgress, std::min(1.0, static_cast<double>(done) /
+                                                                static_cast<double>(span_.framesToAnalyse)));
         send(AnalysisProgress{lastProgress});
     };
 
@@ -266,7 +270,8 @@ std::optional<int64_t> SegmentedAnalysis::run(std::shared_ptr<AudioDecoding> dec
                     if (handedOver)
                         changed.notify_all();
                 },
-                state.ownFramesDone, [&] {
+                state.ownFramesDone,
+                [&] {
                     if (stop.stop_requested())
                         throw SegmentStopped();
                 });

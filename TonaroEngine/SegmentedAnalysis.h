@@ -35,8 +35,8 @@ class SegmentedAnalysis {
     static constexpr int64_t minimumSegmentFrames = int64_t{1} << 19;
 
     // `registry` opens the later segments' decoders; it is used only during run.
-    SegmentedAnalysis(const DecoderRegistry& registry, std::filesystem::path file, SpectrogramSettings settings,
-                      Span span, int64_t blockFrames, int64_t chunkColumnCount);
+    SegmentedAnalysis(const DecoderRegistry& registry, std::filesystem::path file,
+                      SpectrogramSettings settings, Span span, int64_t blockFrames, int64_t chunkColumnCount);
 
     // Processors this process may run on (its affinity mask), at least 1.
     static int64_t availableProcessorCount();
@@ -53,11 +53,11 @@ class SegmentedAnalysis {
 
     // Reads and analyses the span with `decoder` (already positioned at span.firstFrame) for the first
     // segment and a new decoder per later segment, writing every chunk into `spectrogram` (made with the
-    // run's layout) and returning the effective bit depth (nothing without `scanBitDepth`). `emit` (may be empty) receives the chunks in column order,
-    // progress after each block of the first segment and each released batch, and progress 1.0 last.
-    // `isCancelled` is asked once per block of the first segment and while waiting for the others; a true
-    // answer raises AnalysisCancelled. Every worker has stopped and been joined when this returns or throws.
-    // Throws the first failing segment's TonaroError (in column order).
+    // run's layout) and returning the effective bit depth (nothing without `scanBitDepth`). `emit` (may be
+    // empty) receives the chunks in column order, progress after each block of the first segment and each
+    // released batch, and progress 1.0 last. `isCancelled` is asked once per block of the first segment and
+    // while waiting for the others; a true answer raises AnalysisCancelled. Every worker has stopped and been
+    // joined when this returns or throws. Throws the first failing segment's TonaroError (in column order).
     std::optional<int64_t> run(std::shared_ptr<AudioDecoding> decoder, const std::vector<int64_t>& cuts,
                                bool scanBitDepth, Spectrogram& spectrogram,
                                const std::function<void(AnalysisEvent)>& emit,

@@ -40,8 +40,10 @@ void feed(SpectrogramBuilder& builder, std::span<const float> samples, int64_t f
     const int64_t blocks[] = {1000, 4096, 333, 16384};
     int64_t position = from;
     for (size_t i = 0; position < static_cast<int64_t>(samples.size()) && !builder.isComplete(); ++i) {
-        const int64_t count = std::min<int64_t>(blocks[i % 4], static_cast<int64_t>(samples.size()) - position);
-        for (auto& chunk : builder.append(samples.subspan(static_cast<size_t>(position), static_cast<size_t>(count))))
+        const int64_t count =
+            std::min<int64_t>(blocks[i % 4], static_cast<int64_t>(samples.size()) - position);
+        for (auto& chunk :
+             builder.append(samples.subspan(static_cast<size_t>(position), static_cast<size_t>(count))))
             run.chunks.push_back(std::move(chunk));
         position += count;
     }
@@ -56,8 +58,8 @@ struct SplitCase {
     const char* name;
     int64_t log2;
     int64_t maximumColumnCount;
-    int64_t declaredFrames; // the builder's frame count
-    int64_t deliveredFrames; // what the stream really holds
+    int64_t declaredFrames;    // the builder's frame count
+    int64_t deliveredFrames;   // what the stream really holds
     std::vector<int64_t> cuts; // inner column cuts
 };
 
@@ -121,11 +123,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SegmentedBuilderWindows, FirstWindowOfColumnIsWhereTheTargetColumnChanges) {
-    for (const auto& [frames, columns] : {std::pair<int64_t, int64_t>{1'000'000, 333}, {50'000, 4096}, {9'999, 7}}) {
+    for (const auto& [frames, columns] :
+         {std::pair<int64_t, int64_t>{1'000'000, 333}, {50'000, 4096}, {9'999, 7}}) {
         auto builder = SpectrogramBuilder::make(settingsFor(10, columns), frames, 24, 48000.0);
         const int64_t columnCount = builder->layout().columnCount;
         const int64_t windows = builder->estimatedWindowCount();
-        auto target = [&](int64_t window) { return std::min(columnCount - 1, columnCount * window / windows); };
+        auto target = [&](int64_t window) {
+            return std::min(columnCount - 1, columnCount * window / windows);
+        };
         for (int64_t column = 1; column < columnCount; ++column) {
             const int64_t first = builder->firstWindowOfColumn(column);
             EXPECT_EQ(target(first), column) << frames << " " << column;
@@ -152,10 +157,14 @@ TEST(SegmentedBitDepth, MergedPartialsEqualOnePass) {
         std::function<float(int64_t, int64_t)> sample;
     };
     const Case cases[] = {
-        {"16 bits", [](int64_t c, int64_t i) { return static_cast<float>((i * 37 + c * 11) % 2000 - 1000) / 32768.0f; }},
+        {"16 bits",
+         [](int64_t c, int64_t i) { return static_cast<float>((i * 37 + c * 11) % 2000 - 1000) / 32768.0f; }},
         {"lowest bit only at the end",
-         [](int64_t, int64_t i) { return i == 2999 ? 1.0f / 8388608.0f : static_cast<float>(i % 64) / 128.0f; }},
-        {"off the grid in one range", [](int64_t c, int64_t i) { return c == 1 && i == 1500 ? 0.3f : 0.25f; }},
+         [](int64_t, int64_t i) {
+             return i == 2999 ? 1.0f / 8388608.0f : static_cast<float>(i % 64) / 128.0f;
+         }},
+        {"off the grid in one range",
+         [](int64_t c, int64_t i) { return c == 1 && i == 1500 ? 0.3f : 0.25f; }},
         {"silence", [](int64_t, int64_t) { return 0.0f; }},
     };
     for (const auto& test : cases) {

@@ -32,7 +32,8 @@ struct SeekCase {
 // The registry with a listener that keeps the name of the provider that opened the file.
 struct RecordingRegistry {
     std::shared_ptr<std::string> opened = std::make_shared<std::string>();
-    DecoderRegistry registry{defaultProviders(), [opened = opened](const std::string& name) { *opened = name; }};
+    DecoderRegistry registry{defaultProviders(),
+                             [opened = opened](const std::string& name) { *opened = name; }};
 };
 
 // Every frame of the stream, read from the start in blocks of `block` frames; planar.
@@ -77,8 +78,8 @@ TEST_P(ExactSeekTests, SeekedReadsEqualSequentialOnes) {
 
     const auto seeker = recording.registry.makeDecoder(file, 0);
     // Forward and backward jumps, on and off block and packet edges, up to the very last frame.
-    const int64_t targets[] = {length / 2 + 1, 1,      4095,       4096,       4097,       16384, 16385,
-                               33333,          0,      length - 1, length - 3, 65535,      99,    length - 4097,
+    const int64_t targets[] = {length / 2 + 1, 1,     4095,          4096,       4097,  16384, 16385,
+                               33333,          0,     length - 1,    length - 3, 65535, 99,    length - 4097,
                                length / 3,     20001, length - 16384};
     PCMBuffer buffer(seeker->info().channelCount, 5000);
     for (const int64_t target : targets) {
@@ -97,7 +98,8 @@ TEST_P(ExactSeekTests, SeekedReadsEqualSequentialOnes) {
         }
         ASSERT_EQ(got, wanted) << "at frame " << target;
         for (size_t c = 0; c < reference.size(); ++c) {
-            const std::vector<float> expected(reference[c].begin() + target, reference[c].begin() + target + wanted);
+            const std::vector<float> expected(reference[c].begin() + target,
+                                              reference[c].begin() + target + wanted);
             ASSERT_EQ(seen[c], expected) << "channel " << c << " after a seek to frame " << target;
         }
     }

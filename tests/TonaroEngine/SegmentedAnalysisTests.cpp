@@ -38,12 +38,14 @@ struct Recorded {
     }
 };
 
-Recorded sequentialRun(const DecoderRegistry& registry, const fs::path& file, const SpectrogramSettings& settings) {
+Recorded sequentialRun(const DecoderRegistry& registry, const fs::path& file,
+                       const SpectrogramSettings& settings) {
     AnalysisEngine engine(registry, std::nullopt);
     engine.singleFileStrategy = AnalysisEngine::SingleFileStrategy::sequential;
     Recorded recorded;
     try {
-        AnalysisResult result = engine.run(file, settings, [&](AnalysisEvent event) { recorded.take(std::move(event)); }, {});
+        AnalysisResult result =
+            engine.run(file, settings, [&](AnalysisEvent event) { recorded.take(std::move(event)); }, {});
         recorded.spectrogram = std::move(result.spectrogram);
         recorded.quality = std::move(result.quality);
     } catch (const TonaroError& error) {
@@ -59,8 +61,9 @@ struct SplitRun {
     std::vector<int64_t> cuts;
 };
 
-SplitRun segmentedRun(const DecoderRegistry& registry, const fs::path& file, const SpectrogramSettings& settings,
-                      int64_t segments, std::function<std::vector<int64_t>(int64_t columns)> cutsFor = {},
+SplitRun segmentedRun(const DecoderRegistry& registry, const fs::path& file,
+                      const SpectrogramSettings& settings, int64_t segments,
+                      std::function<std::vector<int64_t>(int64_t columns)> cutsFor = {},
                       std::function<bool()> isCancelled = {}, bool listen = true) {
     SplitRun run;
     try {
@@ -68,20 +71,24 @@ SplitRun segmentedRun(const DecoderRegistry& registry, const fs::path& file, con
         const AudioFileInfo info = decoder->info();
         SegmentedAnalysis::Span span{0, info.frameCount, info.frameCount};
         if (settings.timeRange) {
-            span.firstFrame = std::min(info.frameCount, static_cast<int64_t>(settings.timeRange->lower * info.sampleRate));
-            span.lastFrame = std::min(info.frameCount, static_cast<int64_t>(settings.timeRange->upper * info.sampleRate));
+            span.firstFrame =
+                std::min(info.frameCount, static_cast<int64_t>(settings.timeRange->lower * info.sampleRate));
+            span.lastFrame =
+                std::min(info.frameCount, static_cast<int64_t>(settings.timeRange->upper * info.sampleRate));
             span.framesToAnalyse = span.lastFrame - span.firstFrame;
             decoder->seek(span.firstFrame);
         }
         const auto builder = SpectrogramBuilder::make(settings, span.framesToAnalyse, 24, info.sampleRate);
         const SegmentedAnalysis analysis(registry, file, settings, span, AnalysisEngine::readBlockFrames, 24);
-        run.cuts = cutsFor ? cutsFor(builder->layout().columnCount) : analysis.plan(segments, info.sampleRate, 10000);
+        run.cuts = cutsFor ? cutsFor(builder->layout().columnCount)
+                           : analysis.plan(segments, info.sampleRate, 10000);
         run.recorded.spectrogram = Spectrogram(builder->layout(), Spectrogram::emptyValue);
         std::function<void(AnalysisEvent)> emit;
         if (listen)
             emit = [&](AnalysisEvent event) { run.recorded.take(std::move(event)); };
-        const auto bitDepth = analysis.run(decoder, run.cuts, info.isLossless && info.bitsPerSample.has_value(),
-                                           run.recorded.spectrogram, emit, isCancelled);
+        const auto bitDepth =
+            analysis.run(decoder, run.cuts, info.isLossless && info.bitsPerSample.has_value(),
+                         run.recorded.spectrogram, emit, isCancelled);
         if (!settings.timeRange)
             run.recorded.quality = QualityAnalyzer::analyze(run.recorded.spectrogram, info, bitDepth);
     } catch (const TonaroError& error) {
@@ -111,16 +118,18 @@ void expectSameResults(const Recorded& split, const Recorded& single) {
 }
 
 // ffmpeg arguments for `channels` channels of distinct noise and tones, exactly `frames` frames long.
-std::vector<std::string> signalArguments(int channels, int64_t frames, const std::vector<std::string>& encoder) {
-    const char* expressions[] = {"0.4*random(0)-0.2", "0.3*sin(2*PI*440*t)+0.1*random(1)", "0.3*random(2)-0.15",
-                                 "0.2*sin(2*PI*3000*t)",  "0.25*random(3)-0.1", "0.2*sin(2*PI*90*t)+0.05*random(4)"};
+std::vector<std::string> signalArguments(int channels, int64_t frames,
+                                         const std::vector<std::string>& encoder) {
+    const char* expressions[] = {"0.4*random(0)-0.2",  "0.3*sin(2*PI*440*t)+0.1*random(1)",
+                                 "0.3*random(2)-0.15", "0.2*sin(2*PI*3000*t)",
+                                 "0.25*random(3)-0.1", "0.2*sin(2*PI*90*t)+0.05*random(4)"};
     std::ostringstream source;
     source << "aevalsrc=exprs=";
     for (int c = 0; c < channels; ++c)
         source << (c ? "|" : "") << expressions[c];
     source << ":s=44100:d=" << (static_cast<double>(frames) / rate + 0.1);
-    std::vector<std::string> arguments{"-f", "lavfi", "-i", source.str(), "-af",
-                                       "atrim=end_sample=" + std::to_string(frames)};
+    std::vector<std::string> arguments{"-f",         "lavfi", "-i",
+                                       source.str(), "-af",   "atrim=end_sample=" + std::to_string(frames)};
     arguments.insert(arguments.end(), encoder.begin(), encoder.end());
     return arguments;
 }
@@ -160,10 +169,11 @@ TEST_P(SegmentedFiles, EqualTheSinglePass) {
     ASSERT_FALSE(single.error) << single.error->message();
     const SplitRun split = segmentedRun(registry, file, settings, test.segments, test.cuts);
     if (test.segments > 0)
-        EXPECT_EQ(static_cast<int64_t>(split.cuts.size()) - 1, test.segments) << "the plan did not split as asked";
+        EXPECT_EQ(static_cast<int64_t>(split.cuts.size()) - 1, test.segments)
+            << "the plan did not split as asked";
     expectSameResults(split.recorded, single);
-    expectSameResultsUnheard(segmentedRun(registry, file, settings, test.segments, test.cuts, {}, false).recorded,
-                             single);
+    expectSameResultsUnheard(
+        segmentedRun(registry, file, settings, test.segments, test.cuts, {}, false).recorded, single);
     if (!settings.timeRange) {
         ASSERT_TRUE(single.quality);
         EXPECT_EQ(single.quality->effectiveBitDepth.has_value(), test.onTheGrid);
@@ -174,12 +184,40 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, SegmentedFiles,
     ::testing::Values(
         FileCase{"Wav16Stereo", "a.wav", {"-c:a", "pcm_s16le"}, 2, 132'301, 9, 4096, std::nullopt, 3, {}},
-        FileCase{"Flac6Channels", "a.flac", {"-c:a", "flac", "-sample_fmt", "s16"}, 6, 99'999, 10, 4096,
-                 std::nullopt, 2, {}},
-        FileCase{"WavPackMono", "a.wv", {"-c:a", "wavpack", "-sample_fmt", "s16p"}, 1, 120'001, 11, 4096, std::nullopt, 2, {}},
+        FileCase{"Flac6Channels",
+                 "a.flac",
+                 {"-c:a", "flac", "-sample_fmt", "s16"},
+                 6,
+                 99'999,
+                 10,
+                 4096,
+                 std::nullopt,
+                 2,
+                 {}},
+        FileCase{"WavPackMono",
+                 "a.wv",
+                 {"-c:a", "wavpack", "-sample_fmt", "s16p"},
+                 1,
+                 120'001,
+                 11,
+                 4096,
+                 std::nullopt,
+                 2,
+                 {}},
         FileCase{"Aiff24FewColumns", "a.aiff", {"-c:a", "pcm_s24be"}, 2, 88'203, 8, 100, std::nullopt, 4, {}},
-        FileCase{"CafFloat", "a.caf", {"-c:a", "pcm_f32le"}, 2, 77'777, 12, 4096, std::nullopt, 0,
-                 [](int64_t columns) { return std::vector<int64_t>{0, 24, columns}; }, false},
+        FileCase{"CafFloat",
+                 "a.caf",
+                 {"-c:a", "pcm_f32le"},
+                 2,
+                 77'777,
+                 12,
+                 4096,
+                 std::nullopt,
+                 0,
+                 [](int64_t columns) {
+                     return std::vector<int64_t>{0, 24, columns};
+                 },
+                 false},
         FileCase{"Flac24TimeRange",
                  "a.flac",
                  {"-c:a", "flac", "-sample_fmt", "s32", "-bits_per_raw_sample", "24"},
@@ -191,11 +229,31 @@ INSTANTIATE_TEST_SUITE_P(
                  3,
                  {}},
         // The first segment is long, the last holds one chunk.
-        FileCase{"OneShortSegment", "a.wav", {"-c:a", "pcm_s16le"}, 2, 100'003, 9, 4096, std::nullopt, 0,
-                 [](int64_t columns) { return std::vector<int64_t>{0, (columns - 1) / 24 * 24, columns}; }},
+        FileCase{"OneShortSegment",
+                 "a.wav",
+                 {"-c:a", "pcm_s16le"},
+                 2,
+                 100'003,
+                 9,
+                 4096,
+                 std::nullopt,
+                 0,
+                 [](int64_t columns) {
+                     return std::vector<int64_t>{0, (columns - 1) / 24 * 24, columns};
+                 }},
         // Fewer frames than one window: one column, one segment.
-        FileCase{"ShorterThanOneWindow", "a.wav", {"-c:a", "pcm_s16le"}, 2, 700, 11, 4096, std::nullopt, 0,
-                 [](int64_t columns) { return std::vector<int64_t>{0, columns}; }}),
+        FileCase{"ShorterThanOneWindow",
+                 "a.wav",
+                 {"-c:a", "pcm_s16le"},
+                 2,
+                 700,
+                 11,
+                 4096,
+                 std::nullopt,
+                 0,
+                 [](int64_t columns) {
+                     return std::vector<int64_t>{0, columns};
+                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A decoder of scripted samples that claims exact seeking (the fake follows positions exactly).
@@ -228,7 +286,8 @@ class ExactFakeProvider : public AudioDecoderProviding {
 
 // Every frame 16-bit noise-like, so that any misplaced sample changes the picture.
 float scripted(int64_t channel, int64_t frame) {
-    const uint64_t mixed = static_cast<uint64_t>(frame) * 2654435761u + static_cast<uint64_t>(channel) * 40503u;
+    const uint64_t mixed =
+        static_cast<uint64_t>(frame) * 2654435761u + static_cast<uint64_t>(channel) * 40503u;
     return static_cast<float>(static_cast<int64_t>((mixed >> 7) % 32768) - 16384) / 32768.0f;
 }
 
@@ -243,7 +302,8 @@ class SegmentedFakes : public ::testing::Test {
   protected:
     void SetUp() override { writeBytes(file, "x"); }
 
-    DecoderRegistry registryFor(int64_t declared, int64_t available, std::optional<int64_t> failAt = std::nullopt,
+    DecoderRegistry registryFor(int64_t declared, int64_t available,
+                                std::optional<int64_t> failAt = std::nullopt,
                                 std::shared_ptr<Gate> laterGate = nullptr) {
         FakeDecoderScript script;
         script.info = fakeInfo(file, rate, declared);
@@ -264,8 +324,8 @@ TEST_F(SegmentedFakes, StreamsOfAnotherLengthThanDeclaredEqualTheSinglePass) {
     const int64_t declared = 400'000;
     SpectrogramSettings settings;
     settings.fftSize = FFTSize(10);
-    for (const int64_t available : {int64_t{60'000}, int64_t{133'337}, int64_t{200'100}, int64_t{399'000},
-                                    int64_t{500'000}}) {
+    for (const int64_t available :
+         {int64_t{60'000}, int64_t{133'337}, int64_t{200'100}, int64_t{399'000}, int64_t{500'000}}) {
         const DecoderRegistry registry = registryFor(declared, available);
         const Recorded single = sequentialRun(registry, file, settings);
         const SplitRun split = segmentedRun(registry, file, settings, 3);
@@ -292,7 +352,8 @@ TEST_F(SegmentedFakes, AFailingSegmentFailsTheRunWithItsError) {
         ASSERT_EQ(split.cuts.size(), 4u);
         EXPECT_EQ(split.recorded.error, single.error);
         ASSERT_LE(split.recorded.chunks.size(), single.chunks.size());
-        EXPECT_TRUE(std::equal(split.recorded.chunks.begin(), split.recorded.chunks.end(), single.chunks.begin()));
+        EXPECT_TRUE(
+            std::equal(split.recorded.chunks.begin(), split.recorded.chunks.end(), single.chunks.begin()));
         EXPECT_EQ(threadCount(), before);
         EXPECT_EQ(log->alive.load(), 0);
     }
@@ -340,8 +401,8 @@ TEST(SegmentedEngine, AutomaticSplitsALongExactFileWithTheSequentialResults) {
     ASSERT_EQ(engine.singleFileStrategy, AnalysisEngine::SingleFileStrategy::automatic);
     Recorded automatic;
     *opened = 0;
-    AnalysisResult result =
-        engine.run(file, SpectrogramSettings(), [&](AnalysisEvent event) { automatic.take(std::move(event)); }, {});
+    AnalysisResult result = engine.run(file, SpectrogramSettings(),
+                                       [&](AnalysisEvent event) { automatic.take(std::move(event)); }, {});
     automatic.spectrogram = std::move(result.spectrogram);
     automatic.quality = std::move(result.quality);
     expectSameResults(automatic, single);
@@ -360,11 +421,12 @@ TEST(SegmentedPlan, CutsOnChunksAndKeepsSegmentsLongEnough) {
         int64_t minimum;
         size_t expectedSegments;
     };
-    for (const auto& test : {Case{26'460'000, 2, 1 << 19, 2}, Case{26'460'000, 8, 1 << 19, 8},
-                             Case{26'460'000, 64, 1 << 22, 6}, Case{1'000'000, 2, 1 << 19, 1},
-                             Case{0, 4, 1 << 19, 1}, Case{2'000'000, 1, 1000, 1}}) {
+    for (const auto& test :
+         {Case{26'460'000, 2, 1 << 19, 2}, Case{26'460'000, 8, 1 << 19, 8}, Case{26'460'000, 64, 1 << 22, 6},
+          Case{1'000'000, 2, 1 << 19, 1}, Case{0, 4, 1 << 19, 1}, Case{2'000'000, 1, 1000, 1}}) {
         const DecoderRegistry registry({});
-        const SegmentedAnalysis analysis(registry, "x.wav", settings, {0, test.frames, test.frames}, 16384, 24);
+        const SegmentedAnalysis analysis(registry, "x.wav", settings, {0, test.frames, test.frames}, 16384,
+                                         24);
         const auto cuts = analysis.plan(test.segments, rate, test.minimum);
         const auto builder = SpectrogramBuilder::make(settings, test.frames, 24, rate);
         ASSERT_EQ(cuts.size(), test.expectedSegments + 1) << test.frames << " " << test.segments;
@@ -373,8 +435,9 @@ TEST(SegmentedPlan, CutsOnChunksAndKeepsSegmentsLongEnough) {
         for (size_t k = 1; k + 1 < cuts.size(); ++k)
             EXPECT_EQ(cuts[k] % 24, 0);
         for (size_t k = 0; k + 1 < cuts.size() && cuts.size() > 2; ++k) {
-            const int64_t end = k + 2 == cuts.size() ? test.frames
-                                                     : builder->firstWindowOfColumn(cuts[k + 1]) * builder->hopSize();
+            const int64_t end = k + 2 == cuts.size()
+                                    ? test.frames
+                                    : builder->firstWindowOfColumn(cuts[k + 1]) * builder->hopSize();
             EXPECT_GE(end - builder->firstWindowOfColumn(cuts[k]) * builder->hopSize(), test.minimum);
         }
     }
