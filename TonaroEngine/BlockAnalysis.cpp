@@ -10,7 +10,7 @@ namespace tonaro {
 BlockAnalysis::BlockAnalysis(std::unique_ptr<SpectrogramBuilder> builder, const ChannelSelection& channel,
                              bool scanBitDepth, int64_t framesToAnalyse, int64_t blockCapacity,
                              std::vector<float>& mono, const std::function<void(AnalysisEvent)>& emit)
-    : builder_(std::move(builder)), spectrogram_(builder_->layout(), Spectrogram::emptyValue), channel_(channel),
+    : builder_(std::move(builder)), channel_(channel),
       framesToAnalyse_(framesToAnalyse), mono_(mono), emit_(emit) {
     if (scanBitDepth)
         bitDepthAnalyzer_.emplace();
@@ -18,7 +18,15 @@ BlockAnalysis::BlockAnalysis(std::unique_ptr<SpectrogramBuilder> builder, const 
         mono_.resize(static_cast<size_t>(blockCapacity), 0.0f);
 }
 
+void BlockAnalysis::prepare() {
+    if (prepared_)
+        return;
+    spectrogram_ = Spectrogram(builder_->layout(), Spectrogram::emptyValue);
+    prepared_ = true;
+}
+
 void BlockAnalysis::process(const PCMBuffer& block) {
+    prepare();
     const int64_t n = block.frameLength;
     framesRead_ += n;
     if (bitDepthAnalyzer_)
@@ -31,6 +39,7 @@ void BlockAnalysis::process(const PCMBuffer& block) {
 }
 
 void BlockAnalysis::finish() {
+    prepare();
     deliver(builder_->finish());
     send(AnalysisProgress{1.0});
 }

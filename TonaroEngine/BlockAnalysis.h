@@ -25,12 +25,19 @@ class BlockAnalysis {
                   bool scanBitDepth, int64_t framesToAnalyse, int64_t blockCapacity, std::vector<float>& mono,
                   const std::function<void(AnalysisEvent)>& emit);
 
+    // Allocates the spectrogram now rather than at the first block, so that a caller with a decoder already
+    // running on another thread can overlap the two. Optional; later calls do nothing.
+    void prepare();
     // One decoded block: its first `block.frameLength` frames.
     void process(const PCMBuffer& block);
     // After the last block: the remaining columns and the final progress.
     void finish();
 
-    Spectrogram& spectrogram() { return spectrogram_; }
+    // Every column written once finish() has run.
+    Spectrogram& spectrogram() {
+        prepare();
+        return spectrogram_;
+    }
     std::optional<int64_t> effectiveBitDepth() const;
 
   private:
@@ -38,7 +45,8 @@ class BlockAnalysis {
     void send(AnalysisEvent event);
 
     std::unique_ptr<SpectrogramBuilder> builder_;
-    Spectrogram spectrogram_;
+    Spectrogram spectrogram_; // empty until prepared
+    bool prepared_ = false;
     ChannelSelection channel_;
     std::optional<BitDepthAnalyzer> bitDepthAnalyzer_;
     int64_t framesToAnalyse_;

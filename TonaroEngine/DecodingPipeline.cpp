@@ -6,6 +6,7 @@ namespace tonaro {
 
 DecodingPipeline::DecodingPipeline(AudioDecoding& decoder, FrameSpan span, std::vector<PCMBuffer>& pool)
     : decoder_(decoder), span_(span), pool_(pool), poolSize_(pool.size()),
+      wakeAfter_(std::max<uint64_t>(1, pool.size() / 2)),
       thread_([this](std::stop_token stop) { decode(std::move(stop)); }) {}
 
 DecodingPipeline::~DecodingPipeline() {
@@ -18,9 +19,15 @@ const PCMBuffer* DecodingPipeline::next() {
     // The block taken before is done with: the decoder may refill it.
     if (released_ < taken_) {
         released_ = taken_;
-        changed_.notify_all();
+        if (decoderWaiting_)
+            blockFree_.notify_one();
     }
-    changed_.wait(lock, [&] { return filled_ > taken_ || ended_; });
+    if (filled_ == taken_ && !ended_) {
+        // Sleeping until several blocks are ready halves the hand-overs when the decoder is the slower side.
+        consumerWaiting_ = true;
+        blockReady_.wait(lock, [&] { return filled_ - taken_ >= wakeAfter_ || ended_; });
+        consumerWaiting_ = false;
+    }
     if (filled_ > taken_)
         return &pool_[taken_++ % poolSize_];
     if (error_)
@@ -35,7 +42,9 @@ void DecodingPipeline::decode(std::stop_token stop) {
             {
                 std::unique_lock lock(mutex_);
                 // A block is refilled only once the consumer has handed it back.
-                changed_.wait(lock, stop, [&] { return filled_ - released_ < poolSize_; });
+                decoderWaiting_ = true;
+                blockFree_.wait(lock, stop, [&] { return filled_ - released_ < poolSize_; });
+                decoderWaiting_ = false;
                 if (stop.stop_requested())
                     return;
             }
@@ -50,14 +59,15 @@ void DecodingPipeline::decode(std::stop_token stop) {
             block.frameLength = n;
             framesRead += n;
             ++filled_;
-            changed_.notify_all();
+            if (consumerWaiting_ && filled_ - taken_ >= wakeAfter_)
+                blockReady_.notify_one();
         }
     } catch (...) {
         std::lock_guard lock(mutex_);
         error_ = std::current_exception();
         ended_ = true;
     }
-    changed_.notify_all();
+    blockReady_.notify_one();
 }
 
 } // namespace tonaro
