@@ -13,7 +13,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(Tonaro_ThemePlugin)
@@ -125,17 +124,5 @@ int main(int argc, char* argv[]) {
     if (!app.start())
         return 1;
     trace.mark("main window shown");
-    if (trace.enabled()) {
-        // Swapped on the render thread: marked there, once.
-        QQuickWindow* window = app.window(TonaroApp::mainWindow);
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(
-            window, &QQuickWindow::frameSwapped, window,
-            [&trace, connection] {
-                if (QObject::disconnect(*connection))
-                    trace.mark("first frame swapped");
-            },
-            Qt::DirectConnection);
-    }
     return application.exec();
 }

@@ -5,6 +5,8 @@
 # frame is swapped. Prints the median of every milestone, then "launch-ms median=… min=… max=…" for the
 # first frame. Usage: bench/launch.sh [BUILD_DIR] [FILE] [RUNS] (defaults: build, a generated 30-second
 # FLAC, 9). Needs a display (run it under xvfb-run -a -s "-screen 0 1600x1000x24" when there is none).
+# With LAUNCH_COMPARE="VAR=VALUE …" set, each run also launches the program with those variables added (the two
+# in turn, A B A B …), and the second variant's figures follow as "launch-ms-b …".
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,16 +32,18 @@ if [[ -z $file ]]; then
 fi
 file=$(realpath "$file")
 
-# One launch; its trace lines go to $work/trace-N.txt. Fails when no first frame comes within 20 s.
-launch() {
-    local run=$1 home=$work/home-$1 trace=$work/trace-$1.txt
-    mkdir -p "$home/runtime" "$home/config" "$home/data"
+# One launch; its trace lines go to $work/<variant>/trace-N.txt. Fails when no first frame comes within 20 s.
+launch() { # run variant [VAR=VALUE …]
+    local run=$1 variant=$2
+    shift 2
+    local home=$work/home-$variant-$run trace=$work/$variant/trace-$run.txt
+    mkdir -p "$home/runtime" "$home/config" "$home/data" "$work/$variant"
     chmod 0700 "$home/runtime"
-    XDG_RUNTIME_DIR=$home/runtime XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
-        TONARO_STARTUP_TRACE=1 "$program" "$file" >/dev/null 2>"$trace" &
+    env XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+        TONARO_STARTUP_TRACE=1 "$@" "$program" "$file" >/dev/null 2>"$trace" &
     child=$!
     local waited=0
-    until grep -q 'first frame swapped' "$trace"; do
+    until grep -q "first frame swapped" "$trace" 2>/dev/null; do
         sleep 0.05
         waited=$((waited + 1))
         if ((waited > 400)) || ! kill -0 "$child" 2>/dev/null; then
@@ -53,16 +57,21 @@ launch() {
     child=
 }
 
-launch warmup
+read -r -a compare <<<"${LAUNCH_COMPARE:-}"
+launch warmup a
 for ((run = 1; run <= runs; ++run)); do
-    launch "$run"
+    launch "$run" a
+    ((${#compare[@]} == 0)) || launch "$run" b "${compare[@]}"
 done
 
 # Median, minimum and maximum of each milestone over the counted runs, in the order the program printed them.
-cat "$work"/trace-[0-9]*.txt | awk '
+summary() { # variant suffix
+cat "$work/$1"/trace-[0-9]*.txt | awk -v suffix="$2" '
     /^tonaro-startup: / {
-        ms = $2; name = $0; sub(/^tonaro-startup: [^ ]+ ms /, "", name)
+        ms = $2; name = $0; sub(/^tonaro-startup: [^ ]+ ms cpu [^ ]+ ms /, "", name)
         if (!(name in count)) order[++names] = name
+        cpu[name, count[name] + 1] = $5
+        wall[name, count[name] + 1] = ms
         values[name, ++count[name]] = ms
     }
     function sortvalues(name, n,   i, j, t) {
@@ -72,11 +81,22 @@ cat "$work"/trace-[0-9]*.txt | awk '
     }
     function median(n) { return n % 2 ? sorted[(n + 1) / 2] : (sorted[n / 2] + sorted[n / 2 + 1]) / 2 }
     END {
+        print "  median wall  median cpu  milestone"
         for (k = 1; k <= names; ++k) {
-            name = order[k]; n = count[name]; sortvalues(name, n)
-            printf "%8.1f ms  %s\n", median(n), name
-            if (name == "first frame swapped") line = sprintf("launch-ms median=%.0f min=%.0f max=%.0f runs=%d", median(n), sorted[1], sorted[n], n)
+            name = order[k]; n = count[name]
+            for (i = 1; i <= n; ++i) values[name, i] = cpu[name, i]
+            sortvalues(name, n); cpums = median(n)
+            for (i = 1; i <= n; ++i) values[name, i] = wall[name, i]
+            sortvalues(name, n)
+            printf "%10.1f ms %8.1f ms  %s\n", median(n), cpums, name
+            if (name == "first frame swapped") line = sprintf("launch-ms%s median=%.0f min=%.0f max=%.0f runs=%d", suffix, median(n), sorted[1], sorted[n], n)
         }
         print line
     }'
+}
+summary a ""
+if ((${#compare[@]} > 0)); then
+    echo "with ${compare[*]}:"
+    summary b -b
+fi
 echo "load average $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -10,14 +10,16 @@ namespace tonaro {
 
 AppEnvironment::Services AppEnvironment::Services::standard() {
     auto engine = std::make_shared<AnalysisEngine>();
+    auto deferred = std::make_shared<DeferredStartAnalyzer>(engine);
     return {
-        .analyzer = engine,
+        .analyzer = deferred,
         .libraryAnalyzer = engine,
         .filePicker = std::make_shared<PanelFilePicker>(),
         .libraryFilePicker = std::make_shared<PanelFilePicker>(),
         .imageExporter = std::make_shared<PNGImageExporter>(),
         .preferences = std::make_shared<UserDefaultsPreferencesStore>(),
         .recentFiles = std::make_shared<DocumentControllerRecentFiles>(),
+        .deferredAnalyzer = deferred,
     };
 }
 
@@ -29,5 +31,10 @@ AppEnvironment::AppEnvironment(Services services)
                                           services_.preferences, services_.recentFiles)),
       libraryViewModel_(
           std::make_unique<LibraryViewModel>(services_.libraryAnalyzer, services_.libraryFilePicker)) {}
+
+void AppEnvironment::firstFrameShown() {
+    if (services_.deferredAnalyzer)
+        services_.deferredAnalyzer->release();
+}
 
 } // namespace tonaro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tonaro/Application/DeferredStartAnalyzer.h"
 #include "Tonaro/Export/ImageExporting.h"
 #include "Tonaro/Library/LibraryViewModel.h"
 #include "Tonaro/Services/FilePicking.h"
@@ -26,9 +27,11 @@ class AppEnvironment {
         std::shared_ptr<ImageExporting> imageExporter;
         std::shared_ptr<PreferencesStoring> preferences;
         std::shared_ptr<RecentFilesStoring> recentFiles;
+        // When set, the analyzer above holds back its analyses until the main window's first frame is shown.
+        std::shared_ptr<DeferredStartAnalyzer> deferredAnalyzer;
 
-        // One analysis engine over the standard decoders serving both view models, the dialogs, the PNG
-        // exporter and the user's stores.
+        // One analysis engine over the standard decoders serving both view models (the single-file analyses
+        // held until the first frame), the dialogs, the PNG exporter and the user's stores.
         static Services standard();
     };
 
@@ -41,6 +44,8 @@ class AppEnvironment {
     SpectrogramViewModel& spectrogramViewModel() { return *spectrogramViewModel_; }
     LibraryViewModel& libraryViewModel() { return *libraryViewModel_; }
     const Services& services() const { return services_; }
+    // The main window's first frame is on screen: held analyses start now.
+    void firstFrameShown();
 
   private:
     Services services_;

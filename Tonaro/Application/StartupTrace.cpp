@@ -19,6 +19,12 @@ double bootClockSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+double processCpuSeconds() {
+    timespec used{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+}
+
 std::string ownStatText() {
     std::ifstream file("/proc/self/stat");
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -42,7 +48,8 @@ StartupTrace::StartupTrace(bool enabled, std::FILE* output)
 void StartupTrace::mark(std::string_view milestone) const {
     if (!enabled_)
         return;
-    const std::string text = line((bootClockSeconds() - startSeconds_) * 1000.0, milestone);
+    const std::string text =
+        line((bootClockSeconds() - startSeconds_) * 1000.0, processCpuSeconds() * 1000.0, milestone);
     std::fputs(text.c_str(), output_);
     std::fflush(output_);
 }
@@ -72,10 +79,10 @@ std::optional<double> StartupTrace::processStartSeconds(std::string_view statTex
     return std::nullopt;
 }
 
-std::string StartupTrace::line(double elapsedMilliseconds, std::string_view milestone) {
-    char number[32];
-    std::snprintf(number, sizeof number, "%.1f", elapsedMilliseconds);
-    return "tonaro-startup: " + std::string(number) + " ms " + std::string(milestone) + "\n";
+std::string StartupTrace::line(double elapsedMilliseconds, double cpuMilliseconds, std::string_view milestone) {
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "%.1f ms cpu %.1f ms ", elapsedMilliseconds, cpuMilliseconds);
+    return "tonaro-startup: " + std::string(numbers) + std::string(milestone) + "\n";
 }
 
 } // namespace tonaro

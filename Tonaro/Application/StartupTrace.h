@@ -8,7 +8,8 @@
 namespace tonaro {
 
 // Milestones of the start-up, each printed on one line with the milliseconds elapsed since the process
-// started ("tonaro-startup: 123.4 ms <milestone>"), when the environment sets TONARO_STARTUP_TRACE=1; silent
+// started and the processor time all its threads used so far ("tonaro-startup: 123.4 ms cpu 80.2 ms
+// <milestone>"), when the environment sets TONARO_STARTUP_TRACE=1; silent
 // otherwise. Made once in main and handed to whatever marks a milestone; mark() may be called from any thread
 // (the first frame is swapped on the render thread).
 class StartupTrace {
@@ -26,7 +27,7 @@ class StartupTrace {
     // ticks since boot); `statText` is that file's text. Empty when it cannot be read.
     static std::optional<double> processStartSeconds(std::string_view statText, long ticksPerSecond);
     // The line printed for a milestone.
-    static std::string line(double elapsedMilliseconds, std::string_view milestone);
+    static std::string line(double elapsedMilliseconds, double cpuMilliseconds, std::string_view milestone);
 
   private:
     bool enabled_ = false;

@@ -6,7 +6,9 @@
 #include <QPalette>
 #include <QQmlComponent>
 #include <QStyleFactory>
+#include <QTimer>
 
+#include <memory>
 #include <type_traits>
 
 namespace tonaro {
@@ -59,11 +61,31 @@ QQuickWindow* TonaroApp::window(const QString& identifier) const {
 }
 
 bool TonaroApp::start() {
+    QQuickWindow* main = window(mainWindow);
+    if (!main && (main = createWindow(mainWindow)))
+        watchFirstFrame(main);
     openWindow(mainWindow);
-    if (!window(mainWindow))
+    if (!main)
         return false;
     delegate_.installOpenURLs([this](std::vector<std::filesystem::path> urls) { route(urls); });
     return true;
+}
+
+void TonaroApp::watchFirstFrame(QQuickWindow* window) {
+    // Swapped on the render thread: marked there, once; the environment hears of it on this thread.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    auto shown = [this] { environment_.firstFrameShown(); };
+    *connection = connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this, connection, shown] {
+            if (!QObject::disconnect(*connection))
+                return;
+            if (trace_)
+                trace_->mark("first frame swapped");
+            QMetaObject::invokeMethod(this, shown, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
+    QTimer::singleShot(firstFrameFallback, this, shown);
 }
 
 bool TonaroApp::route(const std::vector<std::filesystem::path>& urls) {

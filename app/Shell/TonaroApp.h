@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -51,8 +52,11 @@ class TonaroApp : public QObject {
     void setStartupTrace(const StartupTrace* trace) { trace_ = trace; }
 
     // Shows the main window and runs its on-appear action: from now on the delegate's files are routed, and
-    // those that waited are routed now in one batch. False when the window cannot be built.
+    // those that waited are routed now in one batch. Once the window's first frame is swapped (or, failing
+    // that, after firstFrameFallback), the environment is told so that held work can start. False when the
+    // window cannot be built.
     bool start();
+    static constexpr std::chrono::milliseconds firstFrameFallback{3000};
 
     // A folder or several items to the library (analysed there, then the window comes forward); one file to
     // the spectrogram window. False, doing nothing, for an empty list.
@@ -66,6 +70,7 @@ class TonaroApp : public QObject {
 
   private:
     QQuickWindow* createWindow(const QString& identifier);
+    void watchFirstFrame(QQuickWindow* window);
 
     AppEnvironment& environment_;
     AppDelegate delegate_;
