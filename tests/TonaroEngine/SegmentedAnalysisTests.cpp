@@ -168,9 +168,10 @@ TEST_P(SegmentedFiles, EqualTheSinglePass) {
     const Recorded single = sequentialRun(registry, file, settings);
     ASSERT_FALSE(single.error) << single.error->message();
     const SplitRun split = segmentedRun(registry, file, settings, test.segments, test.cuts);
-    if (test.segments > 0)
+    if (test.segments > 0) {
         EXPECT_EQ(static_cast<int64_t>(split.cuts.size()) - 1, test.segments)
             << "the plan did not split as asked";
+    }
     expectSameResults(split.recorded, single);
     expectSameResultsUnheard(
         segmentedRun(registry, file, settings, test.segments, test.cuts, {}, false).recorded, single);
@@ -406,8 +407,9 @@ TEST(SegmentedEngine, AutomaticSplitsALongExactFileWithTheSequentialResults) {
     automatic.spectrogram = std::move(result.spectrogram);
     automatic.quality = std::move(result.quality);
     expectSameResults(automatic, single);
-    if (SegmentedAnalysis::availableProcessorCount() >= 2)
+    if (SegmentedAnalysis::availableProcessorCount() >= 2) {
         EXPECT_GE(opened->load(), 2) << "the file was not split";
+    }
 }
 
 // The plan cuts on chunk boundaries, never leaves a segment under the minimum, and does not split what is
