@@ -144,8 +144,8 @@ AnalysisEngine endlessEngine(int64_t width, std::shared_ptr<ThreadNotes> notes, 
 
 TEST(BatchWorkerTests, WorkersRunBelowTheCallersPriorityAndCancellingLeavesNoneBehind) {
     TemporaryDirectory root;
-    for (int i = 0; i < 8; ++i)
-        writeBytes(root / ("f" + std::to_string(i) + ".wav"), "x");
+    for (const char* name : {"f0.wav", "f1.wav", "f2.wav", "f3.wav", "f4.wav", "f5.wav", "f6.wav", "f7.wav"})
+        writeBytes(root / name, "x");
     const int callerNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     const int callerPolicy = sched_getscheduler(gettid());
 
