@@ -33,7 +33,7 @@ void BlockAnalysis::process(const PCMBuffer& block) {
         bitDepthAnalyzer_->process(block);
     ChannelMixer::mix(block, channel_, std::span<float>(mono_.data(), static_cast<size_t>(n)));
     deliver(builder_->append(std::span<const float>(mono_.data(), static_cast<size_t>(n))));
-    if (framesToAnalyse_ > 0)
+    if (framesToAnalyse_ > 0 && emit_)
         send(AnalysisProgress{
             std::min(1.0, static_cast<double>(framesRead_) / static_cast<double>(framesToAnalyse_))});
 }
@@ -51,7 +51,8 @@ std::optional<int64_t> BlockAnalysis::effectiveBitDepth() const {
 void BlockAnalysis::deliver(std::vector<SpectrogramChunk> chunks) {
     for (SpectrogramChunk& chunk : chunks) {
         spectrogram_.apply(chunk);
-        send(std::move(chunk));
+        if (emit_)
+            send(std::move(chunk));
     }
 }
 

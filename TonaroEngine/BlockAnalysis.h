@@ -18,7 +18,7 @@ namespace tonaro {
 // transform, chunk delivery into the spectrogram and to `emit`, and progress. Blocks must arrive in file order.
 class BlockAnalysis {
   public:
-    // `emit` may be empty (nothing is sent, the spectrogram is still filled); it must outlive this object.
+    // `emit` may be empty (no event is made, the spectrogram is still filled); it must outlive this object.
     // `mono` is the caller's scratch buffer, grown to `blockCapacity` if shorter, so it can be reused across
     // files. `framesToAnalyse` ≤ 0 means an unknown length (no progress before the end).
     BlockAnalysis(std::unique_ptr<SpectrogramBuilder> builder, const ChannelSelection& channel,
