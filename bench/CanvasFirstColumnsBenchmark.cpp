@@ -5,6 +5,9 @@
 // draws. Target: 150 ms.
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/bench/CanvasFirstColumnsBenchmark
+//
+// The last line is for scripts: canvas-first-columns ms=… columns-at-view-model-ms=… render-ms=… (the 10-minute
+// file's warm medians; render-ms is their difference).
 
 #include "Tonaro/Export/PNGImageExporter.h"
 #include "Tonaro/Rendering/SpectrogramGLView.h"
@@ -27,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(Tonaro_ThemePlugin)
@@ -211,21 +215,28 @@ int main(int argc, char* argv[]) {
         const Clock::time_point start = Clock::now();
         viewModel.open(file.toStdString());
         const Clock::time_point limit = start + std::chrono::seconds(10);
-        while (!probe.done() && Clock::now() < limit)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Sleeps a millisecond between rounds: a busy loop would take a core from the engine and the render
+        // threads it measures.
+        while (!probe.done() && Clock::now() < limit) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         const double result =
             probe.done() ? std::chrono::duration<double, std::milli>(probe.end() - start).count() : -1.0;
         arrivals.push_back(std::chrono::duration<double, std::milli>(columnsArrived - start).count());
         // Let the analysis finish so that the next open starts from a quiet machine.
         while (viewModel.phase().kind == SpectrogramViewModel::PhaseKind::analyzing &&
-               Clock::now() < limit + std::chrono::seconds(60))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+               Clock::now() < limit + std::chrono::seconds(60)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         return result;
     };
 
     const double cold = measure(shortFile);
     std::printf("cold (first open, 30 s FLAC)   %7.1f ms   (columns in the view model after %.1f ms)\n", cold,
                 arrivals.back());
+    std::vector<double> longMedians; // first frame, columns at the view model
     for (const auto& [name, file] : {std::pair{"30 s FLAC", shortFile}, std::pair{"10 min FLAC", longFile}}) {
         std::vector<double> samples;
         arrivals.clear();
@@ -236,6 +247,10 @@ int main(int argc, char* argv[]) {
             "warm, %-11s  median %7.1f ms   min %7.1f   max %7.1f   (target 150 ms); columns in the view "
             "model after %.1f ms (median)\n",
             name, median(samples), *low, *high, median(arrivals));
+        longMedians = {median(samples), median(arrivals)};
     }
+    std::printf("canvas-first-columns ms=%.1f columns-at-view-model-ms=%.1f render-ms=%.1f (10 min FLAC, warm "
+                "medians)\n",
+                longMedians[0], longMedians[1], longMedians[0] - longMedians[1]);
     return 0;
 }

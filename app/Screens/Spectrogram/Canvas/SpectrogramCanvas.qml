@@ -71,22 +71,16 @@ Item {
         width: Math.max(0, root.width - root.frequencyColumnWidth - root.legendColumnWidth)
         height: Math.max(0, root.height - root.timeAxisHeight)
 
-        Rectangle {
-            id: plotShape
-
-            anchors.fill: parent
-            radius: 10
-            color: Qt.rgba(0, 0, 0, 0.55)
-        }
-
-        // The GPU picture draws into its own texture; this effect shows that texture inside the rounded plot, so
-        // the corners cost no extra pass.
+        // The GPU picture draws into its own texture; this effect shows that texture over the plot's translucent
+        // black inside the rounded plot, so neither the corners nor the backing cost a pass of their own.
         SpectrogramGLView {
             id: picture
 
             objectName: "spectrogramView"
             anchors.fill: parent
             opacity: 0
+            // The texture has the item's size in pixels: nearest sampling shows the same texels for less work.
+            smooth: false
             viewModel: root.viewModel
             Accessible.role: Accessible.Graphic
             Accessible.name: "Espectrograma"
@@ -104,6 +98,8 @@ Item {
             readonly property real radius: 10
             // The picture's framebuffer holds its rows bottom-up.
             readonly property real flipped: 1
+            // The plot's black backing, seen where the picture is not opaque.
+            readonly property real backingAlpha: 0.55
 
             anchors.fill: parent
             fragmentShader: "qrc:/Tonaro/Screens/Spectrogram/Canvas/shaders/roundedpicture.frag.qsb"
