@@ -10,6 +10,7 @@
 #include <QSurfaceFormat>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,6 +61,9 @@ SpectrogramRenderState stateWith(std::shared_ptr<const SpectrogramStore> store,
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(SpectrogramRenderer::Parameters)
+Q_DECLARE_METATYPE(std::vector<SpectrogramRenderer::Strip>)
 
 class SpectrogramRendererTests : public QObject {
     Q_OBJECT
@@ -353,6 +357,115 @@ class SpectrogramRendererTests : public QObject {
                                 .arg(difference.differing)
                                 .arg(difference.compared)
                                 .arg(difference.largest)));
+    }
+
+    // Each pixel column is drawn by the program made for what it shows; a column whose centre lies on a
+    // boundary gets the complete rule.
+    void stripsGiveEachColumnItsPart_data() {
+        using P = SpectrogramRenderer::Part;
+        using Strips = std::vector<SpectrogramRenderer::Strip>;
+        QTest::addColumn<SpectrogramRenderer::Parameters>("parameters");
+        QTest::addColumn<Strips>("expected");
+        SpectrogramRenderer::Parameters whole;
+        whole.overviewFill = 1.0f;
+        QTest::newRow("analysed overview") << whole << Strips{{0, 100, P::overview}};
+        SpectrogramRenderer::Parameters half = whole;
+        half.overviewFill = 0.5f;
+        QTest::newRow("half analysed") << half << Strips{{0, 50, P::overview}, {50, 50, P::pending}};
+        SpectrogramRenderer::Parameters onCentre = whole;
+        onCentre.overviewFill = 0.505f; // the centre of column 50
+        QTest::newRow("edge on a pixel centre")
+            << onCentre << Strips{{0, 50, P::overview}, {50, 1, P::any}, {51, 49, P::pending}};
+        SpectrogramRenderer::Parameters detail = whole;
+        detail.detailWindow = {0.2f, 0.4f};
+        detail.detailFill = 1.0f;
+        QTest::newRow("detail") << detail
+                                << Strips{{0, 20, P::overview}, {20, 20, P::detail}, {40, 60, P::overview}};
+        SpectrogramRenderer::Parameters partDetail = detail;
+        partDetail.detailFill = 0.5f;
+        partDetail.overviewFill = 0.8f;
+        QTest::newRow("detail half analysed, overview to 0.8")
+            << partDetail
+            << Strips{{0, 20, P::overview}, {20, 10, P::detail}, {30, 50, P::overview}, {80, 20, P::pending}};
+        SpectrogramRenderer::Parameters zoomed = half;
+        zoomed.timeWindow = {0.45f, 0.55f};
+        QTest::newRow("zoomed on the edge") << zoomed << Strips{{0, 50, P::overview}, {50, 50, P::pending}};
+    }
+
+    void stripsGiveEachColumnItsPart() {
+        QFETCH(SpectrogramRenderer::Parameters, parameters);
+        QFETCH(std::vector<SpectrogramRenderer::Strip>, expected);
+        const std::vector<SpectrogramRenderer::Strip> strips = SpectrogramRenderer::strips(parameters, 100);
+        QCOMPARE(strips.size(), expected.size());
+        for (size_t i = 0; i < strips.size(); ++i) {
+            QCOMPARE(strips[i].x, expected[i].x);
+            QCOMPARE(strips[i].width, expected[i].width);
+            QCOMPARE(int(strips[i].part), int(expected[i].part));
+        }
+    }
+
+    // A partly analysed overview with a partly analysed detail, zoomed: every part of the view at once,
+    // against the CPU reference; the columns not analysed yet are faint.
+    void pictureAcrossAllPartsMatchesReference_data() {
+        QTest::addColumn<bool>("logarithmic");
+        QTest::newRow("linear") << false;
+        QTest::newRow("logarithmic") << true;
+    }
+
+    void pictureAcrossAllPartsMatchesReference() {
+        QFETCH(bool, logarithmic);
+        ManualClock clock;
+        auto renderer = makeRenderer(clock);
+        auto state = stateWith(makeStore(1, 300, 64, 200), SpectrogramPalette::magma);
+        state.detailStore = makeStore(10001, 40, 64, 25, 44100.0, 20.0f);
+        state.detailRange = std::pair(0.3, 0.5);
+        state.viewport = {0.1, 0.9, 0.05, 0.95};
+        state.scale = logarithmic ? FrequencyScale::logarithmic : FrequencyScale::linear;
+        renderer->apply(state);
+        const int width = 240, height = 64;
+        const QImage picture = drawFrame(*renderer, width, height);
+        const PictureDifference difference =
+            comparePictures(referencePicture(state, width, height), picture, pictureTolerance::renderer);
+        // Analysed: the overview up to 2/3 of the duration, which is 0.1 … 0.667 of the 0.1 … 0.9 view.
+        QVERIFY(std::abs(difference.compared - int(width * (2.0 / 3.0 - 0.1) / 0.8) * height) <= height);
+        QVERIFY2(difference.withinAllowance(),
+                 qPrintable(QString("%1 of %2 pixels differ, largest %3")
+                                .arg(difference.differing)
+                                .arg(difference.compared)
+                                .arg(difference.largest)));
+        for (int y : {0, height / 2, height - 1})
+            QCOMPARE(qAlpha(rawAlpha_.pixel(width - 5, y)), int(0.35 * 255 + 0.5));
+    }
+
+    // Half-way through a cross-fade each pixel is half of each palette's colour.
+    void crossFadeMidpointMixesBothPictures() {
+        ManualClock clock;
+        auto renderer = makeRenderer(clock);
+        auto store = makeStore(1, 48, 32, 48);
+        renderer->apply(stateWith(store, SpectrogramPalette::spectrum));
+        clock.set(110.0);
+        renderer->apply(stateWith(store, SpectrogramPalette::glacier));
+        clock.set(110.225);
+        const QImage picture = drawFrame(*renderer, 48, 32);
+        const QImage from = referencePicture(stateWith(store, SpectrogramPalette::spectrum), 48, 32);
+        const QImage to = referencePicture(stateWith(store, SpectrogramPalette::glacier), 48, 32);
+        QImage expected(48, 32, QImage::Format_ARGB32);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 48; ++x) {
+                const QRgb a = from.pixel(x, y), b = to.pixel(x, y);
+                expected.setPixel(x, y,
+                                  qRgb((qRed(a) + qRed(b)) / 2, (qGreen(a) + qGreen(b)) / 2, (qBlue(a) + qBlue(b)) / 2));
+            }
+        const PictureDifference difference = comparePictures(expected, picture, pictureTolerance::renderer);
+        QCOMPARE(difference.compared, 48 * 32);
+        QVERIFY2(difference.withinAllowance(),
+                 qPrintable(QString("%1 of %2 pixels differ, largest %3")
+                                .arg(difference.differing)
+                                .arg(difference.compared)
+                                .arg(difference.largest)));
+        // The two palettes differ enough that a picture of either one alone would fail.
+        QVERIFY(!comparePictures(from, picture, pictureTolerance::renderer).withinAllowance());
+        QVERIFY(!comparePictures(to, picture, pictureTolerance::renderer).withinAllowance());
     }
 
     void unanalysedRowsAreFaintAndOpaqueRowsAreNot() {
