@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
 
@@ -83,6 +84,43 @@ class ApplicationStartTests : public QObject {
         program.terminate();
         QVERIFY(program.waitForFinished(10000));
         verifyNoQmlWarnings(QString::fromUtf8(program.readAllStandardError()));
+    }
+
+    // With the trace asked for, each start-up milestone is printed once, in the order the program passes
+    // them; the library window is not built for a single file.
+    void theStartupTraceNamesEachMilestoneInOrder() {
+        TemporaryDirectory folder;
+        const auto file = folder / "1ch-44100Hz-16bit-traced.wav";
+        generateWithFFmpeg({"-f", "lavfi", "-i", sineSource(440, 1, 44100), "-c:a", "pcm_s16le"}, file);
+
+        QProcess program;
+        QProcessEnvironment environment = privateEnvironment(folder);
+        environment.insert("TONARO_STARTUP_TRACE", "1");
+        program.setProcessEnvironment(environment);
+        program.start(TONARO_APP_PATH, {QString::fromStdString(file.string())});
+        QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+        QString errors;
+        QTRY_VERIFY_WITH_TIMEOUT((errors += QString::fromUtf8(program.readAllStandardError()),
+                                  errors.contains("first frame swapped")),
+                                 20000);
+        program.terminate();
+        QVERIFY(program.waitForFinished(10000));
+        errors += QString::fromUtf8(program.readAllStandardError());
+        verifyNoQmlWarnings(errors);
+
+        QStringList milestones;
+        for (const QString& line : errors.split('\n')) {
+            static const QRegularExpression pattern("^tonaro-startup: [0-9.]+ ms cpu [0-9.]+ ms (.+)$");
+            if (const QRegularExpressionMatch match = pattern.match(line); match.hasMatch())
+                milestones << match.captured(1);
+        }
+        // Showing the window may wait for its first frame, so "main window shown" is placed after its creation.
+        QStringList shown = milestones;
+        QCOMPARE(shown.removeAll("main window shown"), qsizetype(1));
+        QCOMPARE(shown, (QStringList{"main entered", "application made", "single instance settled",
+                                     "services made", "qml engine made", "window main component loaded",
+                                     "window main created", "first frame swapped"}));
+        QVERIFY(milestones.indexOf("main window shown") > milestones.indexOf("window main created"));
     }
 
     void aSecondLaunchHandsItsFilesToTheRunningOne() {
