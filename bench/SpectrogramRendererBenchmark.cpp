@@ -1,5 +1,11 @@
-// Frame time of the OpenGL spectrogram renderer at 1240 × 780 with a 4096 × 1025 store (whole view and
-// zoomed), and the time to upload one 24-column chunk. Run under an X server (xvfb-run) for OpenGL.
+// Frame time of the OpenGL spectrogram renderer at 1240 × 780 with a 4096 × 1025 store (whole view, zoomed and
+// during a palette cross-fade), the time to upload one 24-column chunk, and the first frame of a new store of
+// the program's overview size (1024 × 1025) holding one chunk. Run under an X server (xvfb-run) for OpenGL,
+// with LIBGL_ALWAYS_SOFTWARE=1 for Mesa's software rasteriser. An optional argument names another fragment
+// stage to measure.
+//
+// The last line is for scripts: renderer frame-ms=… zoomed-frame-ms=… crossfade-frame-ms=…
+// first-frame-ms=… (medians).
 
 #include "Tonaro/Rendering/SpectrogramRenderer.h"
 
@@ -66,6 +72,9 @@ int main(int argc, char* argv[]) {
         fragmentSource = file.readAll().toStdString();
         rendererOptions.fragmentSource = fragmentSource.c_str();
     }
+    // A clock the benchmark moves: 10 ms per frame during the cross-fade.
+    auto seconds = std::make_shared<double>(1000.0);
+    rendererOptions.clock = [seconds] { return *seconds; };
     auto renderer = SpectrogramRenderer::create(std::move(rendererOptions));
     if (!renderer)
         return 1;
@@ -83,6 +92,7 @@ int main(int argc, char* argv[]) {
     state.store = store;
     renderer->apply(state);
     const int frames = 60;
+    std::vector<double> medians;
     for (const auto& [name, viewport] :
          {std::pair("whole view", SpectrogramViewport::full()),
           std::pair("zoomed (time 0.40–0.45, frequency 0–0.3)", SpectrogramViewport{0.40, 0.45, 0.0, 0.3})}) {
@@ -98,6 +108,27 @@ int main(int argc, char* argv[]) {
             samples.push_back(milliseconds(std::chrono::steady_clock::now() - start));
         }
         std::printf("frame, %s: median %.2f ms over %d frames\n", name, median(samples), frames);
+        medians.push_back(median(samples));
+    }
+
+    // Frames of palette cross-fades at the whole view, the clock advancing 10 ms a frame.
+    {
+        state.viewport = SpectrogramViewport::full();
+        std::vector<double> samples;
+        for (int change = 0; change < 4; ++change) {
+            state.palette = change % 2 == 0 ? SpectrogramPalette::magma : SpectrogramPalette::spectrum;
+            renderer->apply(state);
+            for (int i = 0; i < 30; ++i) {
+                *seconds += 0.01;
+                const auto start = std::chrono::steady_clock::now();
+                renderer->draw(1240, 780);
+                gl.glFinish();
+                samples.push_back(milliseconds(std::chrono::steady_clock::now() - start));
+            }
+        }
+        std::printf("frame during a palette cross-fade: median %.2f ms, max %.2f ms over %zu frames\n",
+                    median(samples), *std::max_element(samples.begin(), samples.end()), samples.size());
+        medians.push_back(median(samples));
     }
 
     // The same frame with a fragment stage that samples nothing: the fixed cost of filling 1240 × 780 pixels.
@@ -148,6 +179,26 @@ void main() { fragColor = vec4(screenPoint, overviewFill, 1.0); }
     }
     std::printf("upload of one 24-column chunk (%lld bins): median %.3f ms over %zu chunks\n",
                 static_cast<long long>(bins), median(uploads), uploads.size());
+
+    // A new analysis: its store (the program's overview size) arrives with one chunk while analysing, and the
+    // first frame shows it.
+    std::vector<double> firstFrames;
+    const SpectrogramLayout overviewLayout{1024, bins, 44100.0, 600.0};
+    for (int64_t generation = 10; generation < 30; ++generation) {
+        auto fresh = std::make_shared<SpectrogramStore>(generation, overviewLayout);
+        fresh->apply(chunk(0, 24, bins));
+        state.store = fresh;
+        state.isAnalyzing = true;
+        const auto begin = std::chrono::steady_clock::now();
+        renderer->apply(state);
+        renderer->draw(1240, 780);
+        gl.glFinish();
+        firstFrames.push_back(milliseconds(std::chrono::steady_clock::now() - begin));
+    }
+    std::printf("first frame of a new 1024 × %lld store with one chunk: median %.2f ms over %zu stores\n",
+                static_cast<long long>(bins), median(firstFrames), firstFrames.size());
+    std::printf("renderer frame-ms=%.2f zoomed-frame-ms=%.2f crossfade-frame-ms=%.2f first-frame-ms=%.2f\n",
+                medians[0], medians[1], medians[2], median(firstFrames));
     framebuffer.release();
     return 0;
 }

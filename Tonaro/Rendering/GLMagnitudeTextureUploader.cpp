@@ -3,6 +3,10 @@
 namespace tonaro {
 
 bool GLMagnitudeTextureUploader::create(int64_t width, int64_t height) {
+    // The next analysis of a file usually has the same layout: keeping the texture spares the driver a new
+    // allocation before the first columns can show.
+    if (texture_ && width == width_ && height == height_)
+        return true;
     drop();
     GLint maximumSize = 0;
     gl_.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maximumSize);

@@ -11,7 +11,9 @@ namespace tonaro {
 class MagnitudeTextureUploading {
   public:
     virtual ~MagnitudeTextureUploading() = default;
-    // Allocates a new texture, releasing any previous one. False when the device could not provide it.
+    // Provides a texture of that size, releasing any previous one of another size; one of the same size may be
+    // kept with its old texels, which are never shown, as only rows written since are read. False when the
+    // device could not provide it.
     virtual bool create(int64_t width, int64_t height) = 0;
     // Writes every texel at once: `values` holds width × height floats, row after row.
     virtual void replaceAll(std::span<const float> values) = 0;
