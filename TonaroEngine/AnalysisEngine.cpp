@@ -331,9 +331,7 @@ void AnalysisEngine::runBatch(const std::vector<std::filesystem::path>& files,
 
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<BatchAnalysisItem> finished; // handed over, oldest first
-    finished.reserve(files.size());
-    size_t handedOver = 0;
+    std::deque<BatchAnalysisItem> finished; // waiting to be sent, oldest first
     std::atomic<size_t> nextFile{0};
     const size_t width = std::min(files.size(), static_cast<size_t>(engine.batchWidth()));
     size_t workersLeft = width;
@@ -369,10 +367,11 @@ void AnalysisEngine::runBatch(const std::vector<std::filesystem::path>& files,
         BatchAnalysisItem item;
         {
             std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return handedOver < finished.size() || workersLeft == 0; });
-            if (handedOver == finished.size())
+            changed.wait(lock, [&] { return !finished.empty() || workersLeft == 0; });
+            if (finished.empty())
                 break; // every worker stopped early: only a cancelled run gets here
-            item = std::move(finished[handedOver++]);
+            item = std::move(finished.front());
+            finished.pop_front();
         }
         // A cancelled run emits nothing more; the workers still running stop at their next check.
         channel.checkCancellation();
