@@ -25,6 +25,13 @@ Item {
     property int dropCount: 0
     // Lets a test drive the notices' lifetime.
     readonly property alias noticeTimer: noticeTimer
+    // Set once a picture exists; the analysis layout is built then.
+    property bool analysisBuilt: hasStore
+
+    onHasStoreChanged: {
+        if (hasStore)
+            analysisBuilt = true
+    }
 
     // Local files and folders dropped anywhere on the screen, in drop order.
     signal openURLsRequested(var urls)
@@ -88,12 +95,13 @@ Item {
             }
         }
 
-        ColumnLayout {
+        // Built the first time a picture exists (a launch with a file has its first frame without it), then
+        // kept, so that its fade-out can run.
+        Item {
             id: analysisLayout
 
             objectName: "analysisLayout"
             anchors.fill: parent
-            spacing: 16
             visible: opacity > 0
             opacity: root.hasStore ? 1 : 0
             scale: root.hasStore ? 1 : 0.98
@@ -101,67 +109,84 @@ Item {
             Behavior on opacity { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
             Behavior on scale { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
 
-            FileInfoHeader {
-                objectName: "fileInfoHeader"
-                Layout.fillWidth: true
-                viewModel: root.viewModel
+            Loader {
+                anchors.fill: parent
+                active: root.analysisBuilt
 
-                onToggleQuality: root.viewModel.toggleQualityPanel()
-                onOpen: root.viewModel.presentOpenPanel()
-            }
+                sourceComponent: ColumnLayout {
+                    spacing: 16
 
-            ErrorBanner {
-                objectName: "errorBanner"
-                Layout.fillWidth: true
-                visible: root.isFailed && root.hasStore
-                message: root.viewModel.errorMessage
-            }
+                    FileInfoHeader {
+                        objectName: "fileInfoHeader"
+                        Layout.fillWidth: true
+                        viewModel: root.viewModel
 
-            Item {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.minimumHeight: 120
+                        onToggleQuality: root.viewModel.toggleQualityPanel()
+                        onOpen: root.viewModel.presentOpenPanel()
+                    }
 
-                Canvas.SpectrogramCanvas {
-                    id: canvas
+                    ErrorBanner {
+                        objectName: "errorBanner"
+                        Layout.fillWidth: true
+                        visible: root.isFailed && root.hasStore
+                        message: root.viewModel.errorMessage
+                    }
 
-                    objectName: "canvas"
-                    anchors.fill: parent
-                    viewModel: root.viewModel
+                    Item {
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.minimumHeight: 120
+
+                        Canvas.SpectrogramCanvas {
+                            id: canvas
+
+                            objectName: "canvas"
+                            anchors.fill: parent
+                            viewModel: root.viewModel
+                        }
+
+                        DropTargetHalo {
+                            anchors.fill: parent
+                            visible: root.isDropTargeted
+                            isTargeted: root.isDropTargeted
+                        }
+
+                        // At the plot's top-right corner, inside the legend column of the canvas.
+                        QualityVerdictCard {
+                            id: verdictCard
+
+                            readonly property bool shown: root.viewModel.hasQuality && root.viewModel.showsQualityPanel
+
+                            objectName: "verdictCard"
+                            anchors.top: parent.top
+                            anchors.right: parent.right
+                            anchors.topMargin: 12
+                            anchors.rightMargin: 72 + 12 - (1 - opacity) * 40
+                            width: implicitWidth
+                            visible: opacity > 0
+                            opacity: shown ? 1 : 0
+                            viewModel: root.viewModel
+
+                            Behavior on opacity { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
+
+                            onClose: root.viewModel.toggleQualityPanel()
+                        }
+                    }
+
+                    AnalysisControlsBar {
+                        objectName: "controlsBar"
+                        Layout.fillWidth: true
+                        viewModel: root.viewModel
+                    }
+
+                    // A picture of the settled window once the verdict card has come in, when the environment
+                    // asks for one.
+                    Timer {
+                        interval: 400
+                        running: windowCapture.requested && verdictCard.shown && verdictCard.opacity === 1
+                        onTriggered: windowCapture.capture(root)
+                    }
                 }
-
-                DropTargetHalo {
-                    anchors.fill: parent
-                    visible: root.isDropTargeted
-                    isTargeted: root.isDropTargeted
-                }
-
-                // At the plot's top-right corner, inside the legend column of the canvas.
-                QualityVerdictCard {
-                    id: verdictCard
-
-                    readonly property bool shown: root.viewModel.hasQuality && root.viewModel.showsQualityPanel
-
-                    objectName: "verdictCard"
-                    anchors.top: parent.top
-                    anchors.right: parent.right
-                    anchors.topMargin: 12
-                    anchors.rightMargin: 72 + 12 - (1 - opacity) * 40
-                    width: implicitWidth
-                    visible: opacity > 0
-                    opacity: shown ? 1 : 0
-                    viewModel: root.viewModel
-
-                    Behavior on opacity { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
-
-                    onClose: root.viewModel.toggleQualityPanel()
-                }
-            }
-
-            AnalysisControlsBar {
-                objectName: "controlsBar"
-                Layout.fillWidth: true
-                viewModel: root.viewModel
             }
         }
     }
@@ -202,13 +227,6 @@ Item {
 
     WindowCapture {
         id: windowCapture
-    }
-
-    // A picture of the settled window once the verdict card has come in, when the environment asks for one.
-    Timer {
-        interval: 400
-        running: windowCapture.requested && verdictCard.shown && verdictCard.opacity === 1
-        onTriggered: windowCapture.capture(root)
     }
 
     Shortcut {

@@ -113,6 +113,41 @@ class MainWindowDropTests : public QObject {
         QCOMPARE(analyses().back().file, other);
     }
 
+    // What the first frame does not show is built when first needed: the library window when asked for, the
+    // analysis layout (file header, picture, controls) when the first picture exists; it then stays.
+    void partsNotOnTheFirstFrameAreBuiltWhenFirstNeeded() {
+        QVERIFY(test->app->start());
+        window = test->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(!test->libraryWindow());
+        QVERIFY(window->findChild<QQuickItem*>("analysisLayout"));
+        QVERIFY(!window->findChild<QQuickItem*>("fileInfoHeader"));
+        QVERIFY(!window->findChild<QQuickItem*>("canvas"));
+
+        test->viewModel().open(makeFile("1ch-44100Hz-built.flac"));
+        AudioFileInfo info;
+        info.url = analyses().back().file;
+        info.codecName = "FLAC";
+        info.sampleRate = 44100.0;
+        info.channelCount = 1;
+        info.frameCount = 44100;
+        analyses().back().run->push(info);
+        QTRY_VERIFY(test->viewModel().info());
+        QVERIFY(!window->findChild<QQuickItem*>("fileInfoHeader")); // file facts alone are not a picture
+        analyses().back().run->push(SpectrogramLayout{48, 1025, 44100.0, 1.0});
+        QTRY_VERIFY(window->findChild<QQuickItem*>("analysisLayout")->isVisible());
+        for (const char* name : {"fileInfoHeader", "canvas", "controlsBar", "verdictCard"})
+            QVERIFY2(window->findChild<QQuickItem*>(name), name);
+
+        // Opening another file keeps the layout that was built.
+        QQuickItem* header = window->findChild<QQuickItem*>("fileInfoHeader");
+        test->viewModel().open(makeFile("1ch-44100Hz-next.flac"));
+        QCOMPARE(window->findChild<QQuickItem*>("fileInfoHeader"), header);
+        QVERIFY(!test->libraryWindow());
+        test->app->openWindow(TonaroApp::libraryWindow);
+        QVERIFY(test->libraryWindow());
+    }
+
     void windowsHaveTheirTitlesAndSizes() {
         QVERIFY(test->app->start());
         window = test->mainWindow();
