@@ -5,8 +5,9 @@
 # frame is swapped. Prints the median of every milestone, then "launch-ms median=… min=… max=…" for the
 # first frame. Usage: bench/launch.sh [BUILD_DIR] [FILE] [RUNS] (defaults: build, a generated 30-second
 # FLAC, 9). Needs a display (run it under xvfb-run -a -s "-screen 0 1600x1000x24" when there is none).
-# With LAUNCH_COMPARE="VAR=VALUE …" set, each run also launches the program with those variables added (the two
-# in turn, A B A B …), and the second variant's figures follow as "launch-ms-b …".
+# With LAUNCH_COMPARE="VAR=VALUE …" or LAUNCH_COMPARE_BUILD=OTHER_BUILD_DIR set, each run also launches the
+# program with those variables added, or OTHER_BUILD_DIR/tonaro (the two in turn, A B A B …), and the second
+# variant's figures follow as "launch-ms-b …".
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,7 +35,8 @@ file=$(realpath "$file")
 
 # One launch; its trace lines go to $work/<variant>/trace-N.txt. Fails when no first frame comes within 20 s.
 launch() { # run variant [VAR=VALUE …]
-    local run=$1 variant=$2
+    local run=$1 variant=$2 program=$program
+    [[ $variant == b && -n ${LAUNCH_COMPARE_BUILD:-} ]] && program=$LAUNCH_COMPARE_BUILD/tonaro
     shift 2
     local home=$work/home-$variant-$run trace=$work/$variant/trace-$run.txt
     mkdir -p "$home/runtime" "$home/config" "$home/data" "$work/$variant"
@@ -61,7 +63,7 @@ read -r -a compare <<<"${LAUNCH_COMPARE:-}"
 launch warmup a
 for ((run = 1; run <= runs; ++run)); do
     launch "$run" a
-    ((${#compare[@]} == 0)) || launch "$run" b "${compare[@]}"
+    ((${#compare[@]} == 0)) && [[ -z ${LAUNCH_COMPARE_BUILD:-} ]] || launch "$run" b "${compare[@]}"
 done
 
 # Median, minimum and maximum of each milestone over the counted runs, in the order the program printed them.
@@ -95,8 +97,8 @@ cat "$work/$1"/trace-[0-9]*.txt | awk -v suffix="$2" '
     }'
 }
 summary a ""
-if ((${#compare[@]} > 0)); then
-    echo "with ${compare[*]}:"
+if ((${#compare[@]} > 0)) || [[ -n ${LAUNCH_COMPARE_BUILD:-} ]]; then
+    echo "with ${LAUNCH_COMPARE_BUILD:+$LAUNCH_COMPARE_BUILD/tonaro }${compare[*]}:"
     summary b -b
 fi
 echo "load average $(cut -d' ' -f1-3 /proc/loadavg)"
