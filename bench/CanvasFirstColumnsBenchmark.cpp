@@ -6,8 +6,8 @@
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/bench/CanvasFirstColumnsBenchmark
 //
-// The last line is for scripts: canvas-first-columns ms=… columns-at-view-model-ms=… render-ms=… (the 10-minute
-// file's warm medians; render-ms is their difference).
+// The last line is for scripts: canvas-first-columns ms=… columns-at-view-model-ms=… render-ms=… (the
+// 10-minute file's warm medians; render-ms is their difference).
 
 #include "Tonaro/Export/PNGImageExporter.h"
 #include "Tonaro/Rendering/SpectrogramGLView.h"
@@ -249,8 +249,9 @@ int main(int argc, char* argv[]) {
             name, median(samples), *low, *high, median(arrivals));
         longMedians = {median(samples), median(arrivals)};
     }
-    std::printf("canvas-first-columns ms=%.1f columns-at-view-model-ms=%.1f render-ms=%.1f (10 min FLAC, warm "
-                "medians)\n",
-                longMedians[0], longMedians[1], longMedians[0] - longMedians[1]);
+    std::printf(
+        "canvas-first-columns ms=%.1f columns-at-view-model-ms=%.1f render-ms=%.1f (10 min FLAC, warm "
+        "medians)\n",
+        longMedians[0], longMedians[1], longMedians[0] - longMedians[1]);
     return 0;
 }

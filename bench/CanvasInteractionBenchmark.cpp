@@ -1,9 +1,9 @@
 // CPU spent by the spectrogram canvas (plot 1240 × 780) on a pointer move and on each frame of a palette
 // cross-fade, with the real engine's picture of a generated 60 s FLAC. CPU is the whole process's
-// (CLOCK_PROCESS_CPUTIME_ID: main thread, render thread and the software rasteriser's threads), read when each
-// frame's buffer is swapped. Also counts how often the GPU picture itself was redrawn. Run under an X server;
-// LIBGL_ALWAYS_SOFTWARE=1 is set, so Mesa's software rasteriser draws. Targets: ≤ 5 ms per pointer move
-// without redrawing the picture, ≤ 16 ms per cross-fade frame.
+// (CLOCK_PROCESS_CPUTIME_ID: main thread, render thread and the software rasteriser's threads), read when
+// each frame's buffer is swapped. Also counts how often the GPU picture itself was redrawn. Run under an X
+// server; LIBGL_ALWAYS_SOFTWARE=1 is set, so Mesa's software rasteriser draws. Targets: ≤ 5 ms per pointer
+// move without redrawing the picture, ≤ 16 ms per cross-fade frame.
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/bench/CanvasInteractionBenchmark
 //
@@ -74,8 +74,8 @@ bool makeFLAC(const QString& path, int seconds) {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-                  QStringLiteral("anoisesrc=d=%1:c=pink:r=44100:a=0.3").arg(seconds), "-ac", "2", "-sample_fmt",
-                  "s16", "-c:a", "flac", path});
+                  QStringLiteral("anoisesrc=d=%1:c=pink:r=44100:a=0.3").arg(seconds), "-ac", "2",
+                  "-sample_fmt", "s16", "-c:a", "flac", path});
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
            ffmpeg.exitCode() == 0;
 }
@@ -209,10 +209,12 @@ int main(int argc, char* argv[]) {
         settle(frames, 0.05);
     }
     const int hoverRedraws = picture->renderedFrames() - redrawsBefore;
-    std::printf("pointer move: CPU median %.2f ms over %zu moves; picture redrawn %d times (target ≤ 5 ms, 0)\n",
-                median(hover), hover.size(), hoverRedraws);
+    std::printf(
+        "pointer move: CPU median %.2f ms over %zu moves; picture redrawn %d times (target ≤ 5 ms, 0)\n",
+        median(hover), hover.size(), hoverRedraws);
 
-    // Palette changes: CPU of each frame of the cross-fade (from the change to the first swap, then swap to swap).
+    // Palette changes: CPU of each frame of the cross-fade (from the change to the first swap, then swap to
+    // swap).
     std::vector<double> fadeFrames;
     std::vector<double> perChange;
     std::vector<double> framesPerChange;
@@ -234,9 +236,10 @@ int main(int argc, char* argv[]) {
         framesPerChange.push_back(double(stamps.size()));
     }
     const double fadeMax = fadeFrames.empty() ? 0.0 : *std::max_element(fadeFrames.begin(), fadeFrames.end());
-    std::printf("palette cross-fade: CPU per frame median %.2f ms, max %.2f ms; %.0f frames and %.1f ms CPU per "
-                "change (median of %zu changes; target ≤ 16 ms per frame)\n",
-                median(fadeFrames), fadeMax, median(framesPerChange), median(perChange), perChange.size());
+    std::printf(
+        "palette cross-fade: CPU per frame median %.2f ms, max %.2f ms; %.0f frames and %.1f ms CPU per "
+        "change (median of %zu changes; target ≤ 16 ms per frame)\n",
+        median(fadeFrames), fadeMax, median(framesPerChange), median(perChange), perChange.size());
     std::printf("canvas-interaction hover-cpu-ms=%.2f hover-picture-redraws=%d crossfade-frame-cpu-ms=%.2f "
                 "crossfade-frame-cpu-ms-max=%.2f crossfade-cpu-ms-per-change=%.1f\n",
                 median(hover), hoverRedraws, median(fadeFrames), fadeMax, median(perChange));

@@ -1,8 +1,8 @@
-// Frame time of the OpenGL spectrogram renderer at 1240 × 780 with a 4096 × 1025 store (whole view, zoomed and
-// during a palette cross-fade), the time to upload one 24-column chunk, and the first frame of a new store of
-// the program's overview size (1024 × 1025) holding one chunk. Run under an X server (xvfb-run) for OpenGL,
-// with LIBGL_ALWAYS_SOFTWARE=1 for Mesa's software rasteriser. An optional argument names another fragment
-// stage to measure.
+// Frame time of the OpenGL spectrogram renderer at 1240 × 780 with a 4096 × 1025 store (whole view, zoomed
+// and during a palette cross-fade), the time to upload one 24-column chunk, and the first frame of a new
+// store of the program's overview size (1024 × 1025) holding one chunk. Run under an X server (xvfb-run) for
+// OpenGL, with LIBGL_ALWAYS_SOFTWARE=1 for Mesa's software rasteriser. An optional argument names another
+// fragment stage to measure.
 //
 // The last line is for scripts: renderer frame-ms=… zoomed-frame-ms=… crossfade-frame-ms=…
 // first-frame-ms=… (medians).

@@ -129,8 +129,8 @@ std::unique_ptr<SpectrogramRenderer> SpectrogramRenderer::create(Options options
     try {
         const QByteArray vertexSource =
             options.vertexSource ? QByteArray(options.vertexSource) : SpectrogramShaders::spectrogramVertex();
-        const QByteArray fragmentSource =
-            options.fragmentSource ? QByteArray(options.fragmentSource) : SpectrogramShaders::spectrogramFragment();
+        const QByteArray fragmentSource = options.fragmentSource ? QByteArray(options.fragmentSource)
+                                                                 : SpectrogramShaders::spectrogramFragment();
         for (size_t part = 0; part < renderer->programs_.size(); ++part)
             renderer->programs_[part] = linkProgram(
                 gl, vertexSource.constData(), partSource(fragmentSource, static_cast<int>(part)).constData());
@@ -150,7 +150,7 @@ std::unique_ptr<SpectrogramRenderer> SpectrogramRenderer::create(Options options
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 256, 1, 0, GL_RGBA, GL_FLOAT, nullptr);
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     gl.glBindTexture(GL_TEXTURE_2D, 0);
     gl.glBindBuffer(GL_UNIFORM_BUFFER, renderer->parameterBuffer_.name());
     gl.glBufferData(GL_UNIFORM_BUFFER, sizeof(Parameters), nullptr, GL_DYNAMIC_DRAW);
@@ -340,9 +340,10 @@ void SpectrogramRenderer::draw(int width, int height) {
     gl_.glDisable(GL_SCISSOR_TEST);
     gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl_.glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    gl_.glClear(GL_COLOR_BUFFER_BIT);
-    if (!state_)
+    if (!state_) {
+        gl_.glClear(GL_COLOR_BUFFER_BIT);
         return;
+    }
 
     const Parameters parameters = this->parameters();
     if (transitionStart_ && parameters.paletteMix >= 1.0f) {
@@ -351,8 +352,11 @@ void SpectrogramRenderer::draw(int width, int height) {
         paletteAPalette_ = paletteBPalette_;
         transitionStart_.reset();
     }
-    if (!overviewUploader_.texture() || !paletteA_ || !paletteB_)
+    if (!overviewUploader_.texture() || !paletteA_ || !paletteB_) {
+        gl_.glClear(GL_COLOR_BUFFER_BIT);
         return;
+    }
+    // The strips below draw every pixel once, so the view is not cleared first.
 
     updateMixedPalette(parameters.paletteMix);
 

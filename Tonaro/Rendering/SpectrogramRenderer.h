@@ -72,8 +72,8 @@ class SpectrogramRenderer {
     void apply(const SpectrogramRenderState& state);
     // Uploads the columns that arrived since the last update. Reads the stores, like apply.
     void updateTextures();
-    // Clears the bound framebuffer to transparent and draws one frame of `width` × `height` pixels. Ends a
-    // finished cross-fade. Does not read the stores.
+    // Draws one frame of `width` × `height` pixels into the bound framebuffer, writing every pixel
+    // (transparent where there is no picture). Ends a finished cross-fade. Does not read the stores.
     void draw(int width, int height);
 
     // True when nothing moves: not analysing and no cross-fade running. A running view must be redrawn every
@@ -97,10 +97,10 @@ class SpectrogramRenderer {
 
     // The 256 × 1 RGBA8 texels of a palette: integer part of clamp(channel, 0, 1) × 255, alpha 255.
     static std::vector<uint8_t> paletteTexels(SpectrogramPalette palette);
-    // The 256 × 4 floats the fragment stage reads: each channel of `from` and `to` as a fraction of 255, mixed
-    // as GLSL's mix does: from · (1 − amount) + to · amount.
-    static std::vector<float> mixedPaletteTexels(const std::vector<uint8_t>& from, const std::vector<uint8_t>& to,
-                                                 float amount);
+    // The 256 × 4 channels of the palette the fragment stage reads, as fractions: each channel of `from` and
+    // `to` as a fraction of 255, mixed as GLSL's mix does: from · (1 − amount) + to · amount.
+    static std::vector<float> mixedPaletteTexels(const std::vector<uint8_t>& from,
+                                                 const std::vector<uint8_t>& to, float amount);
 
     // What a strip of the view shows; each has its own fragment program.
     enum class Part { any, overview, detail, pending };
@@ -111,9 +111,9 @@ class SpectrogramRenderer {
         Part part = Part::any;
         friend bool operator==(const Strip&, const Strip&) = default;
     };
-    // The strips covering a view `width` pixels wide, left to right. A column gets a specialised part only when
-    // its pixel centre lies clearly inside that part's span; columns on a boundary, where the fragment stage's
-    // single precision might decide otherwise, get `any`, the complete rule.
+    // The strips covering a view `width` pixels wide, left to right. A column gets a specialised part only
+    // when its pixel centre lies clearly inside that part's span; columns on a boundary, where the fragment
+    // stage's single precision might decide otherwise, get `any`, the complete rule.
     static std::vector<Strip> strips(const Parameters& parameters, int width);
 
   private:

@@ -9,7 +9,7 @@ namespace tonaro::SpectrogramShaders {
 // four-vertex triangle strip, no vertex buffer); the fragment stage maps each pixel through the viewport, the
 // frequency scale, the decibel range and the mixed palette, and is compiled once per part of the view (its
 // SPECTROGRAM_PART). Its parameters are the 64-byte std140 block "SpectrogramParameters" (binding 0); textures:
-// unit 0 overview magnitudes, 1 the mixed palette (256 × 1 RGBA floats), 2 detail magnitudes.
+// unit 0 overview magnitudes, 1 the mixed palette (256 × 1 RGBA), 2 detail magnitudes.
 QByteArray spectrogramVertex();
 QByteArray spectrogramFragment();
 

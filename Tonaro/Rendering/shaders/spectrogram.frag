@@ -30,7 +30,7 @@ layout(std140) uniform SpectrogramParameters {
 
 uniform sampler2D overviewMagnitudes;
 uniform sampler2D detailMagnitudes;
-// 256 × 1 RGBA floats: the two palettes already mixed by paletteMix, so each pixel reads one entry.
+// 256 × 1 RGBA: the two palettes already mixed by paletteMix, so each pixel reads one entry.
 uniform sampler2D palette;
 
 // Scale position (0…1) to a fraction of the Nyquist frequency: s itself on the linear scale, m·(1/m)^s on the

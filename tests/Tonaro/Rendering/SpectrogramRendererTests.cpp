@@ -352,11 +352,10 @@ class SpectrogramRendererTests : public QObject {
         const PictureDifference difference =
             comparePictures(referencePicture(state, width, height), picture, pictureTolerance::renderer);
         QCOMPARE(difference.compared, width * height);
-        QVERIFY2(difference.withinAllowance(),
-                 qPrintable(QString("%1 of %2 pixels differ, largest %3")
-                                .arg(difference.differing)
-                                .arg(difference.compared)
-                                .arg(difference.largest)));
+        QVERIFY2(difference.withinAllowance(), qPrintable(QString("%1 of %2 pixels differ, largest %3")
+                                                              .arg(difference.differing)
+                                                              .arg(difference.compared)
+                                                              .arg(difference.largest)));
     }
 
     // Each pixel column is drawn by the program made for what it shows; a column whose centre lies on a
@@ -428,11 +427,10 @@ class SpectrogramRendererTests : public QObject {
             comparePictures(referencePicture(state, width, height), picture, pictureTolerance::renderer);
         // Analysed: the overview up to 2/3 of the duration, which is 0.1 … 0.667 of the 0.1 … 0.9 view.
         QVERIFY(std::abs(difference.compared - int(width * (2.0 / 3.0 - 0.1) / 0.8) * height) <= height);
-        QVERIFY2(difference.withinAllowance(),
-                 qPrintable(QString("%1 of %2 pixels differ, largest %3")
-                                .arg(difference.differing)
-                                .arg(difference.compared)
-                                .arg(difference.largest)));
+        QVERIFY2(difference.withinAllowance(), qPrintable(QString("%1 of %2 pixels differ, largest %3")
+                                                              .arg(difference.differing)
+                                                              .arg(difference.compared)
+                                                              .arg(difference.largest)));
         for (int y : {0, height / 2, height - 1})
             QCOMPARE(qAlpha(rawAlpha_.pixel(width - 5, y)), int(0.35 * 255 + 0.5));
     }
@@ -453,16 +451,16 @@ class SpectrogramRendererTests : public QObject {
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 48; ++x) {
                 const QRgb a = from.pixel(x, y), b = to.pixel(x, y);
-                expected.setPixel(x, y,
-                                  qRgb((qRed(a) + qRed(b)) / 2, (qGreen(a) + qGreen(b)) / 2, (qBlue(a) + qBlue(b)) / 2));
+                expected.setPixel(
+                    x, y,
+                    qRgb((qRed(a) + qRed(b)) / 2, (qGreen(a) + qGreen(b)) / 2, (qBlue(a) + qBlue(b)) / 2));
             }
         const PictureDifference difference = comparePictures(expected, picture, pictureTolerance::renderer);
         QCOMPARE(difference.compared, 48 * 32);
-        QVERIFY2(difference.withinAllowance(),
-                 qPrintable(QString("%1 of %2 pixels differ, largest %3")
-                                .arg(difference.differing)
-                                .arg(difference.compared)
-                                .arg(difference.largest)));
+        QVERIFY2(difference.withinAllowance(), qPrintable(QString("%1 of %2 pixels differ, largest %3")
+                                                              .arg(difference.differing)
+                                                              .arg(difference.compared)
+                                                              .arg(difference.largest)));
         // The two palettes differ enough that a picture of either one alone would fail.
         QVERIFY(!comparePictures(from, picture, pictureTolerance::renderer).withinAllowance());
         QVERIFY(!comparePictures(to, picture, pictureTolerance::renderer).withinAllowance());

@@ -327,7 +327,8 @@ class SpectrogramCanvasTests : public QObject {
     // readout, never the GPU picture under them.
     void hoverMovesTheOverlaysWithoutRedrawingThePicture() {
         openScripted();
-        run->push(AnalysisResult{info44k(10.0), viewModel->store()->spectrogram(), reportWithCutoff(16000.0)});
+        run->push(
+            AnalysisResult{info44k(10.0), viewModel->store()->spectrogram(), reportWithCutoff(16000.0)});
         run->finish();
         QTRY_VERIFY(viewModel->phase().kind == SpectrogramViewModel::PhaseKind::ready);
         auto* picture = canvas->findChild<SpectrogramGLView*>(QStringLiteral("spectrogramView"));
