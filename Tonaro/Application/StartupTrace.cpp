@@ -79,7 +79,8 @@ std::optional<double> StartupTrace::processStartSeconds(std::string_view statTex
     return std::nullopt;
 }
 
-std::string StartupTrace::line(double elapsedMilliseconds, double cpuMilliseconds, std::string_view milestone) {
+std::string StartupTrace::line(double elapsedMilliseconds, double cpuMilliseconds,
+                               std::string_view milestone) {
     char numbers[64];
     std::snprintf(numbers, sizeof numbers, "%.1f ms cpu %.1f ms ", elapsedMilliseconds, cpuMilliseconds);
     return "tonaro-startup: " + std::string(numbers) + std::string(milestone) + "\n";

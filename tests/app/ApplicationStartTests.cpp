@@ -114,7 +114,8 @@ class ApplicationStartTests : public QObject {
             if (const QRegularExpressionMatch match = pattern.match(line); match.hasMatch())
                 milestones << match.captured(1);
         }
-        // Showing the window may wait for its first frame, so "main window shown" is placed after its creation.
+        // Showing the window may wait for its first frame, so "main window shown" is placed after its
+        // creation.
         QStringList shown = milestones;
         QCOMPARE(shown.removeAll("main window shown"), qsizetype(1));
         QCOMPARE(shown, (QStringList{"main entered", "application made", "single instance settled",

@@ -4,7 +4,6 @@
 
 #include <QTest>
 
-
 using namespace tonaro;
 using namespace tonaro::testing;
 
