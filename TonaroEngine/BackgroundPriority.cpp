@@ -22,7 +22,8 @@ void lowerCurrentThreadPriority(const Logger& logger) {
     sched_param parameters{};
     parameters.sched_priority = 0;
     if (sched_setscheduler(thread, SCHED_BATCH, &parameters) != 0)
-        logger.debug("No se pudo pasar el hilo a planificación por lotes: %{public}s", {std::strerror(errno)});
+        logger.debug("No se pudo pasar el hilo a planificación por lotes: %{public}s",
+                     {std::strerror(errno)});
 }
 
 } // namespace tonaro

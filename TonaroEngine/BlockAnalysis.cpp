@@ -10,8 +10,8 @@ namespace tonaro {
 BlockAnalysis::BlockAnalysis(std::unique_ptr<SpectrogramBuilder> builder, const ChannelSelection& channel,
                              bool scanBitDepth, int64_t framesToAnalyse, int64_t blockCapacity,
                              std::vector<float>& mono, const std::function<void(AnalysisEvent)>& emit)
-    : builder_(std::move(builder)), channel_(channel),
-      framesToAnalyse_(framesToAnalyse), mono_(mono), emit_(emit) {
+    : builder_(std::move(builder)), channel_(channel), framesToAnalyse_(framesToAnalyse), mono_(mono),
+      emit_(emit) {
     if (scanBitDepth)
         bitDepthAnalyzer_.emplace();
     if (mono_.size() < static_cast<size_t>(blockCapacity))

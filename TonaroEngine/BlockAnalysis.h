@@ -15,7 +15,8 @@
 namespace tonaro {
 
 // The per-block work of one analysis, whichever thread decoded the block: bit-depth scan, channel mix,
-// transform, chunk delivery into the spectrogram and to `emit`, and progress. Blocks must arrive in file order.
+// transform, chunk delivery into the spectrogram and to `emit`, and progress. Blocks must arrive in file
+// order.
 class BlockAnalysis {
   public:
     // `emit` may be empty (no event is made, the spectrogram is still filled); it must outlive this object.

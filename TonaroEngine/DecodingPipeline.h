@@ -42,10 +42,10 @@ class DecodingPipeline {
     const uint64_t wakeAfter_; // blocks ready before a waiting consumer is woken (unless decoding ended)
 
     std::mutex mutex_;
-    std::condition_variable blockReady_;   // the consumer waits here
+    std::condition_variable blockReady_;    // the consumer waits here
     std::condition_variable_any blockFree_; // the decoder waits here, or for its stop request
-    uint64_t filled_ = 0; // blocks the decoder has filled since the start
-    uint64_t taken_ = 0;    // blocks handed to the consumer
+    uint64_t filled_ = 0;                   // blocks the decoder has filled since the start
+    uint64_t taken_ = 0;                    // blocks handed to the consumer
     uint64_t released_ = 0; // blocks the consumer has handed back (all taken ones but the last in use)
     bool ended_ = false;
     bool consumerWaiting_ = false;

@@ -64,8 +64,8 @@ TEST(BatchWorkerTests, ItemsMatchTheSequentialAnalysisOfEachFile) {
         const char* name;
         int channels;
         double seconds;
-    } files[] = {{"a.wav", 2, 1.3}, {"b.flac", 2, 0.9}, {"c.wav", 1, 0.02}, {"d.flac", 6, 0.8},
-                 {"e.wav", 2, 0.371}, {"f.flac", 1, 1.1}};
+    } files[] = {{"a.wav", 2, 1.3},  {"b.flac", 2, 0.9},  {"c.wav", 1, 0.02},
+                 {"d.flac", 6, 0.8}, {"e.wav", 2, 0.371}, {"f.flac", 1, 1.1}};
     for (const auto& f : files) {
         const fs::path path = root / f.name;
         const TestSignal signal = sweepSignal(44100, f.seconds, f.channels);
@@ -81,7 +81,8 @@ TEST(BatchWorkerTests, ItemsMatchTheSequentialAnalysisOfEachFile) {
 
     for (Strategy perFile : {Strategy::sequential, Strategy::pipelined}) {
         for (int64_t width : {1, 2, 3}) {
-            SCOPED_TRACE(::testing::Message() << "width " << width << ", pipelined " << (perFile == Strategy::pipelined));
+            SCOPED_TRACE(::testing::Message()
+                         << "width " << width << ", pipelined " << (perFile == Strategy::pipelined));
             AnalysisEngine engine(AnalysisEngine().registry, width);
             engine.batchFileStrategy = perFile;
             BatchRun run = drain(engine.analyzeLibrary({root.path()}));
@@ -117,7 +118,8 @@ struct ThreadNotes {
     std::set<pid_t> threads;
 };
 
-AnalysisEngine endlessEngine(int64_t width, std::shared_ptr<ThreadNotes> notes, std::shared_ptr<DecoderLog> log) {
+AnalysisEngine endlessEngine(int64_t width, std::shared_ptr<ThreadNotes> notes,
+                             std::shared_ptr<DecoderLog> log) {
     auto provider = std::make_shared<FakeProvider>(
         std::set<std::string>{"wav"}, [notes, log](const fs::path& url, int64_t) {
             FakeDecoderScript script;

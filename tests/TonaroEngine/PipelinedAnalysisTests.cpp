@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <mutex>
 #include <set>
@@ -77,7 +76,8 @@ struct FileCase {
 
 TEST(PipelinedAnalysisTests, RealFilesGiveTheSequentialEventsAndResultExactly) {
     const FileCase cases[] = {
-        {"odd length over several blocks", "wav", 2, 5 * AnalysisEngine::readBlockFrames + 4097, std::nullopt},
+        {"odd length over several blocks", "wav", 2, 5 * AnalysisEngine::readBlockFrames + 4097,
+         std::nullopt},
         {"odd length flac", "flac", 2, 3 * AnalysisEngine::readBlockFrames + 1234 + 1, std::nullopt},
         {"shorter than one window", "wav", 2, 1000, std::nullopt},
         {"shorter than one window flac", "flac", 1, 777, std::nullopt},
@@ -271,7 +271,8 @@ TEST_F(ScriptedDecoderTests, AConsumerThatThrowsLeavesNoThreadBehind) {
 
 TEST_F(ScriptedDecoderTests, ADecoderFailingMidFileFailsWithItsErrorAfterTheSameEvents) {
     const int64_t frames = 10 * AnalysisEngine::readBlockFrames;
-    for (int64_t failAt : {int64_t{0}, 3 * AnalysisEngine::readBlockFrames, 9 * AnalysisEngine::readBlockFrames}) {
+    for (int64_t failAt :
+         {int64_t{0}, 3 * AnalysisEngine::readBlockFrames, 9 * AnalysisEngine::readBlockFrames}) {
         SCOPED_TRACE(failAt);
         FakeDecoderScript failing = script(frames, frames);
         failing.failAtFrame = failAt;
