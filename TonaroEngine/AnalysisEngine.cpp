@@ -140,7 +140,8 @@ AnalysisEngine::MeasuredResult AnalysisEngine::runMeasured(const std::filesystem
                                                            const std::function<void(AnalysisEvent)>& emit,
                                                            const std::function<bool()>& isCancelled,
                                                            bool measureCutoffOfRange) const {
-    return runMeasuredWith(file, settings, emit, isCancelled, measureCutoffOfRange, singleFileStrategy, nullptr);
+    return runMeasuredWith(file, settings, emit, isCancelled, measureCutoffOfRange, singleFileStrategy,
+                           nullptr);
 }
 
 AnalysisEngine::MeasuredResult
@@ -195,8 +196,8 @@ AnalysisEngine::runMeasuredWith(const std::filesystem::path& file, const Spectro
     AnalysisWorkspace ownWorkspace;
     AnalysisWorkspace& buffers = workspace ? *workspace : ownWorkspace;
     BlockAnalysis analysis(std::move(builder), settings.channel.resolved(info.channelCount),
-                           info.isLossless && info.bitsPerSample.has_value(), framesToAnalyse, readBlockFrames,
-                           buffers.mono, emit);
+                           info.isLossless && info.bitsPerSample.has_value(), framesToAnalyse,
+                           readBlockFrames, buffers.mono, emit);
 
     checkCancellation();
     const FrameSpan span{firstFrame, lastFrame};
@@ -293,7 +294,8 @@ BatchAnalysisItem AnalysisEngine::analyzeOne(const std::filesystem::path& file,
                                              AnalysisWorkspace& workspace) const {
     try {
         AnalysisResult result =
-            runMeasuredWith(file, batchSettings(), {}, isCancelled, false, batchFileStrategy, &workspace).result;
+            runMeasuredWith(file, batchSettings(), {}, isCancelled, false, batchFileStrategy, &workspace)
+                .result;
         return {file, BatchAnalysisItem::Analyzed{std::move(result.info), std::move(result.quality)}};
     } catch (const TonaroError& error) {
         return {file, error};
