@@ -182,7 +182,10 @@ TEST(BatchWorkerTests, WorkersRunBelowTheCallersPriorityAndCancellingLeavesNoneB
         std::lock_guard lock(notes->mutex);
         EXPECT_EQ(notes->threads.size(), 3u);
         EXPECT_EQ(notes->niceValues, std::set<int>{std::min(19, callerNice + 10)});
-        EXPECT_EQ(notes->policies, std::set<int>{SCHED_BATCH});
+        // From the normal policy the switch needs no privilege; a caller already under another one may keep
+        // it.
+        if (callerPolicy == SCHED_OTHER)
+            EXPECT_EQ(notes->policies, std::set<int>{SCHED_BATCH});
     }
     // The caller's own thread is left as it was.
     EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), callerNice);
