@@ -131,9 +131,11 @@ std::unique_ptr<SpectrogramRenderer> SpectrogramRenderer::create(Options options
             options.vertexSource ? QByteArray(options.vertexSource) : SpectrogramShaders::spectrogramVertex();
         const QByteArray fragmentSource = options.fragmentSource ? QByteArray(options.fragmentSource)
                                                                  : SpectrogramShaders::spectrogramFragment();
-        for (size_t part = 0; part < renderer->programs_.size(); ++part)
-            renderer->programs_[part] = linkProgram(
-                gl, vertexSource.constData(), partSource(fragmentSource, static_cast<int>(part)).constData());
+        // The complete rule now, which proves the sources; the other parts when a frame first needs them.
+        renderer->programs_[0] =
+            linkProgram(gl, vertexSource.constData(), partSource(fragmentSource, 0).constData());
+        renderer->vertexSource_ = vertexSource;
+        renderer->fragmentSource_ = fragmentSource;
     } catch (const std::runtime_error& error) {
         logger.error(pipelineFailure, {error.what()});
         return nullptr;
@@ -215,6 +217,21 @@ void SpectrogramRenderer::updateMixedPalette(float amount) {
                         texels.data());
     gl_.glBindTexture(GL_TEXTURE_2D, 0);
     mixedPaletteKey_ = key;
+}
+
+GLuint SpectrogramRenderer::program(Part part) {
+    GLObject& program = programs_[static_cast<size_t>(part)];
+    if (!program && !failedParts_[static_cast<size_t>(part)]) {
+        try {
+            program = linkProgram(gl_, vertexSource_.constData(),
+                                  partSource(fragmentSource_, static_cast<int>(part)).constData());
+        } catch (const std::runtime_error& error) {
+            // The complete rule draws every part correctly, only slower.
+            logger_.error(pipelineFailure, {error.what()});
+            failedParts_[static_cast<size_t>(part)] = true;
+        }
+    }
+    return program ? program.name() : programs_[0].name();
 }
 
 std::vector<SpectrogramRenderer::Strip> SpectrogramRenderer::strips(const Parameters& parameters, int width) {
@@ -384,7 +401,7 @@ void SpectrogramRenderer::draw(int width, int height) {
     gl_.glBindVertexArray(vertexArray_.name());
     for (const Strip& strip : strips(parameters, width)) {
         gl_.glScissor(strip.x, 0, strip.width, height);
-        gl_.glUseProgram(programs_[static_cast<size_t>(strip.part)].name());
+        gl_.glUseProgram(program(strip.part));
         gl_.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
 

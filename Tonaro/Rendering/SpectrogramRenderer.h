@@ -120,12 +120,17 @@ class SpectrogramRenderer {
     SpectrogramRenderer(QOpenGLExtraFunctions& gl, Clock clock, Logger logger);
     std::shared_ptr<GLObject> makePaletteTexture(SpectrogramPalette palette);
     void updateMixedPalette(float amount);
+    // The program of a part, linked on first use; the complete rule's when that part's cannot be made.
+    GLuint program(Part part);
     double now() const { return clock_(); }
 
     QOpenGLExtraFunctions& gl_;
     Clock clock_;
     Logger logger_;
-    std::array<GLObject, 4> programs_; // indexed by Part
+    std::array<GLObject, 4> programs_; // indexed by Part; made when first drawn with, except `any`
+    std::array<bool, 4> failedParts_{};
+    QByteArray vertexSource_;
+    QByteArray fragmentSource_;
     GLObject vertexArray_;
     GLObject parameterBuffer_;
     GLObject magnitudeSampler_;

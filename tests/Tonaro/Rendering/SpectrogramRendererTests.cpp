@@ -1,4 +1,5 @@
 #include "Tonaro/Rendering/SpectrogramRenderer.h"
+#include "Tonaro/Rendering/SpectrogramShaders.h"
 #include "support/CapturingLogSink.h"
 #include "support/SpectrogramPictureReference.h"
 
@@ -484,6 +485,28 @@ class SpectrogramRendererTests : public QObject {
         QCOMPARE(sink->lines.size(), size_t(1));
         QCOMPARE(sink->lines[0].level, LogLevel::error);
         QCOMPARE(sink->lines[0].category, std::string("Rendering"));
+        QVERIFY(
+            sink->lines[0].message.starts_with("No se pudo crear el pipeline: la etapa spectrogramFragment"));
+    }
+
+    // A part whose program cannot be made is drawn by the complete rule: the same picture, one error line.
+    void partThatDoesNotCompileFallsBackToTheCompleteRule() {
+        auto sink = std::make_shared<CapturingLogSink>();
+        const QByteArray source = SpectrogramShaders::spectrogramFragment() +
+                                  "#if SPECTROGRAM_PART == 1\nthis is not glsl\n#endif\n";
+        ManualClock clock;
+        auto renderer = SpectrogramRenderer::create(
+            {.clock = clock.function(), .logSink = sink, .fragmentSource = source.constData()});
+        QVERIFY(renderer);
+        QVERIFY(sink->lines.empty());
+        const auto state = stateWith(makeStore(1, 40, 16, 40), SpectrogramPalette::aurora);
+        renderer->apply(state);
+        for (int frame = 0; frame < 2; ++frame) {
+            const QImage picture = drawFrame(*renderer, 40, 16);
+            QVERIFY(comparePictures(referencePicture(state, 40, 16), picture, pictureTolerance::renderer)
+                        .withinAllowance());
+        }
+        QCOMPARE(sink->lines.size(), size_t(1));
         QVERIFY(
             sink->lines[0].message.starts_with("No se pudo crear el pipeline: la etapa spectrogramFragment"));
     }
