@@ -9,6 +9,7 @@
 // The last line is for scripts: canvas-first-columns ms=… columns-at-view-model-ms=… render-ms=… (the
 // 10-minute file's warm medians; render-ms is their difference).
 
+#include "CanvasBenchmarkServices.h"
 #include "Tonaro/Export/PNGImageExporter.h"
 #include "Tonaro/Rendering/SpectrogramGLView.h"
 #include "Tonaro/Spectrogram/SpectrogramViewModel.h"
@@ -38,36 +39,10 @@ Q_IMPORT_QML_PLUGIN(Tonaro_ComponentsPlugin)
 Q_IMPORT_QML_PLUGIN(Tonaro_Screens_Spectrogram_CanvasPlugin)
 
 using namespace tonaro;
+using namespace tonaro::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-class NoFilePicker : public FilePicking {
-  public:
-    void chooseAudioFile(const std::set<std::string>&, LocationCompletion completion) override {
-        completion(std::nullopt);
-    }
-    void chooseSpectrogramDestination(const QString&, LocationCompletion completion) override {
-        completion(std::nullopt);
-    }
-    void chooseReportDestination(const QString&, LocationCompletion completion) override {
-        completion(std::nullopt);
-    }
-    void chooseFolders(LocationsCompletion completion) override { completion({}); }
-};
-
-class MemoryPreferences : public PreferencesStoring {
-  public:
-    UserPreferences load() override { return {}; }
-    void save(const UserPreferences&) override {}
-};
-
-class NoRecentFiles : public RecentFilesStoring {
-  public:
-    std::vector<std::filesystem::path> recentURLs() const override { return {}; }
-    void noteOpened(const std::filesystem::path&) override {}
-    void clear() override {}
-};
 
 bool makeFLAC(const QString& path, int seconds) {
     const QString noise = QStringLiteral("anoisesrc=d=%1:c=pink:r=44100:a=0.3:s=%2");

@@ -10,6 +10,7 @@
 // The last line is for scripts: canvas-interaction hover-cpu-ms=… hover-picture-redraws=…
 // crossfade-frame-cpu-ms=… (median) crossfade-frame-cpu-ms-max=… crossfade-cpu-ms-per-change=…
 
+#include "CanvasBenchmarkServices.h"
 #include "Tonaro/Export/PNGImageExporter.h"
 #include "Tonaro/Rendering/SpectrogramGLView.h"
 #include "Tonaro/Spectrogram/SpectrogramViewModel.h"
@@ -39,36 +40,10 @@ Q_IMPORT_QML_PLUGIN(Tonaro_ComponentsPlugin)
 Q_IMPORT_QML_PLUGIN(Tonaro_Screens_Spectrogram_CanvasPlugin)
 
 using namespace tonaro;
+using namespace tonaro::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-class NoFilePicker : public FilePicking {
-  public:
-    void chooseAudioFile(const std::set<std::string>&, LocationCompletion completion) override {
-        completion(std::nullopt);
-    }
-    void chooseSpectrogramDestination(const QString&, LocationCompletion completion) override {
-        completion(std::nullopt);
-    }
-    void chooseReportDestination(const QString&, LocationCompletion completion) override {
-        completion(std::nullopt);
-    }
-    void chooseFolders(LocationsCompletion completion) override { completion({}); }
-};
-
-class MemoryPreferences : public PreferencesStoring {
-  public:
-    UserPreferences load() override { return {}; }
-    void save(const UserPreferences&) override {}
-};
-
-class NoRecentFiles : public RecentFilesStoring {
-  public:
-    std::vector<std::filesystem::path> recentURLs() const override { return {}; }
-    void noteOpened(const std::filesystem::path&) override {}
-    void clear() override {}
-};
 
 bool makeFLAC(const QString& path, int seconds) {
     QProcess ffmpeg;
