@@ -3,7 +3,8 @@
 # (A B A B …) in one run of this script and reports the median of the pair-by-pair ratios, so a machine whose
 # speed drifts affects both sides alike. Usage: bench/run.sh [BUILD_DIR] [RUNS] (defaults: build, 7).
 # Needs ffmpeg, sox, xargs and /usr/bin/time; the GPU and launch figures need an X server (or xvfb-run) and the
-# benchmark targets built (cmake --build BUILD_DIR --target SpectrogramRendererBenchmark tonaro).
+# benchmark targets built (cmake --build BUILD_DIR --target SpectrogramRendererBenchmark
+# CanvasInteractionBenchmark tonaro); they draw with the software rasteriser.
 # Fixtures go to a temporary folder that is removed at the end.
 set -euo pipefail
 
@@ -91,22 +92,28 @@ display_run() {
     else return 1; fi
 }
 field() { # line key → value of key=value in that line
-    sed -n "s/.*\\b$2=\\([^ ]*\\).*/\\1/p" <<<"$1" | head -n 1
+    tr ' ' '\n' <<<"$1" | sed -n "s/^$2=//p" | head -n 1
 }
 
-frame_ms=n/a; fade_ms=n/a; hover_ms=n/a; launch_ms=n/a
-renderer=$build/bench/SpectrogramRendererBenchmark
-if [[ -x $renderer ]] && out=$(display_run "$renderer" 2>/dev/null); then
-    frame_ms=$(field "$(grep '^frame-ms' <<<"$out")" median || true)
-    fade_ms=$(field "$(grep '^crossfade-frame-ms' <<<"$out")" max || true)
-    hover_ms=$(field "$(grep '^hover-cpu-ms' <<<"$out")" median || true)
-    frame_ms=${frame_ms:-n/a}; fade_ms=${fade_ms:-n/a}; hover_ms=${hover_ms:-n/a}
+frame_ms=n/a; fade_ms=n/a; window_fade_ms=n/a; hover_ms=n/a; launch_ms=n/a
+if [[ -x $build/bench/SpectrogramRendererBenchmark ]] &&
+    out=$(LIBGL_ALWAYS_SOFTWARE=1 display_run "$build/bench/SpectrogramRendererBenchmark" 2>/dev/null); then
+    line=$(grep '^renderer ' <<<"$out" | tail -n 1)
+    frame_ms=$(field "$line" frame-ms)
+    fade_ms=$(field "$line" crossfade-frame-ms)
+fi
+if [[ -x $build/bench/CanvasInteractionBenchmark ]] &&
+    out=$(LIBGL_ALWAYS_SOFTWARE=1 display_run "$build/bench/CanvasInteractionBenchmark" 2>/dev/null); then
+    line=$(grep '^canvas-interaction ' <<<"$out" | tail -n 1)
+    hover_ms=$(field "$line" hover-cpu-ms)
+    window_fade_ms=$(field "$line" crossfade-frame-cpu-ms-max)
 fi
 if [[ -x $build/tonaro && -x $root/bench/launch.sh ]] &&
-    out=$(display_run "$root/bench/launch.sh" "$build" "$ten" 2>/dev/null); then
-    launch_ms=$(field "$(grep '^launch-ms' <<<"$out")" median || true)
-    launch_ms=${launch_ms:-n/a}
+    out=$(LIBGL_ALWAYS_SOFTWARE=1 display_run "$root/bench/launch.sh" "$build" "$ten" 2>/dev/null); then
+    launch_ms=$(field "$(grep '^launch-ms ' <<<"$out" | tail -n 1)" median)
 fi
+frame_ms=${frame_ms:-n/a}; fade_ms=${fade_ms:-n/a}; window_fade_ms=${window_fade_ms:-n/a}
+hover_ms=${hover_ms:-n/a}; launch_ms=${launch_ms:-n/a}
 
 cat <<REPORT
 
@@ -121,7 +128,8 @@ analyze, 60-minute FLAC            ${long_s} s
 analyze / ffmpeg decode            ${analyze_ratio}   (goal ≤ 1.05; moonshot ≤ 0.7): $(verdict "$analyze_ratio" 1.05 le)
 scan / parallel ffmpeg decodes     ${scan_ratio}   (goal ≤ 1.15): $(verdict "$scan_ratio" 1.15 le)
 GPU view frame, 1240 × 780 (ms)    ${frame_ms}   (goal ≤ 16): $(verdict "$frame_ms" 16 le)
-palette cross-fade, worst frame    ${fade_ms}   (goal ≤ 16 ms): $(verdict "$fade_ms" 16 le)
+cross-fade frame, picture (ms)     ${fade_ms}   (goal ≤ 16): $(verdict "$fade_ms" 16 le)
+cross-fade frame, window CPU (ms)  ${window_fade_ms}   (worst frame; goal ≤ 16): $(verdict "$window_fade_ms" 16 le)
 CPU per pointer move (ms)          ${hover_ms}   (goal ≤ 5): $(verdict "$hover_ms" 5 le)
 launch to window (ms)              ${launch_ms}   (goal ≤ 500): $(verdict "$launch_ms" 500 le)
 60-minute peak memory (MiB)        $(mib "$long_kib")   (goal ≤ 64): $(verdict "$(mib "$long_kib")" 64 le)
