@@ -51,16 +51,16 @@ class DeferredStartAnalyzerTests : public QObject {
         EventStream<AnalysisEvent> first = analyzer.analyze("/music/a.flac", {});
         EventStream<AnalysisEvent> second = analyzer.analyze("/music/b.flac", {});
         QTest::qWait(50);
-        QVERIFY(scripted->calls.empty());
+        QVERIFY(scripted->recordedCalls().empty());
         QVERIFY(!first.tryNext());
         QVERIFY(!first.isEnded());
 
         analyzer.release();
         QVERIFY(analyzer.isReleased());
-        QTRY_COMPARE(scripted->calls.size(), size_t(2));
+        QTRY_COMPARE(scripted->recordedCalls().size(), size_t(2));
         // Each stream forwards its own run: events in order, then the run's own ending.
         auto runFor = [&](const char* file) {
-            for (const auto& call : scripted->calls)
+            for (const auto& call : scripted->recordedCalls())
                 if (call.file == file)
                     return call.run;
             return std::shared_ptr<ScriptedAnalysisRun>();
@@ -95,7 +95,7 @@ class DeferredStartAnalyzerTests : public QObject {
         QVERIFY(drain(held).cancelled);
         analyzer.release();
         QTest::qWait(50);
-        QVERIFY(scripted->calls.empty());
+        QVERIFY(scripted->recordedCalls().empty());
 
         // Given up while forwarding: the wrapped run is cancelled too and the destructor waits for it.
         DeferredStartAnalyzer second(scripted);
@@ -103,8 +103,8 @@ class DeferredStartAnalyzerTests : public QObject {
         {
             EventStream<AnalysisEvent> stream = second.analyze("/music/running.flac", {});
             second.release();
-            QTRY_COMPARE(scripted->calls.size(), size_t(1));
-            run = scripted->calls.back().run;
+            QTRY_COMPARE(scripted->recordedCalls().size(), size_t(1));
+            run = scripted->recordedCalls().back().run;
             run->push(AnalysisProgress{0.1});
             // The macro evaluates its expression once more at the end: keep what was taken.
             bool received = false;
