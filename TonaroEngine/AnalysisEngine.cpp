@@ -199,6 +199,17 @@ AnalysisEngine::runMeasuredWith(const std::filesystem::path& file, const Spectro
                            info.isLossless && info.bitsPerSample.has_value(), framesToAnalyse,
                            readBlockFrames, buffers.mono, emit);
 
+    // The cutoff and the verdict from the finished spectrogram; with a time range no verdict is made.
+    auto conclude = [&](Spectrogram& spectrogram, std::optional<int64_t> bitDepth) -> MeasuredResult {
+        std::optional<CutoffDetector::Result> evidence;
+        std::optional<QualityReport> quality;
+        if (!settings.timeRange || measureCutoffOfRange)
+            evidence = CutoffDetector::detect(spectrogram);
+        if (!settings.timeRange)
+            quality = QualityAnalyzer::analyze(evidence, info, bitDepth);
+        return {AnalysisResult{info, std::move(spectrogram), std::move(quality)}, std::move(evidence)};
+    };
+
     checkCancellation();
     const FrameSpan span{firstFrame, lastFrame};
     const SegmentedAnalysis segmented(registry, file, settings, {firstFrame, lastFrame, framesToAnalyse},
@@ -223,13 +234,7 @@ AnalysisEngine::runMeasuredWith(const std::filesystem::path& file, const Spectro
         const std::optional<int64_t> bitDepth = segmented.run(
             decoder, segmented.plan(SegmentedAnalysis::availableProcessorCount(), info.sampleRate),
             info.isLossless && info.bitsPerSample.has_value(), spectrogram, emit, isCancelled);
-        std::optional<CutoffDetector::Result> evidence;
-        std::optional<QualityReport> quality;
-        if (!settings.timeRange || measureCutoffOfRange)
-            evidence = CutoffDetector::detect(spectrogram);
-        if (!settings.timeRange)
-            quality = QualityAnalyzer::analyze(evidence, info, bitDepth);
-        return {AnalysisResult{info, std::move(spectrogram), std::move(quality)}, std::move(evidence)};
+        return conclude(spectrogram, bitDepth);
     }
     case SingleFileStrategy::automatic:
     case SingleFileStrategy::pipelined:
@@ -238,17 +243,7 @@ AnalysisEngine::runMeasuredWith(const std::filesystem::path& file, const Spectro
         break;
     }
     analysis.finish();
-    Spectrogram& spectrogram = analysis.spectrogram();
-
-    std::optional<CutoffDetector::Result> evidence;
-    std::optional<QualityReport> quality;
-    if (!settings.timeRange || measureCutoffOfRange)
-        evidence = CutoffDetector::detect(spectrogram);
-    if (!settings.timeRange) {
-        quality = QualityAnalyzer::analyze(evidence, info, analysis.effectiveBitDepth());
-    }
-
-    return {AnalysisResult{info, std::move(spectrogram), std::move(quality)}, std::move(evidence)};
+    return conclude(analysis.spectrogram(), analysis.effectiveBitDepth());
 }
 
 EventStream<AnalysisEvent> AnalysisEngine::analyze(const std::filesystem::path& file,
