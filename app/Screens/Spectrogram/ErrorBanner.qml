@@ -7,11 +7,42 @@ Item {
     id: root
 
     property string message
+    // Whether the banner enters by sliding down from the window's top edge while fading in.
+    property bool slidesIn: false
+    // How far above its place the banner is drawn while it slides in (0 at rest).
+    readonly property real slideOffset: slide.y
 
     implicitWidth: 480
     implicitHeight: row.implicitHeight + 24
     Accessible.role: Accessible.AlertMessage
     Accessible.name: message
+    transform: Translate { id: slide }
+
+    onVisibleChanged: {
+        if (visible && slidesIn && !Theme.reduceMotion)
+            entrance.restart()
+    }
+
+    ParallelAnimation {
+        id: entrance
+
+        SpringAnimation {
+            target: slide
+            property: "y"
+            from: -(root.y + root.height)
+            to: 0
+            spring: Theme.standardSpring.spring
+            damping: Theme.standardSpring.damping
+            epsilon: Theme.standardSpring.epsilon
+        }
+        NumberAnimation {
+            target: root
+            property: "opacity"
+            from: 0
+            to: 1
+            duration: 250
+        }
+    }
 
     GlassPanelModifier {
         anchors.fill: parent

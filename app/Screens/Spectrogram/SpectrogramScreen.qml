@@ -80,6 +80,7 @@ Item {
                 objectName: "emptyErrorBanner"
                 Layout.fillWidth: true
                 visible: root.isFailed && !root.hasStore
+                slidesIn: true
                 message: root.viewModel.errorMessage
             }
 

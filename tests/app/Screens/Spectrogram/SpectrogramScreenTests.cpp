@@ -9,6 +9,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -474,10 +475,28 @@ class SpectrogramScreenTests : public QObject {
     }
 
     void aFailureBeforeAnyPictureShowsTheBannerOverTheDropZone() {
+        // Motion on for this case (the others run reduced), back off at the end whatever happens.
+        QQmlComponent probe(view->engine());
+        probe.setData("import QtQuick\nimport Tonaro.Theme\nQtObject { property var s: AccessibilitySettings }",
+                      QUrl("qrc:/SpectrogramScreenTests/Probe.qml"));
+        const std::unique_ptr<QObject> holder(probe.create());
+        QVERIFY2(holder, qPrintable(probe.errorString()));
+        QObject* settings = holder->property("s").value<QObject*>();
+        QVERIFY(settings);
+        settings->setProperty("reduceMotion", false);
+        const std::unique_ptr<QObject, void (*)(QObject*)> restore(
+            settings, [](QObject* object) { object->setProperty("reduceMotion", true); });
+
+        QQuickItem* banner = item("emptyErrorBanner");
+        QSignalSpy moved(banner, SIGNAL(slideOffsetChanged()));
         viewModel->open("/music/broken.flac");
         lastRun().fail(TonaroError::unsupportedFormat("xyz"));
-        QTRY_VERIFY(item("emptyErrorBanner")->isVisible());
+        QTRY_VERIFY(banner->isVisible());
         QVERIFY(item("dropZone")->isVisible());
+        // It slides in (its offset leaves its resting place and comes back) and ends in place, opaque.
+        QTRY_COMPARE(banner->property("slideOffset").toDouble(), 0.0);
+        QTRY_COMPARE(banner->opacity(), 1.0);
+        QVERIFY(moved.count() >= 2);
     }
 
     void dropsOfLocalFilesAndFoldersAreEmittedInOrder_data() {
