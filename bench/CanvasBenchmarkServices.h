@@ -1,9 +1,13 @@
 #pragma once
 
-// The view model's services that the canvas benchmarks do not exercise: no file dialogs, preferences in
-// memory, no recent files.
+// What the canvas benchmarks share: Qt Quick on OpenGL with Mesa's software rasteriser and reduced motion, and
+// the view model's services they do not exercise (no file dialogs, preferences in memory, no recent files).
 
 #include "Tonaro/Spectrogram/SpectrogramViewModel.h"
+
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QSurfaceFormat>
 
 #include <filesystem>
 #include <set>
@@ -11,6 +15,18 @@
 #include <vector>
 
 namespace tonaro::bench {
+
+// Call before the application object exists.
+inline void useSoftwareOpenGL() {
+    qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+    qputenv("TONARO_REDUCE_MOTION", "1");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    QSurfaceFormat::setDefaultFormat(format);
+}
 
 class NoFilePicker : public FilePicking {
   public:

@@ -121,14 +121,7 @@ void settle(const FrameLog& frames, double quietSeconds) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
-    qputenv("TONARO_REDUCE_MOTION", "1");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    QSurfaceFormat::setDefaultFormat(format);
+    useSoftwareOpenGL();
     QGuiApplication application(argc, argv);
 
     QTemporaryDir folder;
