@@ -1,13 +1,13 @@
 #include "Tonaro/Application/AppEnvironment.h"
 #include "Tonaro/Application/SingleInstance.h"
 #include "Tonaro/Application/StartupTrace.h"
+#include "Tonaro/Rendering/SceneGraphSetup.h"
 #include "app/Shell/TonaroApp.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QSurfaceFormat>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -60,15 +60,9 @@ int main(int argc, char* argv[]) {
     using namespace tonaro;
     const StartupTrace trace;
     trace.mark("main entered");
-    // The spectrogram view draws with OpenGL 3.3 core inside the scene graph: fix both before anything is
+    // The spectrogram view draws with OpenGL 3.3 core inside the scene graph: fix it before anything is
     // shown.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setAlphaBufferSize(8);
-    QSurfaceFormat::setDefaultFormat(format);
+    prepareOpenGLSceneGraph();
 
     // QApplication rather than QGuiApplication: the file dialogs are widgets.
     QApplication application(argc, argv);

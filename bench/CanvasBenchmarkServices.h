@@ -3,6 +3,7 @@
 // What the canvas benchmarks share: Qt Quick on OpenGL with Mesa's software rasteriser and reduced motion, and
 // the view model's services they do not exercise (no file dialogs, preferences in memory, no recent files).
 
+#include "Tonaro/Rendering/SceneGraphSetup.h"
 #include "Tonaro/Spectrogram/SpectrogramViewModel.h"
 
 #include <QQuickWindow>
@@ -20,12 +21,7 @@ namespace tonaro::bench {
 inline void useSoftwareOpenGL() {
     qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
     qputenv("TONARO_REDUCE_MOTION", "1");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    QSurfaceFormat::setDefaultFormat(format);
+    tonaro::prepareOpenGLSceneGraph();
 }
 
 class NoFilePicker : public FilePicking {

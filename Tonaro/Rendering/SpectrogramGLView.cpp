@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace tonaro {
 
@@ -32,6 +33,8 @@ class FrameRenderer final : public QQuickFramebufferObject::Renderer {
         }
         if (!renderer_)
             return;
+        const qreal scale = view->window() ? view->window()->effectiveDevicePixelRatio() : 1.0;
+        renderer_->setFrame({float(view->cornerRadius() * scale), float(view->backingOpacity())});
         if (appliedSerial_ != view->stateSerial()) {
             renderer_->apply(view->renderState());
             appliedSerial_ = view->stateSerial();
@@ -41,6 +44,31 @@ class FrameRenderer final : public QQuickFramebufferObject::Renderer {
         // A running view asks for the next frame; that frame synchronises again and picks up new columns.
         if (!renderer_->isPaused())
             QMetaObject::invokeMethod(view, &QQuickItem::update, Qt::QueuedConnection);
+    }
+
+    // A colour texture stored as B, G, R, A: the layout of the window's own buffers, which lets a software
+    // rasteriser show the picture in the window with a plain copy rather than converting every pixel on every
+    // frame. Qt's framebuffer asks for R, G, B, A; its texture is specified anew when the driver can render
+    // into the other order, and kept as it was otherwise.
+    QOpenGLFramebufferObject* createFramebufferObject(const QSize& size) override {
+        auto framebuffer = std::make_unique<QOpenGLFramebufferObject>(size);
+        QOpenGLContext* context = QOpenGLContext::currentContext();
+        if (context->isOpenGLES())
+            return framebuffer.release(); // B, G, R, A is not a colour order OpenGL ES renders into
+        QOpenGLFunctions* gl = context->functions();
+        const auto specify = [&](GLenum internalFormat, GLenum format) {
+            gl->glBindTexture(GL_TEXTURE_2D, framebuffer->texture());
+            gl->glTexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat), size.width(), size.height(), 0, format,
+                             GL_UNSIGNED_BYTE, nullptr);
+            gl->glBindTexture(GL_TEXTURE_2D, 0);
+        };
+        specify(GL_RGBA, GL_BGRA);
+        framebuffer->bind();
+        const bool complete = gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        framebuffer->release();
+        if (!complete)
+            specify(GL_RGBA8, GL_RGBA);
+        return framebuffer.release();
     }
 
     void render() override {
@@ -82,6 +110,22 @@ void SpectrogramGLView::setRenderState(const SpectrogramRenderState& state) {
         return;
     state_ = state;
     ++stateSerial_;
+    update();
+}
+
+void SpectrogramGLView::setCornerRadius(qreal radius) {
+    if (qFuzzyCompare(radius, cornerRadius_))
+        return;
+    cornerRadius_ = radius;
+    emit frameChanged();
+    update();
+}
+
+void SpectrogramGLView::setBackingOpacity(qreal opacity) {
+    if (qFuzzyCompare(opacity, backingOpacity_))
+        return;
+    backingOpacity_ = opacity;
+    emit frameChanged();
     update();
 }
 

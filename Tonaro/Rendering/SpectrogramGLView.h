@@ -25,6 +25,10 @@ class SpectrogramGLView : public QQuickFramebufferObject {
     // When set, the view draws the view model's state and sends zoom, pan and double-click to its commands.
     // Any other object assigned from QML counts as none.
     Q_PROPERTY(QObject* viewModel READ viewModel WRITE setViewModelObject NOTIFY viewModelChanged)
+    // The picture's frame, drawn into its own framebuffer: corners rounded to this radius (points) and a black
+    // backing of this opacity under the parts not analysed yet. None by default.
+    Q_PROPERTY(qreal cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY frameChanged)
+    Q_PROPERTY(qreal backingOpacity READ backingOpacity WRITE setBackingOpacity NOTIFY frameChanged)
 
   public:
     explicit SpectrogramGLView(QQuickItem* parent = nullptr);
@@ -42,6 +46,11 @@ class SpectrogramGLView : public QQuickFramebufferObject {
     // Frames the renderer has drawn into the item's framebuffer so far; safe to read on any thread. Shows
     // whether a change redrew the picture or only the scene around it.
     int renderedFrames() const { return renderedFrames_->load(); }
+
+    qreal cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(qreal radius);
+    qreal backingOpacity() const { return backingOpacity_; }
+    void setBackingOpacity(qreal opacity);
 
     SpectrogramViewModel* viewModel() const { return viewModel_; }
     void setViewModel(SpectrogramViewModel* viewModel);
@@ -61,6 +70,7 @@ class SpectrogramGLView : public QQuickFramebufferObject {
     void panRequested(double dx, double dy);
     void doubleClicked();
     void viewModelChanged();
+    void frameChanged();
 
   protected:
     bool event(QEvent* event) override;
@@ -81,6 +91,8 @@ class SpectrogramGLView : public QQuickFramebufferObject {
     quint64 stateSerial_ = 1;
     SpectrogramRenderer::Clock clock_;
     std::shared_ptr<std::atomic<int>> renderedFrames_ = std::make_shared<std::atomic<int>>(0);
+    qreal cornerRadius_ = 0.0;
+    qreal backingOpacity_ = 0.0;
     QPointF lastDragPosition_;
     QPointer<SpectrogramViewModel> viewModel_;
     QList<QMetaObject::Connection> viewModelConnections_;

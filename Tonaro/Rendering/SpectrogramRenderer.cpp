@@ -1,5 +1,6 @@
 #include "Tonaro/Rendering/SpectrogramRenderer.h"
 
+#include "Tonaro/Rendering/GLProgram.h"
 #include "Tonaro/Rendering/SpectrogramShaders.h"
 
 #include <QOpenGLContext>
@@ -20,39 +21,6 @@ double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-std::string infoLog(QOpenGLExtraFunctions& gl, GLuint object, bool isProgram) {
-    GLint length = 0;
-    if (isProgram)
-        gl.glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
-    else
-        gl.glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
-    GLsizei written = 0;
-    if (isProgram)
-        gl.glGetProgramInfoLog(object, length, &written, log.data());
-    else
-        gl.glGetShaderInfoLog(object, length, &written, log.data());
-    log.resize(static_cast<size_t>(std::max(written, 0)));
-    while (!log.empty() && (log.back() == '\n' || log.back() == ' '))
-        log.pop_back();
-    return log;
-}
-
-// Throws std::runtime_error with a Spanish description when the stage does not compile.
-GLObject compileStage(QOpenGLExtraFunctions& gl, GLenum type, const char* source, const char* name) {
-    GLObject shader = GLObject::shader(gl, type);
-    if (!shader)
-        throw std::runtime_error(std::string("no se pudo crear la etapa ") + name);
-    gl.glShaderSource(shader.name(), 1, &source, nullptr);
-    gl.glCompileShader(shader.name());
-    GLint compiled = GL_FALSE;
-    gl.glGetShaderiv(shader.name(), GL_COMPILE_STATUS, &compiled);
-    if (compiled != GL_TRUE)
-        throw std::runtime_error(std::string("la etapa ") + name +
-                                 " no compila: " + infoLog(gl, shader.name(), false));
-    return shader;
-}
-
 // The fragment source with "#define SPECTROGRAM_PART n" after its #version line.
 QByteArray partSource(const QByteArray& source, int part) {
     const QByteArray define = "#define SPECTROGRAM_PART " + QByteArray::number(part) + "\n";
@@ -64,19 +32,7 @@ QByteArray partSource(const QByteArray& source, int part) {
 }
 
 GLObject linkProgram(QOpenGLExtraFunctions& gl, const char* vertexSource, const char* fragmentSource) {
-    GLObject vertex = compileStage(gl, GL_VERTEX_SHADER, vertexSource, "spectrogramVertex");
-    GLObject fragment = compileStage(gl, GL_FRAGMENT_SHADER, fragmentSource, "spectrogramFragment");
-    GLObject program = GLObject::program(gl);
-    gl.glAttachShader(program.name(), vertex.name());
-    gl.glAttachShader(program.name(), fragment.name());
-    gl.glLinkProgram(program.name());
-    GLint linked = GL_FALSE;
-    gl.glGetProgramiv(program.name(), GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE)
-        throw std::runtime_error("el programa no enlaza: " + infoLog(gl, program.name(), true));
-    gl.glDetachShader(program.name(), vertex.name());
-    gl.glDetachShader(program.name(), fragment.name());
-
+    GLObject program = linkGLProgram(gl, "spectrogram", vertexSource, fragmentSource);
     const GLuint block = gl.glGetUniformBlockIndex(program.name(), "SpectrogramParameters");
     if (block == GL_INVALID_INDEX)
         throw std::runtime_error("falta el bloque de parámetros SpectrogramParameters");
@@ -356,9 +312,9 @@ void SpectrogramRenderer::draw(int width, int height) {
     gl_.glViewport(0, 0, width, height);
     gl_.glDisable(GL_SCISSOR_TEST);
     gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl_.glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     if (!state_) {
-        gl_.glClear(GL_COLOR_BUFFER_BIT);
+        clearToBacking();
+        paintFrame({}, width, height);
         return;
     }
 
@@ -370,7 +326,8 @@ void SpectrogramRenderer::draw(int width, int height) {
         transitionStart_.reset();
     }
     if (!overviewUploader_.texture() || !paletteA_ || !paletteB_) {
-        gl_.glClear(GL_COLOR_BUFFER_BIT);
+        clearToBacking();
+        paintFrame({}, width, height);
         return;
     }
     // The strips below draw every pixel once, so the view is not cleared first.
@@ -399,10 +356,14 @@ void SpectrogramRenderer::draw(int width, int height) {
     gl_.glDisable(GL_BLEND);
     gl_.glEnable(GL_SCISSOR_TEST);
     gl_.glBindVertexArray(vertexArray_.name());
+    // Columns not analysed yet are see-through; a column on a boundary may be.
+    std::vector<PlotFramePainter::ColumnRun> seeThrough;
     for (const Strip& strip : strips(parameters, width)) {
         gl_.glScissor(strip.x, 0, strip.width, height);
         gl_.glUseProgram(program(strip.part));
         gl_.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        if (strip.part == Part::pending || strip.part == Part::any)
+            seeThrough.emplace_back(strip.x, strip.width);
     }
 
     gl_.glDisable(GL_SCISSOR_TEST);
@@ -415,6 +376,29 @@ void SpectrogramRenderer::draw(int width, int height) {
     }
     gl_.glActiveTexture(GL_TEXTURE0);
     gl_.glBindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
+    paintFrame(seeThrough, width, height);
+}
+
+void SpectrogramRenderer::clearToBacking() {
+    gl_.glClearColor(0.0f, 0.0f, 0.0f, std::clamp(frame_.backingAlpha, 0.0f, 1.0f));
+    gl_.glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void SpectrogramRenderer::paintFrame(const std::vector<PlotFramePainter::ColumnRun>& seeThrough, int width,
+                                     int height) {
+    if (frame_.isEmpty())
+        return;
+    if (!framePainter_ && !framePainterFailed_) {
+        try {
+            framePainter_ = std::make_unique<PlotFramePainter>(gl_);
+        } catch (const std::runtime_error& error) {
+            // Square corners and no backing: the picture itself is still right.
+            logger_.error(pipelineFailure, {error.what()});
+            framePainterFailed_ = true;
+        }
+    }
+    if (framePainter_)
+        framePainter_->paint(seeThrough, width, height, frame_);
 }
 
 } // namespace tonaro

@@ -3,6 +3,7 @@
 #include "Tonaro/Rendering/GLMagnitudeTextureUploader.h"
 #include "Tonaro/Rendering/GLObject.h"
 #include "Tonaro/Rendering/MagnitudeTexture.h"
+#include "Tonaro/Rendering/PlotFramePainter.h"
 #include "Tonaro/Rendering/SpectrogramRenderState.h"
 #include "TonaroDomain/Logger.h"
 
@@ -73,8 +74,12 @@ class SpectrogramRenderer {
     // Uploads the columns that arrived since the last update. Reads the stores, like apply.
     void updateTextures();
     // Draws one frame of `width` × `height` pixels into the bound framebuffer, writing every pixel
-    // (transparent where there is no picture). Ends a finished cross-fade. Does not read the stores.
+    // (transparent where there is no picture), then the frame set with setFrame. Ends a finished cross-fade.
+    // Does not read the stores.
     void draw(int width, int height);
+    // The rounded corners and the backing drawn with every frame from now on; none by default. When the
+    // frame's program cannot be made, one error line is logged and frames are drawn without it.
+    void setFrame(const PlotFramePainter::Frame& frame) { frame_ = frame; }
 
     // True when nothing moves: not analysing and no cross-fade running. A running view must be redrawn every
     // frame.
@@ -123,6 +128,9 @@ class SpectrogramRenderer {
     // The program of a part, linked on first use; the complete rule's when that part's cannot be made.
     GLuint program(Part part);
     double now() const { return clock_(); }
+    // Clears the view to its backing (transparent without one).
+    void clearToBacking();
+    void paintFrame(const std::vector<PlotFramePainter::ColumnRun>& seeThrough, int width, int height);
 
     QOpenGLExtraFunctions& gl_;
     Clock clock_;
@@ -150,6 +158,9 @@ class SpectrogramRenderer {
     std::optional<SpectrogramRenderState> state_;
     float logFloor_ = 0.001f;
     double startTime_ = 0.0;
+    PlotFramePainter::Frame frame_;
+    std::unique_ptr<PlotFramePainter> framePainter_; // made with the first frame that has something to draw
+    bool framePainterFailed_ = false;
 };
 
 static_assert(sizeof(SpectrogramRenderer::Parameters) == 64);

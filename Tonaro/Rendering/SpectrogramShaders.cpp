@@ -26,4 +26,8 @@ QByteArray spectrogramFragment() {
     return readResource(":/Tonaro/Rendering/shaders/spectrogram.frag");
 }
 
+QByteArray plotFrameFragment() {
+    return readResource(":/Tonaro/Rendering/shaders/plotframe.frag");
+}
+
 } // namespace tonaro::SpectrogramShaders

@@ -12,5 +12,8 @@ namespace tonaro::SpectrogramShaders {
 // unit 0 overview magnitudes, 1 the mixed palette (256 × 1 RGBA), 2 detail magnitudes.
 QByteArray spectrogramVertex();
 QByteArray spectrogramFragment();
+// The plot frame's fragment stage (shaders/plotframe.frag), drawn with the same vertex stage: a premultiplied
+// `color` times the coverage of the rounded rectangle that fills the view (`rounding`: width, height, radius).
+QByteArray plotFrameFragment();
 
 } // namespace tonaro::SpectrogramShaders

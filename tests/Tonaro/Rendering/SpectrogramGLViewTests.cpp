@@ -1,4 +1,5 @@
 #include "Tonaro/Export/SpectrogramBitmapRenderer.h"
+#include "Tonaro/Rendering/SceneGraphSetup.h"
 #include "Tonaro/Rendering/SpectrogramGLView.h"
 #include "TonaroEngine/AnalysisEngine.h"
 #include "support/AudioFixtures.h"
@@ -83,12 +84,7 @@ class SpectrogramGLViewTests : public QObject {
   public:
     static void initMain() {
         qputenv("QSG_RHI_BACKEND", "opengl");
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-        QSurfaceFormat format;
-        format.setRenderableType(QSurfaceFormat::OpenGL);
-        format.setVersion(3, 3);
-        format.setProfile(QSurfaceFormat::CoreProfile);
-        QSurfaceFormat::setDefaultFormat(format);
+        prepareOpenGLSceneGraph();
     }
 
   private:
@@ -220,6 +216,27 @@ class SpectrogramGLViewTests : public QObject {
         for (int y = 0; y < 30; y += 3)
             for (int x = 0; x < 30; x += 3)
                 QCOMPARE(picture.pixelColor(x, y), QColor(255, 0, 255));
+    }
+
+    // The frame set on the item reaches its picture: the window shows through the rounded corners, and the
+    // backing darkens it elsewhere while there is no picture.
+    void frameShowsInTheWindow() {
+        show(QSize(40, 40));
+        window_->setColor(QColor(255, 0, 255));
+        view_->setCornerRadius(10);
+        view_->setBackingOpacity(0.5);
+        SpectrogramRenderState state;
+        state.palette = SpectrogramPalette::spectrum;
+        view_->setRenderState(state);
+        // Half of the window's magenta, give or take the rounding of 255 / 2.
+        const auto halfMagenta = [](QColor color) {
+            return std::abs(color.red() - 128) <= 1 && color.green() == 0 && std::abs(color.blue() - 128) <= 1;
+        };
+        QTRY_VERIFY(halfMagenta(grabView().pixelColor(20, 20)));
+        const QImage picture = grabView();
+        QVERIFY(halfMagenta(picture.pixelColor(20, 0)));
+        QCOMPARE(picture.pixelColor(0, 0), QColor(255, 0, 255));
+        QCOMPARE(picture.pixelColor(39, 39), QColor(255, 0, 255));
     }
 
     void resizingToZeroAndBackDrawsAgain() {

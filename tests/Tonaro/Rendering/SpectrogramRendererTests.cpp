@@ -477,6 +477,64 @@ class SpectrogramRendererTests : public QObject {
             QCOMPARE(qAlpha(rawAlpha_.pixel(x, 2)), x < 5 ? 255 : int(0.35 * 255 + 0.5));
     }
 
+    // The frame drawn into the picture: the backing under the columns not analysed yet only, the corners
+    // rounded, everything else exactly the unframed picture.
+    void frameBacksSeeThroughColumnsAndRoundsCorners() {
+        ManualClock clock;
+        const int width = 60, height = 32;
+        const auto state = stateWith(makeStore(1, 60, 16, 30), SpectrogramPalette::magma);
+        auto plain = makeRenderer(clock);
+        plain->apply(state);
+        drawFrame(*plain, width, height);
+        const QImage unframed = rawAlpha_;
+
+        auto framed = makeRenderer(clock);
+        framed->setFrame({.cornerRadius = 6.0f, .backingAlpha = 0.55f});
+        framed->apply(state);
+        drawFrame(*framed, width, height);
+        const QImage& picture = rawAlpha_;
+
+        const auto inCornerSquare = [&](int x, int y) {
+            return (x < 7 || x >= width - 7) && (y < 7 || y >= height - 7);
+        };
+        const int seeThroughAlpha = int(std::lround((0.35 + 0.65 * 0.55) * 255));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                if (inCornerSquare(x, y))
+                    continue;
+                const QRgb was = unframed.pixel(x, y), is = picture.pixel(x, y);
+                QCOMPARE(qRed(is), qRed(was));
+                QCOMPARE(qGreen(is), qGreen(was));
+                QCOMPARE(qBlue(is), qBlue(was));
+                if (x < 29) // analysed: opaque and untouched
+                    QCOMPARE(qAlpha(is), 255);
+                else if (x > 31) // not analysed yet: over the backing
+                    QVERIFY2(std::abs(qAlpha(is) - seeThroughAlpha) <= 1, qPrintable(QString::number(qAlpha(is))));
+            }
+        // Each corner: nothing at its tip, a soft edge on the arc, full inside.
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{width - 1, 0}, std::pair{0, height - 1},
+                                   std::pair{width - 1, height - 1}}) {
+            QCOMPARE(qAlpha(picture.pixel(x, y)), 0);
+            const int inwardX = x == 0 ? 1 : -1, inwardY = y == 0 ? 1 : -1;
+            const int onArc = qAlpha(picture.pixel(x + inwardX * 2, y + inwardY * 1));
+            QVERIFY2(onArc > 0 && onArc < qAlpha(picture.pixel(x + inwardX * 6, y + inwardY * 6)),
+                     qPrintable(QString::number(onArc)));
+        }
+        QCOMPARE(qAlpha(picture.pixel(6, 6)), 255);
+    }
+
+    // Without a picture the view is the backing alone; a radius larger than the view is held to half its
+    // side.
+    void frameWithoutPictureIsTheBacking() {
+        ManualClock clock;
+        auto renderer = makeRenderer(clock);
+        renderer->setFrame({.cornerRadius = 40.0f, .backingAlpha = 0.55f});
+        drawFrame(*renderer, 12, 12);
+        QCOMPARE(rawAlpha_.pixel(6, 6), qRgba(0, 0, 0, int(std::lround(0.55 * 255))));
+        QCOMPARE(qAlpha(rawAlpha_.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(rawAlpha_.pixel(11, 11)), 0);
+    }
+
     void brokenShaderLeavesNoRendererAndLogsOnce() {
         auto sink = std::make_shared<CapturingLogSink>();
         auto renderer = SpectrogramRenderer::create(

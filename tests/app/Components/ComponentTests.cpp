@@ -1,3 +1,5 @@
+#include "Tonaro/Rendering/SceneGraphSetup.h"
+
 #include <QAccessible>
 #include <QDir>
 #include <QGuiApplication>
@@ -434,7 +436,7 @@ class ComponentTests : public QObject {
 
 int main(int argc, char* argv[]) {
     // The same scene-graph backend as the program.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    tonaro::prepareOpenGLSceneGraph();
     QGuiApplication application(argc, argv);
     ComponentTests tests;
     return QTest::qExec(&tests, argc, argv);

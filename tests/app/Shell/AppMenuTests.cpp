@@ -1,4 +1,5 @@
 #include "ShellTestApp.h"
+#include "Tonaro/Rendering/SceneGraphSetup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -368,7 +369,7 @@ class AppMenuTests : public QObject {
 
 int main(int argc, char* argv[]) {
     // The same scene-graph backend and look as the program.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    prepareOpenGLSceneGraph();
     QApplication application(argc, argv);
     TonaroApp::applyDarkLook();
     AppMenuTests tests;

@@ -1,4 +1,5 @@
 #include "ShellTestApp.h"
+#include "Tonaro/Rendering/SceneGraphSetup.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -232,7 +233,7 @@ class MainWindowDropTests : public QObject {
 
 int main(int argc, char* argv[]) {
     // The same scene-graph backend as the program.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    prepareOpenGLSceneGraph();
     QApplication application(argc, argv);
     TonaroApp::applyDarkLook();
     MainWindowDropTests tests;

@@ -21,6 +21,32 @@ Item {
         cornerRadius: 999
     }
 
+    // One symbol and its text. The three are declared once: a model built from the texts would rebuild every
+    // delegate on each pointer move.
+    component ReadoutItem: Row {
+        required property string symbol
+        required property string text
+        required property string textName
+
+        spacing: 4
+
+        CanvasSymbol {
+            anchors.verticalCenter: parent.verticalCenter
+            name: parent.symbol
+            pixelSize: 12
+            color: Theme.cyan
+        }
+
+        Text {
+            objectName: parent.textName
+            anchors.verticalCenter: parent.verticalCenter
+            text: parent.text
+            font: Theme.strongMonospacedFont
+            color: Theme.textPrimary
+            Accessible.ignored: true
+        }
+    }
+
     Row {
         id: items
 
@@ -28,34 +54,22 @@ Item {
         y: 8
         spacing: 12
 
-        Repeater {
-            model: [
-                { symbol: "clock", text: root.timeText, name: "readoutTime" },
-                { symbol: "waveform.path", text: root.frequencyText, name: "readoutFrequency" },
-                { symbol: "speaker.wave.2", text: root.levelText, name: "readoutLevel" }
-            ]
+        ReadoutItem {
+            symbol: "clock"
+            text: root.timeText
+            textName: "readoutTime"
+        }
 
-            Row {
-                required property var modelData
+        ReadoutItem {
+            symbol: "waveform.path"
+            text: root.frequencyText
+            textName: "readoutFrequency"
+        }
 
-                spacing: 4
-
-                CanvasSymbol {
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: parent.modelData.symbol
-                    pixelSize: 12
-                    color: Theme.cyan
-                }
-
-                Text {
-                    objectName: parent.modelData.name
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: parent.modelData.text
-                    font: Theme.strongMonospacedFont
-                    color: Theme.textPrimary
-                    Accessible.ignored: true
-                }
-            }
+        ReadoutItem {
+            symbol: "speaker.wave.2"
+            text: root.levelText
+            textName: "readoutLevel"
         }
     }
 }

@@ -71,14 +71,16 @@ Item {
         width: Math.max(0, root.width - root.frequencyColumnWidth - root.legendColumnWidth)
         height: Math.max(0, root.height - root.timeAxisHeight)
 
-        // The GPU picture draws into its own texture; this effect shows that texture over the plot's translucent
-        // black inside the rounded plot, so neither the corners nor the backing cost a pass of their own.
+        // The GPU picture, with its rounded corners and its black backing under the parts not analysed yet
+        // drawn into its own texture: the window shows that texture as it is, which costs a software
+        // rasteriser little on the frames where only the overlays change.
         SpectrogramGLView {
             id: picture
 
             objectName: "spectrogramView"
             anchors.fill: parent
-            opacity: 0
+            cornerRadius: 10
+            backingOpacity: 0.55
             // The texture has the item's size in pixels: nearest sampling shows the same texels for less work.
             smooth: false
             viewModel: root.viewModel
@@ -90,19 +92,6 @@ Item {
                 root.hovering = true
             }
             onHoverEnded: root.hovering = false
-        }
-
-        ShaderEffect {
-            readonly property var source: picture
-            readonly property size size: Qt.size(width, height)
-            readonly property real radius: 10
-            // The picture's framebuffer holds its rows bottom-up.
-            readonly property real flipped: 1
-            // The plot's black backing, seen where the picture is not opaque.
-            readonly property real backingAlpha: 0.55
-
-            anchors.fill: parent
-            fragmentShader: "qrc:/Tonaro/Screens/Spectrogram/Canvas/shaders/roundedpicture.frag.qsb"
         }
 
         // The overlays on the picture.

@@ -1,4 +1,5 @@
 #include "Tonaro/Library/LibraryViewModel.h"
+#include "Tonaro/Rendering/SceneGraphSetup.h"
 #include "TonaroEngine/AnalysisEngine.h"
 #include "app/Screens/Library/FreedesktopDesktopActions.h"
 #include "app/Screens/Library/LibraryColumnLayout.h"
@@ -655,7 +656,7 @@ class LibraryScreenTests : public QObject {
 };
 
 int main(int argc, char* argv[]) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    prepareOpenGLSceneGraph();
     QGuiApplication application(argc, argv);
     LibraryScreenTests tests;
     return QTest::qExec(&tests, argc, argv);

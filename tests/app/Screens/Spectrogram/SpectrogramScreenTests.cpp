@@ -1,3 +1,4 @@
+#include "Tonaro/Rendering/SceneGraphSetup.h"
 #include "Tonaro/Spectrogram/SpectrogramViewModel.h"
 #include "app/Screens/Spectrogram/ViewerCommands.h"
 #include "support/FakeFilePicker.h"
@@ -622,7 +623,7 @@ class SpectrogramScreenTests : public QObject {
 
 int main(int argc, char* argv[]) {
     // The same scene-graph backend as the program.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    prepareOpenGLSceneGraph();
     QGuiApplication application(argc, argv);
     SpectrogramScreenTests tests;
     return QTest::qExec(&tests, argc, argv);

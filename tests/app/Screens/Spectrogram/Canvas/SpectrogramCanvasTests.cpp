@@ -1,3 +1,4 @@
+#include "Tonaro/Rendering/SceneGraphSetup.h"
 #include "Tonaro/Rendering/SpectrogramGLView.h"
 #include "Tonaro/Spectrogram/SpectrogramViewModel.h"
 #include "TonaroEngine/AnalysisEngine.h"
@@ -416,12 +417,7 @@ class SpectrogramCanvasTests : public QObject {
 
 int main(int argc, char* argv[]) {
     // The same scene-graph backend as the program: OpenGL 3.3 core.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    QSurfaceFormat::setDefaultFormat(format);
+    prepareOpenGLSceneGraph();
     QGuiApplication application(argc, argv);
     SpectrogramCanvasTests tests;
     return QTest::qExec(&tests, argc, argv);
