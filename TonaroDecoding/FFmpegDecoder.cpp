@@ -2,17 +2,9 @@
 
 #include "TonaroDecoding/ContainerEndProbes.h"
 #include "TonaroDecoding/DecodingFailureText.h"
+#include "TonaroDecoding/FFmpegLibrary.h"
 #include "TonaroDecoding/FFmpegLogRouting.h"
 #include "TonaroDomain/TonaroError.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/dict.h>
-#include <libavutil/mathematics.h>
-#include <libswresample/swresample.h>
-}
 
 #include <algorithm>
 #include <cctype>
@@ -23,6 +15,10 @@ extern "C" {
 namespace tonaro {
 
 namespace {
+
+const FFmpegLibrary& ffmpeg() {
+    return FFmpegLibrary::get();
+}
 
 std::string upperCased(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -74,7 +70,7 @@ std::string displayName(AVCodecID codecId) {
     case AV_CODEC_ID_TAK:
         return "TAK";
     default:
-        return upperCased(avcodec_get_name(codecId));
+        return upperCased(ffmpeg().avcodec_get_name(codecId));
     }
 }
 
@@ -90,7 +86,7 @@ int64_t framesOf(double sampleRate, double seconds) {
 // so.
 std::string decodeFailureText(int code) {
     char words[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, words, sizeof words);
+    ffmpeg().av_strerror(code, words, sizeof words);
     if (code == AVERROR_INVALIDDATA || code == AVERROR(EINVAL) || code == AVERROR_EOF)
         return damagedDataText(words);
     if (code == AVERROR(ENOMEM))
@@ -119,25 +115,25 @@ int64_t saturatingSum(int64_t a, int64_t b) {
 // Owns an options dictionary for the duration of one call.
 struct DictionaryOwner {
     AVDictionary* dictionary = nullptr;
-    ~DictionaryOwner() { av_dict_free(&dictionary); }
+    ~DictionaryOwner() { ffmpeg().av_dict_free(&dictionary); }
 };
 
 } // namespace
 
 void FFmpegDecoder::FormatContextDeleter::operator()(AVFormatContext* context) const noexcept {
-    avformat_close_input(&context);
+    ffmpeg().avformat_close_input(&context);
 }
 void FFmpegDecoder::CodecContextDeleter::operator()(AVCodecContext* context) const noexcept {
-    avcodec_free_context(&context);
+    ffmpeg().avcodec_free_context(&context);
 }
 void FFmpegDecoder::ResamplerDeleter::operator()(SwrContext* context) const noexcept {
-    swr_free(&context);
+    ffmpeg().swr_free(&context);
 }
 void FFmpegDecoder::PacketDeleter::operator()(AVPacket* packet) const noexcept {
-    av_packet_free(&packet);
+    ffmpeg().av_packet_free(&packet);
 }
 void FFmpegDecoder::FrameDeleter::operator()(AVFrame* frame) const noexcept {
-    av_frame_free(&frame);
+    ffmpeg().av_frame_free(&frame);
 }
 
 FFmpegDecoder::FFmpegDecoder(const std::filesystem::path& url, int64_t streamIndex) {
@@ -153,14 +149,14 @@ FFmpegDecoder::FFmpegDecoder(const std::filesystem::path& url, int64_t streamInd
     // local files. The path's bytes go through unchanged, so names that are not valid UTF-8 open too.
     const std::string location = "file:" + url.native();
     DictionaryOwner options;
-    av_dict_set(&options.dictionary, "protocol_whitelist", "file", 0);
+    ffmpeg().av_dict_set(&options.dictionary, "protocol_whitelist", "file", 0);
     AVFormatContext* openedFormat = nullptr;
-    if (avformat_open_input(&openedFormat, location.c_str(), nullptr, &options.dictionary) < 0 ||
+    if (ffmpeg().avformat_open_input(&openedFormat, location.c_str(), nullptr, &options.dictionary) < 0 ||
         !openedFormat)
         throw TonaroError::unsupportedFormat(extension.empty() ? "?" : extension);
     formatContext_.reset(openedFormat);
 
-    if (avformat_find_stream_info(formatContext_.get(), nullptr) < 0)
+    if (ffmpeg().avformat_find_stream_info(formatContext_.get(), nullptr) < 0)
         throw TonaroError::unsupportedFormat(extension);
 
     std::vector<AVStream*> audioStreams;
@@ -181,18 +177,18 @@ FFmpegDecoder::FFmpegDecoder(const std::filesystem::path& url, int64_t streamInd
             formatContext_->streams[i]->discard = AVDISCARD_ALL;
     const AVCodecParameters& parameters = *stream_->codecpar;
 
-    const AVCodec* codec = avcodec_find_decoder(parameters.codec_id);
+    const AVCodec* codec = ffmpeg().avcodec_find_decoder(parameters.codec_id);
     if (codec)
-        codecContext_.reset(avcodec_alloc_context3(codec));
+        codecContext_.reset(ffmpeg().avcodec_alloc_context3(codec));
     if (!codec || !codecContext_)
-        throw TonaroError::unsupportedFormat(upperCased(avcodec_get_name(parameters.codec_id)));
+        throw TonaroError::unsupportedFormat(upperCased(ffmpeg().avcodec_get_name(parameters.codec_id)));
     const std::string openFailure = std::string("No se pudo abrir el decodificador ") + codec->name;
-    if (avcodec_parameters_to_context(codecContext_.get(), &parameters) < 0)
+    if (ffmpeg().avcodec_parameters_to_context(codecContext_.get(), &parameters) < 0)
         throw TonaroError::decodingFailed(openFailure);
     // With the packet time base known, the decoder moves frame timestamps past the samples it trims (encoder
     // delay), so a frame's timestamp always names its first delivered sample.
     codecContext_->pkt_timebase = stream_->time_base;
-    if (avcodec_open2(codecContext_.get(), codec, nullptr) < 0)
+    if (ffmpeg().avcodec_open2(codecContext_.get(), codec, nullptr) < 0)
         throw TonaroError::decodingFailed(openFailure);
 
     const int channelCount = codecContext_->ch_layout.nb_channels;
@@ -215,8 +211,8 @@ FFmpegDecoder::FFmpegDecoder(const std::filesystem::path& url, int64_t streamInd
         throw TonaroError::decodingFailed("No se pudo configurar la conversión de muestras");
     }
 
-    packet_.reset(av_packet_alloc());
-    frame_.reset(av_frame_alloc());
+    packet_.reset(ffmpeg().av_packet_alloc());
+    frame_.reset(ffmpeg().av_frame_alloc());
     if (!packet_ || !frame_)
         throw TonaroError::decodingFailed(openFailure);
 
@@ -229,7 +225,7 @@ FFmpegDecoder::FFmpegDecoder(const std::filesystem::path& url, int64_t streamInd
     else if (formatContext_->bit_rate >= 1)
         info_.bitrate = formatContext_->bit_rate;
     info_.sampleRate = static_cast<double>(sampleRate);
-    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(parameters.codec_id);
+    const AVCodecDescriptor* descriptor = ffmpeg().avcodec_descriptor_get(parameters.codec_id);
     info_.isLossless = descriptor && (descriptor->props & AV_CODEC_PROP_LOSSLESS);
     if (info_.isLossless) {
         if (parameters.bits_per_raw_sample >= 1)
@@ -273,15 +269,15 @@ FFmpegDecoder::~FFmpegDecoder() = default;
 
 void FFmpegDecoder::configureResampler(const ConverterInput& input, const void* inputLayout) {
     AVChannelLayout outputLayout;
-    av_channel_layout_default(&outputLayout, channelCount_);
+    ffmpeg().av_channel_layout_default(&outputLayout, channelCount_);
     SwrContext* created = nullptr;
     int status =
-        swr_alloc_set_opts2(&created, &outputLayout, AV_SAMPLE_FMT_FLTP, sampleRate_,
+        ffmpeg().swr_alloc_set_opts2(&created, &outputLayout, AV_SAMPLE_FMT_FLTP, sampleRate_,
                             const_cast<AVChannelLayout*>(static_cast<const AVChannelLayout*>(inputLayout)),
                             static_cast<AVSampleFormat>(input.sampleFormat), input.sampleRate, 0, nullptr);
-    av_channel_layout_uninit(&outputLayout);
+    ffmpeg().av_channel_layout_uninit(&outputLayout);
     std::unique_ptr<SwrContext, ResamplerDeleter> resampler(created);
-    if (status < 0 || !resampler || swr_init(resampler.get()) < 0)
+    if (status < 0 || !resampler || ffmpeg().swr_init(resampler.get()) < 0)
         throw TonaroError::decodingFailed("Error al convertir muestras");
     resampler_ = std::move(resampler);
     converterInput_ = input;
@@ -319,13 +315,13 @@ void FFmpegDecoder::convertFrame() {
     }
 
     const int inputFrames = decoded.nb_samples;
-    const int outputBound = swr_get_out_samples(resampler_.get(), inputFrames);
+    const int outputBound = ffmpeg().swr_get_out_samples(resampler_.get(), inputFrames);
     if (outputBound < 0)
         throw TonaroError::decodingFailed("Error al convertir muestras");
     ensurePlaneCapacity(std::max<int64_t>({outputBound, inputFrames, 1}));
 
     const int converted =
-        swr_convert(resampler_.get(), planePointers_.data(), static_cast<int>(planeCapacity_),
+        ffmpeg().swr_convert(resampler_.get(), planePointers_.data(), static_cast<int>(planeCapacity_),
                     const_cast<const uint8_t**>(decoded.extended_data), inputFrames);
     if (converted < 0)
         throw TonaroError::decodingFailed("Error al convertir muestras");
@@ -333,7 +329,7 @@ void FFmpegDecoder::convertFrame() {
     pendingOffset_ = 0;
 
     if (skipUntilFrame_ && decoded.pts != AV_NOPTS_VALUE) {
-        const int64_t start = av_rescale_q(saturatingSum(decoded.pts, -startTimestamp_), stream_->time_base,
+        const int64_t start = ffmpeg().av_rescale_q(saturatingSum(decoded.pts, -startTimestamp_), stream_->time_base,
                                            AVRational{1, sampleRate_});
         const int64_t distance = *skipUntilFrame_ - start;
         if (distance < pendingCount_) {
@@ -349,17 +345,17 @@ FFmpegDecoder::BlockResult FFmpegDecoder::decodeNextBlock() {
     if (!formatContext_ || !codecContext_ || !packet_ || !frame_ || isFinished_)
         return BlockResult::end;
     while (true) {
-        const int received = avcodec_receive_frame(codecContext_.get(), frame_.get());
+        const int received = ffmpeg().avcodec_receive_frame(codecContext_.get(), frame_.get());
         if (received == AVERROR(EAGAIN)) {
             if (isDraining_)
                 return BlockResult::end;
-            if (av_read_frame(formatContext_.get(), packet_.get()) < 0) {
+            if (ffmpeg().av_read_frame(formatContext_.get(), packet_.get()) < 0) {
                 isDraining_ = true;
-                avcodec_send_packet(codecContext_.get(), nullptr);
+                ffmpeg().avcodec_send_packet(codecContext_.get(), nullptr);
             } else {
                 if (packet_->stream_index == stream_->index)
-                    avcodec_send_packet(codecContext_.get(), packet_.get());
-                av_packet_unref(packet_.get());
+                    ffmpeg().avcodec_send_packet(codecContext_.get(), packet_.get());
+                ffmpeg().av_packet_unref(packet_.get());
             }
             continue;
         }
@@ -372,10 +368,10 @@ FFmpegDecoder::BlockResult FFmpegDecoder::decodeNextBlock() {
         try {
             convertFrame();
         } catch (...) {
-            av_frame_unref(frame_.get());
+            ffmpeg().av_frame_unref(frame_.get());
             throw;
         }
-        av_frame_unref(frame_.get());
+        ffmpeg().av_frame_unref(frame_.get());
         if (pendingOffset_ < pendingCount_)
             return BlockResult::gotFrames;
     }
@@ -413,11 +409,11 @@ int64_t FFmpegDecoder::read(PCMBuffer& buffer, int64_t maxFrames) {
 void FFmpegDecoder::seek(int64_t frame) {
     if (!formatContext_ || !codecContext_)
         return;
-    const int64_t offset = av_rescale_q(frame, AVRational{1, sampleRate_}, stream_->time_base);
-    if (av_seek_frame(formatContext_.get(), stream_->index, saturatingSum(startTimestamp_, offset),
+    const int64_t offset = ffmpeg().av_rescale_q(frame, AVRational{1, sampleRate_}, stream_->time_base);
+    if (ffmpeg().av_seek_frame(formatContext_.get(), stream_->index, saturatingSum(startTimestamp_, offset),
                       AVSEEK_FLAG_BACKWARD) < 0)
         throw TonaroError::decodingFailed("No se pudo saltar dentro del archivo");
-    avcodec_flush_buffers(codecContext_.get());
+    ffmpeg().avcodec_flush_buffers(codecContext_.get());
     pendingCount_ = 0;
     pendingOffset_ = 0;
     isDraining_ = false;

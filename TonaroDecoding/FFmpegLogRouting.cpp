@@ -1,8 +1,6 @@
 #include "TonaroDecoding/FFmpegLogRouting.h"
 
-extern "C" {
-#include <libavutil/log.h>
-}
+#include "TonaroDecoding/FFmpegLibrary.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -13,6 +11,10 @@ extern "C" {
 namespace tonaro {
 
 namespace {
+
+const FFmpegLibrary& ffmpeg() {
+    return FFmpegLibrary::get();
+}
 
 // Made by the first call, which the once-flag below makes the installing one; only read afterwards.
 const Logger& ffmpegLogger(std::shared_ptr<LogSink> sink = nullptr) {
@@ -38,7 +40,7 @@ template <typename Print> std::string printed(Print&& print) {
 
 void forwardToLogger(void* context, int level, const char* format, va_list arguments) {
     // The same filter as FFmpeg's own printer: only what it would have shown.
-    if (level > av_log_get_level())
+    if (level > ffmpeg().av_log_get_level())
         return;
     auto withArguments = [arguments](auto&& use) {
         va_list copy;
@@ -58,7 +60,7 @@ void forwardToLogger(void* context, int level, const char* format, va_list argum
     const std::string line = printed([&](char* out, int size) {
         return withArguments([&](va_list copy) {
             int printPrefix = 1;
-            return av_log_format_line2(context, level, format, copy, out, size, &printPrefix);
+            return ffmpeg().av_log_format_line2(context, level, format, copy, out, size, &printPrefix);
         });
     });
     if (!line.empty())
@@ -71,7 +73,7 @@ void routeFFmpegLogToLogger(std::shared_ptr<LogSink> sink) {
     static std::once_flag installed;
     std::call_once(installed, [&sink] {
         ffmpegLogger(std::move(sink));
-        av_log_set_callback(forwardToLogger);
+        ffmpeg().av_log_set_callback(forwardToLogger);
     });
 }
 
