@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,7 +48,8 @@ template <class Event> class MainThreadEventDelivery {
 
     // Stops any current run as stop() does, then makes `stream` the current run and returns its generation.
     // `onNews` is called on this object's thread, by a queued call, whenever the stream has new events or has
-    // ended, and only while that run is current. An invalid stream starts no run.
+    // ended, and only while that run is current; it must take every waiting event, since news that arrives
+    // while a call is queued is announced by that one call. An invalid stream starts no run.
     int64_t start(EventStream<Event> stream, OnNews onNews) {
         stop();
         const int64_t generation = ++generation_;
@@ -55,13 +57,17 @@ template <class Event> class MainThreadEventDelivery {
             return generation;
         current_ = std::make_unique<Run>(Run{generation, std::move(stream), std::move(onNews)});
         QPointer<QObject> context(&context_);
+        // One queued call at a time: news arriving while a call waits is taken by that call, which clears the
+        // flag before onNews drains the stream, so nothing that arrives later goes unannounced.
+        auto posted = std::make_shared<std::atomic<bool>>(false);
         // Runs on the producer's thread; the context outlives every worker (see the destructor).
-        current_->stream.setNotifier([this, context, generation] {
-            if (!context)
+        current_->stream.setNotifier([this, context, generation, posted] {
+            if (!context || posted->exchange(true))
                 return;
             QMetaObject::invokeMethod(
                 context.data(),
-                [this, context, generation] {
+                [this, context, generation, posted] {
+                    posted->store(false);
                     if (context)
                         deliver(generation);
                 },

@@ -1,10 +1,12 @@
 #include "Tonaro/Services/MainThreadEventDelivery.h"
 
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
 
 #include <atomic>
 #include <memory>
+#include <numeric>
 
 using namespace tonaro;
 
@@ -53,6 +55,45 @@ class MainThreadEventDeliveryTests : public QObject {
         QVERIFY(onMainThread);
         QVERIFY(!end->error && !end->wasCancelled);
         QVERIFY(!delivery.isRunning());
+    }
+
+    // Events pushed while a call waits in the queue are announced by that call: one call takes them all, and
+    // what comes after it is announced again.
+    void newsWhileACallWaitsIsTakenByThatCall() {
+        auto latch = std::make_shared<Latch>();
+        auto halfPushed = std::make_shared<std::atomic<bool>>(false);
+        // A failed check returns early: the worker must not wait at the latch while the delivery joins it.
+        const auto openAtExit = qScopeGuard([latch] { latch->open = true; });
+        Delivery delivery;
+        std::vector<int> received;
+        int calls = 0;
+        bool ended = false;
+        delivery.start(Stream::launch([latch, halfPushed](EventChannel<int>& channel) {
+                           for (int value = 0; value < 500; ++value) {
+                               if (value == 250) {
+                                   halfPushed->store(true);
+                                   latch->wait();
+                               }
+                               channel.push(value);
+                           }
+                       }),
+                       [&](int64_t news) {
+                           ++calls;
+                           while (auto event = delivery.tryNext(news))
+                               received.push_back(*event);
+                           if (delivery.takeEnd(news))
+                               ended = true;
+                       });
+        // The first half is pushed while this thread runs no event loop.
+        while (!halfPushed->load())
+            QThread::msleep(1);
+        QTRY_COMPARE(received.size(), size_t(250));
+        QCOMPARE(calls, 1);
+        latch->open = true;
+        QTRY_VERIFY(ended);
+        std::vector<int> expected(500);
+        std::iota(expected.begin(), expected.end(), 0);
+        QCOMPARE(received, expected);
     }
 
     void endTellsHowTheWorkEnded_data() {
