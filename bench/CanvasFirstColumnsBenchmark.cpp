@@ -136,9 +136,10 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    SpectrogramViewModel viewModel(std::make_shared<AnalysisEngine>(), std::make_shared<NoFilePicker>(),
+    SpectrogramViewModel viewModel(std::make_shared<AnalysisEngine>(), std::make_shared<testing::FakeFilePicker>(),
                                    std::make_shared<PNGImageExporter>(),
-                                   std::make_shared<MemoryPreferences>(), std::make_shared<NoRecentFiles>());
+                                   std::make_shared<testing::NoPreferences>(),
+                                   std::make_shared<testing::NoRecentFiles>());
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
     view.setColor(Qt::black);

@@ -12,7 +12,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
-#include <QSurfaceFormat>
 #include <QTest>
 #include <QWheelEvent>
 

@@ -5,6 +5,7 @@
 #include "app/Screens/Spectrogram/Canvas/SpectrogramCanvasModel.h"
 #include "support/AudioFixtures.h"
 #include "support/FakeFilePicker.h"
+#include "support/IdleViewerServices.h"
 #include "support/ScriptedAudioAnalyzer.h"
 #include "support/TemporaryDirectory.h"
 
@@ -15,7 +16,6 @@
 #include <QQuickView>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QSurfaceFormat>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -43,23 +43,10 @@ class NoExporter : public ImageExporting {
     void exportImage(const SpectrogramExportRequest&, const std::filesystem::path&) override {}
 };
 
-class MemoryPreferences : public PreferencesStoring {
-  public:
-    UserPreferences load() override { return {}; }
-    void save(const UserPreferences&) override {}
-};
-
-class MemoryRecentFiles : public RecentFilesStoring {
-  public:
-    std::vector<std::filesystem::path> recentURLs() const override { return {}; }
-    void noteOpened(const std::filesystem::path&) override {}
-    void clear() override {}
-};
-
 std::unique_ptr<SpectrogramViewModel> makeViewModel(std::shared_ptr<AudioAnalyzing> analyzer) {
     return std::make_unique<SpectrogramViewModel>(
         std::move(analyzer), std::make_shared<FakeFilePicker>(), std::make_shared<NoExporter>(),
-        std::make_shared<MemoryPreferences>(), std::make_shared<MemoryRecentFiles>());
+        std::make_shared<NoPreferences>(), std::make_shared<NoRecentFiles>());
 }
 
 AudioFileInfo info44k(double seconds) {
