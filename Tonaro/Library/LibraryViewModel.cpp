@@ -62,6 +62,10 @@ double LibraryViewModel::progress() const {
     return static_cast<double>(rows_.size()) / static_cast<double>(totalCount_);
 }
 
+QString LibraryViewModel::progressLabel() const {
+    return ValueFormatting::percentLabel(progress());
+}
+
 std::vector<std::pair<LibraryViewModel::Category, int>> LibraryViewModel::categoryCounts() const {
     std::vector<std::pair<Category, int>> result;
     for (Category category : QualityVerdictPresenter::allCategories) {

@@ -44,6 +44,7 @@ class LibraryViewModel : public QObject {
     Q_PROPERTY(qint64 totalCount READ totalCount NOTIFY totalCountChanged)
     Q_PROPERTY(int rowCount READ rowCount NOTIFY rowsChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(QString progressLabel READ progressLabel NOTIFY progressChanged)
     Q_PROPERTY(int failedCount READ failedCount NOTIFY rowsChanged)
     Q_PROPERTY(int suspiciousCount READ suspiciousCount NOTIFY rowsChanged)
     Q_PROPERTY(QVariantList categoryCounts READ categoryCountList NOTIFY rowsChanged)
@@ -111,6 +112,8 @@ class LibraryViewModel : public QObject {
 
     // Rows received over files discovered; 0 until something was discovered.
     double progress() const;
+    // The progress as the ring reads it out: "42 %".
+    QString progressLabel() const;
     int failedCount() const { return failedCount_; }
     int suspiciousCount() const { return suspiciousCount_; }
     // Every category that at least one row has, with its count, in category order.

@@ -71,6 +71,11 @@ QString hertzLabel(double hertz, const QLocale& locale) {
     return groupedInteger(truncatedInteger(hertz), locale) + QStringLiteral(" Hz");
 }
 
+QString percentLabel(double fraction, const QLocale& locale) {
+    const double clamped = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
+    return locale.toString(static_cast<qint64>(std::lround(clamped * 100.0))) + QStringLiteral(" %");
+}
+
 QString decibelLabel(float decibels) {
     return QString::number(roundedInteger(decibels)) + QStringLiteral(" dB");
 }

@@ -58,6 +58,10 @@ std::vector<double> logarithmicTicks(double lower, double upper);
 // as the labels read in every locale that groups at all.
 QString groupedInteger(qint64 value, const QLocale& locale = QLocale());
 
+// A progress fraction as a whole-number percentage in the locale, "42 %": clamped to 0…1, rounded, halves away
+// from zero; anything not a number reads "0 %".
+QString percentLabel(double fraction, const QLocale& locale = QLocale());
+
 // printf-style "%.Nf" with a full stop whatever the process locale, exact decimal rounding as printf does.
 QString fixedPoint(double value, int decimals);
 

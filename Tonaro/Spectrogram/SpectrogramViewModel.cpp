@@ -386,8 +386,7 @@ QString SpectrogramViewModel::fileSubtitle() const {
 }
 
 QString SpectrogramViewModel::progressLabel() const {
-    const double fraction = std::clamp(progress_, 0.0, 1.0);
-    return ValueFormatting::groupedInteger(std::lround(fraction * 100.0)) + QStringLiteral(" %");
+    return ValueFormatting::percentLabel(progress_);
 }
 
 QString SpectrogramViewModel::verdictHeadline() const {

@@ -10,7 +10,8 @@ Item {
     property real lineWidth: 4
     // The part of the circle drawn, after the 2 % floor and the cap at 1.
     readonly property real arcFraction: Math.max(0.02, Math.min(progress, 1))
-    readonly property string percentText: Math.round(Math.max(0, Math.min(progress, 1)) * 100) + " %"
+    // What assistive technology reads as the ring's value: the caller's formatted progress ("42 %").
+    property string valueText
     readonly property real glowMargin: 8
     property real shownFraction: arcFraction
 
@@ -18,7 +19,7 @@ Item {
     implicitHeight: 28
     Accessible.role: Accessible.ProgressBar
     Accessible.name: "Progreso"
-    Accessible.description: percentText
+    Accessible.description: valueText
 
     Behavior on shownFraction {
         enabled: !Theme.reduceMotion

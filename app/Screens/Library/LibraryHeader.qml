@@ -65,6 +65,7 @@ RowLayout {
         Layout.preferredHeight: 22
         visible: root.viewModel.isScanning
         progress: root.viewModel.progress
+        valueText: root.viewModel.progressLabel
         lineWidth: 3
     }
 

@@ -78,13 +78,12 @@ RowLayout {
         Behavior on opacity { enabled: !Theme.reduceMotion; NumberAnimation { duration: 200 } }
         Behavior on scale { enabled: !Theme.reduceMotion; NumberAnimation { duration: 200 } }
 
-        Text {
+        NumericTransitionText {
             objectName: "progressText"
             anchors.verticalCenter: parent.verticalCenter
             text: root.viewModel.progressLabel
             font: Theme.mediumMonospacedFont
             color: Theme.textPrimary
-            Accessible.role: Accessible.StaticText
             Accessible.name: "Progreso " + text
         }
 
@@ -94,6 +93,7 @@ RowLayout {
             height: 22
             lineWidth: 3
             progress: root.viewModel.progress
+            valueText: root.viewModel.progressLabel
         }
     }
 

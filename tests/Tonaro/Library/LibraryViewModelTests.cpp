@@ -237,9 +237,11 @@ class LibraryViewModelTests : public QObject {
         QCOMPARE(model->phase(), Phase::scanning);
         QList<int> counts;
         QList<double> progress;
+        QStringList labels;
         connect(model.get(), &LibraryViewModel::rowsChanged, this, [&] {
             counts << model->rowCount();
             progress << model->progress();
+            labels << model->progressLabel();
         });
         if (pauseMidway) {
             QTRY_COMPARE(model->rowCount(), 24);
@@ -250,6 +252,7 @@ class LibraryViewModelTests : public QObject {
         QTRY_COMPARE(model->phase(), Phase::finished);
         QCOMPARE(counts, (QList<int>{24, 48, 50}));
         QCOMPARE(progress, (QList<double>{0.48, 0.96, 1.0}));
+        QCOMPARE(labels, (QStringList{"48 %", "96 %", "100 %"}));
         QVERIFY2(model->noticeText().startsWith("50 archivos analizados en "),
                  qPrintable(model->noticeText()));
     }

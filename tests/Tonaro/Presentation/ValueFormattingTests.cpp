@@ -256,6 +256,26 @@ class ValueFormattingTests : public QObject {
         QVERIFY2(ticks == expected, qPrintable(describe(ticks)));
     }
 
+    void percentLabel_data() {
+        QTest::addColumn<double>("fraction");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("zero") << 0.0 << "0 %";
+        QTest::newRow("rounds to a whole percent") << 0.424 << "42 %";
+        QTest::newRow("half a percent rounds up") << 0.995 << "100 %";
+        QTest::newRow("below zero is zero") << -0.3 << "0 %";
+        QTest::newRow("above one is a hundred") << 1.4 << "100 %";
+        QTest::newRow("infinity is a hundred") << infinity << "100 %";
+        QTest::newRow("not a number is zero") << notANumber << "0 %";
+    }
+
+    void percentLabel() {
+        QFETCH(double, fraction);
+        QFETCH(QString, expected);
+        QCOMPARE(ValueFormatting::percentLabel(fraction), expected);
+        QCOMPARE(ValueFormatting::percentLabel(fraction, QLocale(QLocale::Arabic, QLocale::Egypt)),
+                 QLocale(QLocale::Arabic, QLocale::Egypt).toString(expected.chopped(2).toLongLong()) + " %");
+    }
+
     void fixedPoint_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<int>("decimals");

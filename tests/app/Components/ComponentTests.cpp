@@ -69,6 +69,29 @@ bool lit(const QColor& colour) {
     return colour.red() + colour.green() + colour.blue() > 120;
 }
 
+// Each character cell of a rolling text as (leaving text, shown text, shown text's y, its opacity).
+struct RollCell {
+    QString leaving;
+    QString shown;
+    double shownY = 0;
+    double shownOpacity = 0;
+};
+
+QList<RollCell> rollCells(QQuickItem* text) {
+    QList<RollCell> cells;
+    for (QQuickItem* cell : text->childItems().value(0)->childItems()) {
+        QList<QQuickItem*> texts;
+        for (QQuickItem* item : cell->childItems())
+            if (QByteArray(item->metaObject()->className()).startsWith("QQuickText"))
+                texts << item;
+        if (texts.size() != 2)
+            continue;
+        cells.append({texts[0]->property("text").toString(), texts[1]->property("text").toString(),
+                      texts[1]->y(), texts[1]->opacity()});
+    }
+    return cells;
+}
+
 } // namespace
 
 // Loads each component into a real window, drives its inputs and checks what it shows.
@@ -108,10 +131,9 @@ class ComponentTests : public QObject {
         QTest::addColumn<bool>("justRightOfTop");
         QTest::addColumn<bool>("right");
         QTest::addColumn<bool>("left");
-        QTest::addColumn<QString>("percent");
-        QTest::newRow("zero keeps a 2 % arc") << 0.0 << true << false << false << "0 %";
-        QTest::newRow("half reaches the bottom") << 0.5 << true << true << false << "50 %";
-        QTest::newRow("above one is a full ring") << 1.4 << true << true << true << "100 %";
+        QTest::newRow("zero keeps a 2 % arc") << 0.0 << true << false << false;
+        QTest::newRow("half reaches the bottom") << 0.5 << true << true << false;
+        QTest::newRow("above one is a full ring") << 1.4 << true << true << true;
     }
 
     void progressRingDrawsTheClampedArcFromTheTop() {
@@ -119,10 +141,9 @@ class ComponentTests : public QObject {
         QFETCH(bool, justRightOfTop);
         QFETCH(bool, right);
         QFETCH(bool, left);
-        QFETCH(QString, percent);
         auto window =
             showWindow(engine, "ProgressRing { objectName: \"ring\"; x: 50; y: 50; width: 100; height: 100;"
-                               " lineWidth: 8; progress: " +
+                               " lineWidth: 8; valueText: \"12 %\"; progress: " +
                                    QByteArray::number(progress) + " }");
         QVERIFY(window);
         auto* ring = child(*window, "ring");
@@ -138,7 +159,64 @@ class ComponentTests : public QObject {
         QCOMPARE(lit(pixelAt(image, ring, onRing(270))), left);
         QVERIFY(!lit(pixelAt(image, ring, {50, 50})));
         QCOMPARE(accessibleName(ring), QString("Progreso"));
-        QCOMPARE(ring->property("percentText").toString(), percent);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(ring);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Description), QString("12 %"));
+    }
+
+    void numericTransitionTextRollsOnlyTheCharactersThatChange() {
+        setReduced(false, false);
+        auto window = showWindow(engine, "NumericTransitionText { objectName: \"text\"; x: 20; y: 20;"
+                                         " duration: 1200; font.pixelSize: 30; text: \"42 %\" }");
+        QVERIFY(window);
+        auto* text = child(*window, "text");
+        QVERIFY(text);
+        QCOMPARE(accessibleName(text), QString("42 %"));
+        QCOMPARE(rollCells(text).size(), 4);
+
+        text->setProperty("text", "43 %");
+        QList<RollCell> cells = rollCells(text);
+        QCOMPARE(cells.size(), 4);
+        // The unchanged "4" stays put and fully shown; the "3" comes up from below while the "2" leaves.
+        QCOMPARE(cells[0].shown, QString("4"));
+        QCOMPARE(cells[0].shownY, 0.0);
+        QCOMPARE(cells[0].shownOpacity, 1.0);
+        QCOMPARE(cells[1].leaving, QString("2"));
+        QCOMPARE(cells[1].shown, QString("3"));
+        QVERIFY(cells[1].shownY > 0);
+        QVERIFY(cells[1].shownOpacity < 1);
+        QCOMPARE(accessibleName(text), QString("43 %"));
+        // A change during the roll joins it instead of starting it again from below.
+        QTRY_VERIFY(rollCells(text)[1].shownOpacity > 0.5);
+        text->setProperty("text", "44 %");
+        // A few frames later: a roll started afresh would be back near the bottom, barely visible.
+        QTest::qWait(60);
+        cells = rollCells(text);
+        QCOMPARE(cells[1].shown, QString("4"));
+        QVERIFY2(cells[1].shownOpacity > 0.5, qPrintable(QString::number(cells[1].shownOpacity)));
+        // The roll ends with the new character in place.
+        QTRY_COMPARE(rollCells(text)[1].shownY, 0.0);
+        QTRY_COMPARE(rollCells(text)[1].shownOpacity, 1.0);
+
+        // A longer text lays out afresh, every character shown.
+        text->setProperty("text", "100 %");
+        QStringList shown;
+        for (const RollCell& cell : rollCells(text))
+            shown << cell.shown;
+        QCOMPARE(shown.join(""), QString("100 %"));
+    }
+
+    void numericTransitionTextChangesAtOnceUnderReducedMotion() {
+        auto window = showWindow(engine, "NumericTransitionText { objectName: \"text\"; x: 20; y: 20;"
+                                         " duration: 600; text: \"7 %\" }");
+        QVERIFY(window);
+        auto* text = child(*window, "text");
+        QVERIFY(text);
+        text->setProperty("text", "8 %");
+        const RollCell cell = rollCells(text).value(0);
+        QCOMPARE(cell.shown, QString("8"));
+        QCOMPARE(cell.shownY, 0.0);
+        QCOMPARE(cell.shownOpacity, 1.0);
     }
 
     void labeledMenuReportsEveryChoiceAndChecksTheCurrentOne() {
