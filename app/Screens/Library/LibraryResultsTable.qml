@@ -140,7 +140,10 @@ FocusScope {
         ScrollBar.horizontal: ScrollBar {}
 
         delegate: LibraryTableCell {
+            required property int column
+
             selection: tableSelection
+            trailingFill: column === table.columns - 1 ? Math.max(0, table.width - columns.totalWidth) : 0
 
             onPressedWith: (row, button, modifiers, position) => {
                 table.forceActiveFocus()

@@ -6,7 +6,8 @@ import Tonaro.Theme
 
 // One cell of the results table, reused as rows scroll by. The verdict column shows the tone's symbol and
 // colour, the folder column is secondary, the numeric columns use monospaced digits. Clicks, double-clicks
-// and the context menu are handed to the table.
+// and the context menu are handed to the table. Rows alternate their background and the selection's colour
+// across the table's whole width.
 Rectangle {
     id: root
 
@@ -17,6 +18,9 @@ Rectangle {
     required property string path
     required property string cellStyle
     required property LibraryTableSelection selection
+    // The table's width that no column takes, right of this cell: the last column's cell carries the row's
+    // background and clicks on to the table's edge.
+    property real trailingFill: 0
     readonly property bool selected: selection.revision >= 0 && selection.isSelected(row)
     readonly property bool numeric: cellStyle === "numeric"
     readonly property bool isVerdict: cellStyle === "verdict"
@@ -61,10 +65,19 @@ Rectangle {
         maximumLineCount: 1
     }
 
+    Rectangle {
+        x: root.width
+        width: root.trailingFill
+        height: root.height
+        visible: width > 0
+        color: root.color
+    }
+
     MouseArea {
         id: pointer
 
-        anchors.fill: parent
+        width: root.width + root.trailingFill
+        height: root.height
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         hoverEnabled: root.toolTip !== ""
 

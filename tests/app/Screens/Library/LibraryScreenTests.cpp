@@ -464,6 +464,30 @@ class LibraryScreenTests : public QObject {
         QCOMPARE(selected->property("count").toInt(), 1);
     }
 
+    // At 1180 points the columns take less than the table: rows still run to its right edge, painted and
+    // clickable there.
+    void rowsReachTheTableEdge() {
+        finishedRun(mixedItems());
+        settle();
+        QQuickItem* last = cell(LibraryTableModel::cutoffColumn, 3);
+        QVERIFY(last);
+        // Near the edge, left of the vertical scroll bar.
+        const QPointF edge = table()->mapToScene(QPointF(table()->width() - 30, 0));
+        const QPointF rowCentre = last->mapToScene(QPointF(0, last->height() / 2));
+        QVERIFY(edge.x() > last->mapToScene(QPointF(last->width(), 0)).x() + 20);
+        ensureActive();
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(int(edge.x()), int(rowCentre.y())));
+        QCOMPARE(selection()->property("count").toInt(), 1);
+        QVERIFY(cell(0, 3)->property("selected").toBool());
+        // The selection's colour reaches the edge too.
+        settle();
+        const QImage image = view->grabWindow();
+        const QColor selected = image.pixelColor(QPoint(int(edge.x()), int(rowCentre.y())));
+        const QColor plain = image.pixelColor(QPoint(int(edge.x()), int(rowCentre.y() + 2 * last->height())));
+        QVERIFY2(selected.blue() > plain.blue() + 10,
+                 qPrintable(QString("%1 against %2").arg(selected.name(), plain.name())));
+    }
+
     void copyPathPutsTheJoinedPathsOnTheClipboard() {
         // The desktop's own clipboard, not the recording one.
         screen->property("rowActions")
