@@ -19,6 +19,7 @@ AppEnvironment::Services AppEnvironment::Services::standard() {
         .imageExporter = std::make_shared<PNGImageExporter>(),
         .preferences = std::make_shared<UserDefaultsPreferencesStore>(),
         .recentFiles = std::make_shared<DocumentControllerRecentFiles>(),
+        .windowFrames = std::make_shared<WindowFrameStore>(UserDefaultsPreferencesStore::standardDefaults()),
         .deferredAnalyzer = deferred,
     };
 }

@@ -6,6 +6,7 @@
 #include "Tonaro/Services/FilePicking.h"
 #include "Tonaro/Services/PreferencesStoring.h"
 #include "Tonaro/Services/RecentFilesStoring.h"
+#include "Tonaro/Services/WindowFrameStore.h"
 #include "Tonaro/Spectrogram/SpectrogramViewModel.h"
 #include "TonaroDomain/AudioAnalyzing.h"
 #include "TonaroDomain/LibraryAnalyzing.h"
@@ -27,6 +28,8 @@ class AppEnvironment {
         std::shared_ptr<ImageExporting> imageExporter;
         std::shared_ptr<PreferencesStoring> preferences;
         std::shared_ptr<RecentFilesStoring> recentFiles;
+        // Where the windows' sizes are kept between launches; without one every window opens at its default.
+        std::shared_ptr<WindowFrameStore> windowFrames;
         // When set, the analyzer above holds back its analyses until the main window's first frame is shown.
         std::shared_ptr<DeferredStartAnalyzer> deferredAnalyzer;
 

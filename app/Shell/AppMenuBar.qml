@@ -4,8 +4,9 @@ import Tonaro.Shell
 import Tonaro.Theme
 
 // The menu bar of both windows: "Archivo", "Análisis" and "Visualización" (Alt+A, Alt+N, Alt+V). Each entry
-// calls one command; the commands decide when an entry is enabled. Single-letter shortcuts do not reach the
-// window while a text field has the focus (the field takes the key).
+// calls one command; the commands decide when an entry is enabled. "Archivo" ends with the desktop's usual
+// "Cerrar ventana" (Ctrl+W) and "Salir" (Ctrl+Q). Single-letter shortcuts do not reach the window while a
+// text field has the focus (the field takes the key).
 MenuBar {
     id: root
 
@@ -82,6 +83,25 @@ MenuBar {
                 shortcut: "Ctrl+S"
                 enabled: root.commands.canSavePNG
                 onTriggered: root.commands.savePNG()
+            }
+        }
+
+        MenuSeparator {}
+
+        // The desktop's own window and application entries: the window this bar belongs to, then everything.
+        CommandMenuItem {
+            action: Action {
+                text: "Cerrar ventana"
+                shortcut: "Ctrl+W"
+                onTriggered: root.Window.window.close()
+            }
+        }
+
+        CommandMenuItem {
+            action: Action {
+                text: "Salir"
+                shortcut: "Ctrl+Q"
+                onTriggered: Qt.quit()
             }
         }
     }

@@ -51,9 +51,16 @@ TonaroApp::TonaroApp(AppEnvironment& environment, QObject* parent)
           [this](const QString& identifier) { openWindow(identifier); })) {
     // The QML modules are linked in statically; their qmldir files live in the resources.
     engine_.addImportPath(QStringLiteral("qrc:/"));
+    // "Salir" calls Qt.quit(); queued, so the menu's own handling ends first.
+    connect(&engine_, &QQmlEngine::quit, QCoreApplication::instance(), &QCoreApplication::quit,
+            Qt::QueuedConnection);
 }
 
-TonaroApp::~TonaroApp() = default;
+TonaroApp::~TonaroApp() {
+    // Windows still open when the application ends keep their frames too.
+    for (const auto& [identifier, keeper] : frameKeepers_)
+        keeper->save();
+}
 
 QQuickWindow* TonaroApp::window(const QString& identifier) const {
     const auto found = windows_.find(identifier);
@@ -162,6 +169,8 @@ QQuickWindow* TonaroApp::createWindow(const QString& identifier) {
     }
     object.release();
     windows_[identifier].reset(created);
+    frameKeepers_[identifier] =
+        std::make_unique<WindowFrameKeeper>(*created, identifier, environment_.services().windowFrames);
     mark("created");
     return created;
 }

@@ -4,6 +4,7 @@
 #include "Tonaro/Application/AppDelegate.h"
 #include "Tonaro/Application/AppEnvironment.h"
 #include "Tonaro/Application/StartupTrace.h"
+#include "Tonaro/Application/WindowFrameKeeper.h"
 #include "app/Screens/Spectrogram/ViewerCommands.h"
 
 #include <QList>
@@ -79,6 +80,8 @@ class TonaroApp : public QObject {
     QQmlEngine engine_;
     // Declared after the engine, so the windows go first.
     std::map<QString, std::unique_ptr<QQuickWindow>> windows_;
+    // Declared after the windows, so they go before them.
+    std::map<QString, std::unique_ptr<WindowFrameKeeper>> frameKeepers_;
     const StartupTrace* trace_ = nullptr;
 };
 

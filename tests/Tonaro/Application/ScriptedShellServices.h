@@ -4,6 +4,7 @@
 #include "Tonaro/Export/PNGImageExporter.h"
 #include "Tonaro/Services/DocumentControllerRecentFiles.h"
 #include "Tonaro/Services/UserDefaultsPreferencesStore.h"
+#include "Tonaro/Services/WindowFrameStore.h"
 #include "TonaroEngine/AnalysisEngine.h"
 #include "support/FakeFilePicker.h"
 #include "support/ScriptedAudioAnalyzer.h"
@@ -26,6 +27,9 @@ struct ScriptedShellServices {
     std::shared_ptr<DocumentControllerRecentFiles> recentFiles =
         std::make_shared<DocumentControllerRecentFiles>(
             QString::fromStdString((folder / "recently-used.xbel").string()));
+    std::shared_ptr<QSettings> settings = std::make_shared<QSettings>(
+        QString::fromStdString((folder / "preferences.conf").string()), QSettings::IniFormat);
+    std::shared_ptr<WindowFrameStore> windowFrames = std::make_shared<WindowFrameStore>(settings);
 
     AppEnvironment::Services services() const {
         return {
@@ -34,9 +38,9 @@ struct ScriptedShellServices {
             .filePicker = picker,
             .libraryFilePicker = libraryPicker,
             .imageExporter = std::make_shared<PNGImageExporter>(),
-            .preferences = std::make_shared<UserDefaultsPreferencesStore>(std::make_shared<QSettings>(
-                QString::fromStdString((folder / "preferences.conf").string()), QSettings::IniFormat)),
+            .preferences = std::make_shared<UserDefaultsPreferencesStore>(settings),
             .recentFiles = recentFiles,
+            .windowFrames = windowFrames,
         };
     }
 

@@ -7,6 +7,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -226,6 +227,21 @@ class AppMenuTests : public QObject {
         QTRY_VERIFY(viewModel().viewport().isFull());
     }
 
+    // Ctrl+W closes the window it is pressed in, the other stays; Ctrl+Q ends the application.
+    void closeAndQuit() {
+        test->app->openWindow("library");
+        QQuickWindow* library = test->libraryWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(library));
+        press(library, Qt::Key_W, Qt::ControlModifier);
+        QTRY_VERIFY(!library->isVisible());
+        QVERIFY(window->isVisible());
+
+        // The application quits on the engine's request (its event loop does not run in a test).
+        QSignalSpy quit(&test->app->engine(), &QQmlEngine::quit);
+        press(window, Qt::Key_Q, Qt::ControlModifier);
+        QTRY_COMPARE(quit.count(), 1);
+    }
+
     void theLibraryWindowHasTheSameShortcuts() {
         ensureStreamingSpectrogram();
         test->app->openWindow("library");
@@ -315,7 +331,8 @@ class AppMenuTests : public QObject {
         QObject* file = findNamed(window, "fileMenu");
         QVERIFY(analysis && view && file);
         QCOMPARE(entries(file), (QStringList{"Abrir…", "Abrir recientes", "Analizar carpeta…",
-                                             "Mostrar biblioteca", "—", "Guardar como PNG… (desactivado)"}));
+                                             "Mostrar biblioteca", "—", "Guardar como PNG… (desactivado)", "—",
+                                             "Cerrar ventana", "Salir"}));
         QCOMPARE(entries(analysis),
                  (QStringList{"Canal siguiente (desactivado)", "Canal anterior (desactivado)",
                               "Stream siguiente (desactivado)", "Stream anterior (desactivado)", "—",

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QQuickItem>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -163,6 +164,28 @@ class MainWindowDropTests : public QObject {
         // Asking again brings the same window forward.
         test->app->openWindow("library");
         QCOMPARE(test->libraryWindow(), library);
+    }
+
+    // A window opens again with the size it was closed with, in a later run of the application too.
+    void windowsReopenAsTheyWereLeft() {
+        QVERIFY(test->app->start());
+        window = test->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        // The window hears of its new size from the display; it is closed as soon as it has.
+        QSignalSpy resized(window, &QWindow::widthChanged);
+        window->resize(1000, 700);
+        QVERIFY(resized.wait());
+        window->close();
+        QTRY_VERIFY(!window->isVisible());
+        window = nullptr;
+
+        test->app = std::make_unique<TonaroApp>(*test->environment);
+        QVERIFY(test->app->start());
+        window = test->mainWindow();
+        QCOMPARE(window->size(), QSize(1000, 700));
+        // The library was never left: it opens at its default size.
+        test->app->openWindow("library");
+        QCOMPARE(test->libraryWindow()->size(), QSize(1180, 760));
     }
 
     void theDropZoneTakesOneLocalFileAndOpensItHere() {
