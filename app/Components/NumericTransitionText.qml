@@ -4,8 +4,9 @@ import Tonaro.Theme
 // One line of text whose characters roll like a counter's when the text changes: a character that changes
 // slides up and fades out while its successor slides in from below; characters that stay the same do not
 // move; a change that comes during a roll joins it. A change of length lays the line out afresh without
-// rolling. Under reduced motion, or while hidden, a change shows at once. The line reads as one piece of text
-// to assistive technology.
+// rolling. Under reduced motion, or while hidden, a change shows at once. Given less width than the line
+// needs, it shows the line elided at the end, without rolling. The line reads as one piece of text to
+// assistive technology.
 Item {
     id: root
 
@@ -14,6 +15,7 @@ Item {
     property color color: Theme.textPrimary
     // One roll, in milliseconds.
     property int duration: 240
+    readonly property bool elided: width < characters.implicitWidth
 
     implicitWidth: characters.implicitWidth
     implicitHeight: characters.implicitHeight
@@ -21,8 +23,21 @@ Item {
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 
+    Text {
+        width: root.width
+        visible: root.elided
+        text: root.text
+        font: root.font
+        color: root.color
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        Accessible.ignored: true
+    }
+
     Row {
         id: characters
+
+        visible: !root.elided
 
         Repeater {
             model: root.text.length
@@ -41,7 +56,7 @@ Item {
                 onCharacterChanged: {
                     if (!settled || character === current.text)
                         return;
-                    if (Theme.reduceMotion || !root.visible) {
+                    if (Theme.reduceMotion || !root.visible || root.elided) {
                         roll.complete();
                         current.text = character;
                         return;

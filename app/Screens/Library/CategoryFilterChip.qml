@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Tonaro.Components
 import Tonaro.Theme
 
 // One filter chip: its title and count in a capsule of its accent colour, filled and outlined more strongly
@@ -44,13 +45,14 @@ AbstractButton {
             color: root.selected ? Theme.textPrimary : Theme.textSecondary
         }
 
-        Text {
+        NumericTransitionText {
             objectName: "chipCount"
             text: root.count
             font.family: Theme.monospacedFamily
             font.pixelSize: Theme.captionFont.pixelSize
             font.weight: Theme.captionFont.weight
             color: root.selected ? Theme.textPrimary : Theme.textSecondary
+            Accessible.ignored: true
         }
     }
 

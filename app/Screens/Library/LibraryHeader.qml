@@ -47,15 +47,12 @@ RowLayout {
             Accessible.name: text
         }
 
-        Text {
+        NumericTransitionText {
             objectName: "headerSubtitle"
-            width: parent.width
+            width: Math.min(implicitWidth, parent.width)
             text: root.viewModel.subtitle
             font: Theme.mediumMonospacedFont
             color: Theme.textSecondary
-            elide: Text.ElideRight
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
         }
     }
 

@@ -79,7 +79,13 @@ struct RollCell {
 
 QList<RollCell> rollCells(QQuickItem* text) {
     QList<RollCell> cells;
-    for (QQuickItem* cell : text->childItems().value(0)->childItems()) {
+    QQuickItem* row = nullptr;
+    for (QQuickItem* child : text->childItems())
+        if (QByteArray(child->metaObject()->className()).startsWith("QQuickRow"))
+            row = child;
+    if (!row)
+        return cells;
+    for (QQuickItem* cell : row->childItems()) {
         QList<QQuickItem*> texts;
         for (QQuickItem* item : cell->childItems())
             if (QByteArray(item->metaObject()->className()).startsWith("QQuickText"))
@@ -204,6 +210,16 @@ class ComponentTests : public QObject {
         for (const RollCell& cell : rollCells(text))
             shown << cell.shown;
         QCOMPARE(shown.join(""), QString("100 %"));
+
+        // Too narrow for the line: it is elided instead of cut.
+        const qreal whole = text->implicitWidth();
+        text->setWidth(whole / 2);
+        QVERIFY(text->property("elided").toBool());
+        QQuickItem* plain = text->childItems().value(0);
+        QVERIFY(plain->isVisible());
+        QCOMPARE(plain->property("truncated").toBool(), true);
+        text->setWidth(whole);
+        QVERIFY(!plain->isVisible());
     }
 
     void numericTransitionTextChangesAtOnceUnderReducedMotion() {

@@ -423,8 +423,12 @@ class LibraryScreenTests : public QObject {
         QCOMPARE(fileNameAt(6), QString("g-broken.flac"));
         // The header shows the new order before it is used again, this time from the keyboard.
         QTRY_VERIFY(find("header-1")->parentItem()->property("sorted").toBool());
+        // The window is made active before the header takes the focus: activation must not move it.
+        settle();
+        ensureActive();
         archivo = find("header-1");
         archivo->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(archivo->hasActiveFocus());
         pressKey(Qt::Key_Space);
         QTRY_VERIFY(!viewModel->tableModel().sortAscending());
         QCOMPARE(fileNameAt(0), QString("g-broken.flac"));
