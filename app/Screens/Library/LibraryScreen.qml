@@ -144,10 +144,12 @@ Item {
         }
     }
 
-    LibraryNoticeToast {
+    NoticeToast {
         id: toast
 
         objectName: "noticeToast"
+        symbolSize: 12
+        symbolColor: Theme.textPrimary
         anchors.horizontalCenter: parent.horizontalCenter
         y: parent.height - 24 - height + (1 - root.noticePresence) * (24 + height)
         visible: root.noticePresence > 0.01

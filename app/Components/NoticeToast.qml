@@ -2,11 +2,13 @@ import QtQuick
 import Tonaro.Components
 import Tonaro.Theme
 
-// A one-line transient message in a glass capsule.
+// A one-line transient message in a glass capsule, after the information symbol.
 Item {
     id: root
 
     property string message
+    property int symbolSize: 13
+    property color symbolColor: Theme.cyan
 
     implicitWidth: row.implicitWidth + 32
     implicitHeight: row.implicitHeight + 16
@@ -27,8 +29,8 @@ Item {
         SymbolImage {
             anchors.verticalCenter: parent.verticalCenter
             name: "info.circle.fill"
-            pixelSize: 13
-            color: Theme.cyan
+            pixelSize: root.symbolSize
+            color: root.symbolColor
         }
 
         Text {
