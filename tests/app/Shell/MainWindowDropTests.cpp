@@ -188,6 +188,20 @@ class MainWindowDropTests : public QObject {
         QCOMPARE(test->libraryWindow()->size(), QSize(1180, 760));
     }
 
+    // A window left maximised opens maximised, and opening a file in a maximised window keeps it so.
+    void maximisedWindowsStayMaximised() {
+        test->environment->services().windowFrames->save("main", {QSize(1000, 700), true});
+        QVERIFY(test->app->start());
+        window = test->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(window->windowStates().testFlag(Qt::WindowMaximized));
+        test->app->openFileFromLibrary(QString::fromStdString((test->shell->folder / "song.flac").string()));
+        QVERIFY(window->windowStates().testFlag(Qt::WindowMaximized));
+        window->setWindowStates(Qt::WindowNoState);
+        test->app->openWindow("main");
+        QVERIFY(!window->windowStates().testFlag(Qt::WindowMaximized));
+    }
+
     void theDropZoneTakesOneLocalFileAndOpensItHere() {
         QVERIFY(test->app->start());
         window = test->mainWindow();
