@@ -131,10 +131,12 @@ void TonaroApp::openWindow(const QString& identifier) {
     // show() makes a window normal: a maximised one (restored so, or made so by the user) is shown maximised,
     // and a window already on screen is only brought forward.
     const Qt::WindowStates states = shown->windowStates();
-    if (states.testFlag(Qt::WindowMaximized) && (!shown->isVisible() || states.testFlag(Qt::WindowMinimized)))
-        shown->showMaximized();
-    else if (!shown->isVisible() || states.testFlag(Qt::WindowMinimized))
-        shown->show();
+    if (!shown->isVisible() || states.testFlag(Qt::WindowMinimized)) {
+        if (states.testFlag(Qt::WindowMaximized))
+            shown->showMaximized();
+        else
+            shown->show();
+    }
     shown->raise();
     shown->requestActivate();
 }
