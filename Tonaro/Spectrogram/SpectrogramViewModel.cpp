@@ -29,6 +29,8 @@ SpectrogramViewModel::SpectrogramViewModel(std::shared_ptr<AudioAnalyzing> analy
     connect(&detail_, &DetailAnalysisScheduler::changed, this, &SpectrogramViewModel::detailChanged);
     connect(this, &SpectrogramViewModel::infoChanged, this, &SpectrogramViewModel::channelOptionsChanged);
     connect(this, &SpectrogramViewModel::settingsChanged, this, &SpectrogramViewModel::channelOptionsChanged);
+    connect(this, &SpectrogramViewModel::phaseChanged, this, &SpectrogramViewModel::showsAnalysisChanged);
+    connect(this, &SpectrogramViewModel::storeChanged, this, &SpectrogramViewModel::showsAnalysisChanged);
 }
 
 // The deliveries stop their streams' workers when they go.
@@ -45,8 +47,12 @@ void SpectrogramViewModel::presentOpenPanel() {
 
 void SpectrogramViewModel::open(const std::filesystem::path& file) {
     currentURL_ = file;
-    recentFiles_->noteOpened(file);
-    setRecentURLs(recentFiles_->recentURLs());
+    // Only a file that opened and was analysed joins the recent files (they are the desktop's, shared
+    // with every other program).
+    notesRecentOnCompletion_ = true;
+    // The header names the new file at once; the earlier file's facts would describe the wrong one.
+    info_.reset();
+    emit infoChanged();
     SpectrogramSettings settings = settings_;
     settings.channel = ChannelSelection::mix();
     settings.streamIndex = 0;
@@ -77,6 +83,9 @@ void SpectrogramViewModel::drainAnalysis(int64_t generation) {
     if (!end || end->wasCancelled || !end->error)
         return;
     logger_.error("Falló el análisis: %{public}s", {end->error->message()});
+    // A file that failed before its picture began must not show under an earlier file's picture.
+    if (storeURL_ != currentURL_)
+        forgetEarlierFile();
     setPhase(Phase::failed(*end->error));
 }
 
@@ -89,6 +98,7 @@ void SpectrogramViewModel::handle(AnalysisEvent event) {
         setSettings(settings);
     } else if (auto* layout = std::get_if<SpectrogramLayout>(&event)) {
         store_ = std::make_shared<SpectrogramStore>(runStoreNumber_, *layout);
+        storeURL_ = currentURL_;
         ++revision_;
         emit storeChanged();
         emit revisionChanged();
@@ -111,11 +121,45 @@ void SpectrogramViewModel::handle(AnalysisEvent event) {
         setPhase(Phase::ready());
         ++revision_;
         emit revisionChanged();
+        if (notesRecentOnCompletion_ && currentURL_) {
+            notesRecentOnCompletion_ = false;
+            recentFiles_->noteOpened(*currentURL_);
+            setRecentURLs(recentFiles_->recentURLs());
+        }
     }
 }
 
+void SpectrogramViewModel::forgetEarlierFile() {
+    if (store_) {
+        store_.reset();
+        storeURL_.reset();
+        ++revision_;
+        emit storeChanged();
+        emit revisionChanged();
+    }
+    if (info_) {
+        info_.reset();
+        emit infoChanged();
+    }
+    if (quality_) {
+        quality_.reset();
+        emit qualityChanged();
+    }
+    setViewportValue(SpectrogramViewport::full());
+}
+
 void SpectrogramViewModel::cancelAnalysis() {
+    const bool wasAnalyzing = phase_.kind == PhaseKind::analyzing;
+    // The worker stops at its next check; nothing it still sends reaches this view model.
     analysis_.stop();
+    if (!wasAnalyzing)
+        return;
+    clearDetail();
+    // The partial picture stays, without a verdict; a new open or a changed setting starts over.
+    setPhase(Phase::cancelled());
+    const QString name = currentURL_ ? QString::fromStdString(currentURL_->filename().string()) : QString();
+    notice_.post(name.isEmpty() ? QStringLiteral("Análisis cancelado")
+                                : QStringLiteral("Análisis de «%1» cancelado").arg(name));
 }
 
 void SpectrogramViewModel::restartIfOpen() {
@@ -360,7 +404,16 @@ void SpectrogramViewModel::setDecibelRange(const DecibelRange& range) {
 }
 
 QString SpectrogramViewModel::errorMessage() const {
-    return phase_.error ? QString::fromStdString(phase_.error->message()) : QString();
+    if (!phase_.error)
+        return {};
+    const QString message = QString::fromStdString(phase_.error->message());
+    if (!currentURL_)
+        return message;
+    // Names the file, so that the error is never read as the picture's (an earlier file's) own.
+    const QString name = QString::fromStdString(currentURL_->filename().string());
+    return (storeURL_ == currentURL_ ? QStringLiteral("No se pudo analizar «%1»: %2")
+                                     : QStringLiteral("No se pudo abrir «%1»: %2"))
+        .arg(name, message);
 }
 
 namespace {
@@ -375,7 +428,11 @@ int positionOf(const std::array<Value, count>& values, const Value& value) {
 } // namespace
 
 QString SpectrogramViewModel::fileTitle() const {
-    return info_ ? QString::fromStdString(info_->fileName()) : QStringLiteral("Analizando…");
+    if (info_)
+        return QString::fromStdString(info_->fileName());
+    if (currentURL_)
+        return QString::fromStdString(currentURL_->filename().string());
+    return QStringLiteral("Analizando…");
 }
 
 QString SpectrogramViewModel::fileSubtitle() const {

@@ -46,6 +46,9 @@ class SpectrogramViewModel : public QObject {
     Q_PROPERTY(qint64 noticeSerial READ noticeSerial NOTIFY noticeChanged)
     Q_PROPERTY(QStringList recentFiles READ recentFiles NOTIFY recentURLsChanged)
     Q_PROPERTY(bool isAnalyzing READ isAnalyzing NOTIFY phaseChanged)
+    // Whether the window shows the analysis layout: a picture exists, or a file is being analysed (its name
+    // and progress show from the first frame, before the picture's layout arrives).
+    Q_PROPERTY(bool showsAnalysis READ showsAnalysis NOTIFY showsAnalysisChanged)
     Q_PROPERTY(bool hasQuality READ hasQuality NOTIFY qualityChanged)
     Q_PROPERTY(bool isZoomed READ isZoomed NOTIFY viewportChanged)
 
@@ -84,10 +87,11 @@ class SpectrogramViewModel : public QObject {
     Q_PROPERTY(QString lowerLimitLabel READ lowerLimitLabel NOTIFY decibelRangeChanged)
 
   public:
-    enum class PhaseKind { failed, idle, analyzing, ready };
+    enum class PhaseKind { failed, idle, analyzing, ready, cancelled };
     Q_ENUM(PhaseKind)
 
-    // idle, analyzing, ready, or failed with the error shown by the error banner.
+    // idle, analyzing, ready, cancelled (the partial picture stays, without a verdict), or failed with the
+    // error shown by the error banner.
     struct Phase {
         PhaseKind kind = PhaseKind::idle;
         std::optional<TonaroError> error;
@@ -95,6 +99,7 @@ class SpectrogramViewModel : public QObject {
         static Phase idle() { return {}; }
         static Phase analyzing() { return {PhaseKind::analyzing, std::nullopt}; }
         static Phase ready() { return {PhaseKind::ready, std::nullopt}; }
+        static Phase cancelled() { return {PhaseKind::cancelled, std::nullopt}; }
         static Phase failed(TonaroError error) { return {PhaseKind::failed, std::move(error)}; }
         friend bool operator==(const Phase&, const Phase&) = default;
     };
@@ -200,6 +205,7 @@ class SpectrogramViewModel : public QObject {
     void detailChanged();
     // The channel menu's entries or its current entry changed (new file facts or a new channel).
     void channelOptionsChanged();
+    void showsAnalysisChanged();
 
   private:
     void startAnalysis(const std::filesystem::path& file);
@@ -229,6 +235,9 @@ class SpectrogramViewModel : public QObject {
     qint64 noticeSerial() const { return static_cast<qint64>(notice_.serial()); }
     QStringList recentFiles() const;
     bool isAnalyzing() const { return phase_.kind == PhaseKind::analyzing; }
+    bool showsAnalysis() const { return store_ != nullptr || isAnalyzing(); }
+    // Drops the picture and facts of an earlier file, so that nothing of it is read as the current file's.
+    void forgetEarlierFile();
     bool hasQuality() const { return quality_.has_value(); }
     bool isZoomed() const { return !viewport_.isFull(); }
     QString fileTitle() const;
@@ -281,6 +290,10 @@ class SpectrogramViewModel : public QObject {
     // The number the current run's overview store gets at its layout.
     int64_t runStoreNumber_ = 0;
     std::optional<std::filesystem::path> currentURL_;
+    // The file the overview store was drawn from.
+    std::optional<std::filesystem::path> storeURL_;
+    // Set by open(): the file joins the recent files once its analysis completes.
+    bool notesRecentOnCompletion_ = false;
     MainThreadEventDelivery<AnalysisEvent> analysis_;
     DetailAnalysisScheduler detail_;
 };

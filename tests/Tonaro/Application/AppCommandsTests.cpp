@@ -106,8 +106,15 @@ class AppCommandsTests : public QObject {
 
     void cancellingStopsTheRunningAnalysis() {
         shell->openStreaming(viewModel(), makeFile("song.flac"));
+        QSignalSpy changed(commands.get(), &AppCommands::stateChanged);
         commands->cancelAnalysis();
         QTRY_VERIFY(shell->analyzer->calls.back().run->wasCancelled());
+        // Nothing is left to cancel; the partial picture can still be saved and stepped through.
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(enabledStates(), (QList<bool>{true, false, true}));
+        // The next file's analysis can be cancelled again.
+        shell->openStreaming(viewModel(), makeFile("other.flac"));
+        QCOMPARE(enabledStates(), (QList<bool>{false, true, true}));
     }
 
     void recentFilesListTheFileNamesAndSkipDeletedOnes() {
@@ -133,7 +140,8 @@ class AppCommandsTests : public QObject {
 
     void clearingTheMenuEmptiesTheDesktopListToo() {
         const std::filesystem::path song = makeFile("song.flac");
-        viewModel().open(song);
+        shell->openStreaming(viewModel(), song);
+        shell->finish(viewModel());
         QVERIFY(commands->hasRecentFiles());
         QSignalSpy changed(commands.get(), &AppCommands::recentFilesChanged);
         commands->clearRecentFiles();
@@ -144,7 +152,8 @@ class AppCommandsTests : public QObject {
 
         // After clearing, opening a file makes the list exactly that file.
         const std::filesystem::path other = makeFile("other.flac");
-        viewModel().open(other);
+        shell->openStreaming(viewModel(), other);
+        shell->finish(viewModel());
         QCOMPARE(commands->recentFiles().size(), 1);
         QCOMPARE(commands->recentFiles()[0].toMap().value("title").toString(), QString("other.flac"));
     }

@@ -158,25 +158,114 @@ class SpectrogramViewModelTests : public QObject {
         QCOMPARE(model->recentURLs(), recent->list);
     }
 
-    void aFailedRunShowsItsErrorAndACancelledOneLeavesThePhase() {
+    void aFailedRunShowsItsErrorNamingTheFile() {
         makeModel();
         model->open("/music/broken.flac");
         lastRun().fail(TonaroError::unsupportedFormat("xyz"));
         QTRY_VERIFY(model->phase().kind == SpectrogramViewModel::PhaseKind::failed);
         QVERIFY(model->phase().error == TonaroError::unsupportedFormat("xyz"));
+        QCOMPARE(model->property("errorMessage").toString(),
+                 QStringLiteral("No se pudo abrir «broken.flac»: ") +
+                     QString::fromStdString(TonaroError::unsupportedFormat("xyz").message()));
+        QVERIFY(!model->property("showsAnalysis").toBool());
+    }
 
-        model->open("/music/song.flac");
-        QVERIFY(model->phase() == SpectrogramViewModel::Phase::analyzing());
+    // A file that cannot be opened must not leave an earlier file's picture, facts or verdict on screen,
+    // while a run that fails after its own picture began keeps that picture and says it failed analysing.
+    void aFailureBeforeThePictureForgetsTheEarlierFile() {
+        makeModel();
+        openAnalysed();
+        QVERIFY(model->store());
+
+        model->open("/music/broken.flac");
+        QCOMPARE(model->property("fileTitle").toString(), QStringLiteral("broken.flac"));
+        QVERIFY(model->property("showsAnalysis").toBool());
+        lastRun().fail(TonaroError::unsupportedFormat("xyz"));
+        QTRY_VERIFY(model->phase().kind == SpectrogramViewModel::PhaseKind::failed);
+        QVERIFY(!model->store());
+        QVERIFY(!model->info());
+        QVERIFY(!model->quality());
+        QVERIFY(!model->property("showsAnalysis").toBool());
+        QVERIFY(model->property("errorMessage").toString().startsWith(QStringLiteral("No se pudo abrir «broken.flac»: ")));
+
+        model->open("/music/late.flac");
         Run& run = lastRun();
         run.push(fileInfo());
-        QTRY_VERIFY(model->info());
+        run.push(overviewLayout());
+        run.fail(TonaroError::decodingFailed("bloque 3"));
+        QTRY_VERIFY(model->phase().kind == SpectrogramViewModel::PhaseKind::failed);
+        QVERIFY(model->store());
+        QVERIFY(model->property("errorMessage").toString().startsWith(QStringLiteral("No se pudo analizar «late.flac»: ")));
+    }
+
+    // Cancelling stops the work, leaves the window at rest with the partial picture and a notice, and a
+    // new analysis starts cleanly.
+    void aCancelStopsTheWorkAndLeavesTheWindowAtRest() {
+        makeModel();
+        model->open("/music/song.flac");
+        Run& run = lastRun();
+        run.push(fileInfo());
+        run.push(overviewLayout());
+        run.push(chunk(0, 12, -40.0f));
+        run.push(AnalysisProgress{0.62});
+        QTRY_COMPARE(model->progress(), 0.62);
+        const auto partial = model->store();
+        QSignalSpy phaseSpy(model.get(), &SpectrogramViewModel::phaseChanged);
+
         model->cancelAnalysis();
         QTRY_VERIFY(run.wasCancelled());
-        QVERIFY(model->phase() == SpectrogramViewModel::Phase::analyzing());
-        // A window change restarts after a cancel.
+        QVERIFY(model->phase() == SpectrogramViewModel::Phase::cancelled());
+        QVERIFY(!model->property("isAnalyzing").toBool());
+        QCOMPARE(phaseSpy.count(), 1);
+        QCOMPARE(model->store(), partial);
+        QCOMPARE(model->store()->spectrogram().value(5, 0), -40.0f);
+        QVERIFY(model->property("showsAnalysis").toBool());
+        QCOMPARE(model->notice().value_or(QString()), QStringLiteral("Análisis de «song.flac» cancelado"));
+        QVERIFY(!model->quality());
+        // Not a finished analysis: the file does not join the recent files.
+        QVERIFY(recent->list.empty());
+
+        // A second cancel has nothing to stop and changes nothing.
+        model->cancelAnalysis();
+        QCOMPARE(phaseSpy.count(), 1);
+
+        // A changed setting restarts the file, and its events arrive as usual.
         model->setWindow(WindowFunction::hamming);
-        QCOMPARE(analyzer->calls.size(), size_t(3));
-        QVERIFY(analyzer->calls.back().settings.window == WindowFunction::hamming);
+        QCOMPARE(analyzer->calls.size(), size_t(2));
+        QVERIFY(model->phase() == SpectrogramViewModel::Phase::analyzing());
+        QCOMPARE(model->progress(), 0.0);
+        Run& again = lastRun();
+        again.push(fileInfo());
+        again.push(overviewLayout());
+        again.push(AnalysisResult{fileInfo(), Spectrogram(overviewLayout(), -60.0f), losslessReport()});
+        again.finish();
+        QTRY_VERIFY(model->phase().kind == SpectrogramViewModel::PhaseKind::ready);
+        QVERIFY(model->quality());
+    }
+
+    // The recent files are the desktop's, shared with every program: only a file that opened and was
+    // analysed joins them, once per open.
+    void onlyAnAnalysedFileJoinsTheRecentFiles() {
+        makeModel();
+        model->open("/etc/shadow");
+        lastRun().fail(TonaroError::unsupportedFormat("permiso denegado"));
+        QTRY_VERIFY(model->phase().kind == SpectrogramViewModel::PhaseKind::failed);
+        QVERIFY(recent->list.empty());
+        QVERIFY(model->recentURLs().empty());
+
+        openAnalysed();
+        QCOMPARE(recent->list, (std::vector<std::filesystem::path>{"/music/song.flac"}));
+        QCOMPARE(model->recentURLs(), recent->list);
+
+        // A restart of the same file after the menu was cleared does not bring it back.
+        recent->clear();
+        model->setRecentURLs({});
+        model->setWindow(WindowFunction::hamming);
+        Run& run = lastRun();
+        run.push(AnalysisResult{fileInfo(), Spectrogram(overviewLayout(), -60.0f), losslessReport()});
+        run.finish();
+        QTRY_VERIFY(model->phase().kind == SpectrogramViewModel::PhaseKind::ready);
+        QVERIFY(recent->list.empty());
     }
 
     void aNewRunKeepsThePictureUntilItsLayoutAndSilencesTheOldRun() {

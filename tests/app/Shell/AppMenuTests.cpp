@@ -314,7 +314,9 @@ class AppMenuTests : public QObject {
         QMetaObject::invokeMethod(recent, "itemAt", Q_RETURN_ARG(QQuickItem*, thirdItem), Q_ARG(int, 1));
         QVERIFY(QMetaObject::invokeMethod(thirdItem, "triggered"));
         QCOMPARE(test->shell->analyzer->calls.back().file, third);
-        QCOMPARE(entries(recent).value(0), QString("third.mp3"));
+        // It moves to the top once its analysis has completed.
+        test->shell->finish(viewModel());
+        QTRY_COMPARE(entries(recent).value(0), QString("third.mp3"));
 
         // "Borrar menú" empties the submenu and the desktop's list.
         QQuickItem* clear = nullptr;

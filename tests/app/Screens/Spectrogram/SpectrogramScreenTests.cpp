@@ -264,23 +264,39 @@ class SpectrogramScreenTests : public QObject {
         previousCommands.reset();
     }
 
-    void firstLaunchShowsTheDropZoneUntilTheStoreExists() {
+    void theAnalysisLayoutShowsFromTheMomentAFileOpens() {
         QVERIFY(item("dropZone")->isVisible());
         QVERIFY(!item("analysisLayout")->isVisible());
 
+        // Before any event of the run: the file's name and the progress, not the drop zone.
         const AudioFileInfo info = fileInfo("/music/2ch-44100Hz-16bit.flac");
         viewModel->open(info.url);
-        lastRun().push(info);
-        QTRY_VERIFY(viewModel->info());
-        QVERIFY(item("dropZone")->isVisible()); // file facts alone are not a picture
-
-        lastRun().push(layout());
         QTRY_VERIFY(item("analysisLayout")->isVisible());
-        QVERIFY(!item("dropZone")->isVisible());
+        QTRY_VERIFY(!item("dropZone")->isVisible());
         QCOMPARE(item("fileTitle")->property("text").toString(), QStringLiteral("2ch-44100Hz-16bit.flac"));
-        QCOMPARE(item("fileSubtitle")->property("text").toString(),
-                 QStringLiteral("FLAC · 44.100 Hz · 16 bits · Estéreo · 1:05"));
+        QVERIFY(item("progress")->isVisible());
+
+        lastRun().push(info);
+        lastRun().push(layout());
+        QTRY_COMPARE(item("fileSubtitle")->property("text").toString(),
+                     QStringLiteral("FLAC · 44.100 Hz · 16 bits · Estéreo · 1:05"));
+        QCOMPARE(item("fileTitle")->property("text").toString(), QStringLiteral("2ch-44100Hz-16bit.flac"));
         lastRun().finish();
+    }
+
+    void aCancelledAnalysisLeavesThePictureWithANoticeAndNoProgress() {
+        const AudioFileInfo info = fileInfo("/music/a.flac");
+        Run& run = openUpToLayout(info);
+        QTRY_COMPARE(item("progressText")->property("text").toString(), QStringLiteral("42 %"));
+        viewModel->cancelAnalysis();
+        QTRY_VERIFY(run.wasCancelled());
+        QTRY_VERIFY(!item("progress")->isVisible());
+        QVERIFY(item("analysisLayout")->isVisible());
+        QVERIFY(!item("errorBanner")->isVisible());
+        QTRY_VERIFY(item("noticeToast")->isVisible());
+        QCOMPARE(item("noticeToast")->property("message").toString(), QStringLiteral("Análisis de «a.flac» cancelado"));
+        QVERIFY(item("exportButton")->isEnabled());
+        saveScreenshot("spectrogram-screen-cancelled-1240x780.png");
     }
 
     void theTrackMenuIsShownOnlyForSeveralStreams_data() {
@@ -457,21 +473,25 @@ class SpectrogramScreenTests : public QObject {
         QVERIFY(!viewModel->notice());
     }
 
-    void anUnreadableFileShowsTheBannerAndKeepsThePicture() {
+    // The earlier file's picture goes, so that nobody reads it as the unreadable file's, and the banner names
+    // the file that failed.
+    void anUnreadableFileNamesItselfInsteadOfShowingTheEarlierPicture() {
         openAnalysed(fileInfo("/music/a.flac"));
-        const auto picture = viewModel->store();
         QVERIFY(!item("errorBanner")->isVisible());
 
         viewModel->open("/music/broken.flac");
         lastRun().fail(TonaroError::unsupportedFormat("xyz"));
-        QTRY_VERIFY(item("errorBanner")->isVisible());
-        QCOMPARE(item("errorBanner")->property("message").toString(),
-                 QString::fromStdString(TonaroError::unsupportedFormat("xyz").message()));
-        QVERIFY(item("analysisLayout")->isVisible());
-        QCOMPARE(viewModel->store(), picture);
+        QTRY_VERIFY(item("emptyErrorBanner")->isVisible());
+        QCOMPARE(item("emptyErrorBanner")->property("message").toString(),
+                 QStringLiteral("No se pudo abrir «broken.flac»: ") +
+                     QString::fromStdString(TonaroError::unsupportedFormat("xyz").message()));
+        QTRY_VERIFY(!item("analysisLayout")->isVisible());
+        QVERIFY(item("dropZone")->isVisible());
+        QVERIFY(!viewModel->store());
         saveScreenshot("spectrogram-screen-error-1240x780.png");
 
         openAnalysed(fileInfo("/music/b.flac"));
+        QVERIFY(!item("emptyErrorBanner")->isVisible());
         QVERIFY(!item("errorBanner")->isVisible());
     }
 
@@ -554,12 +574,13 @@ class SpectrogramScreenTests : public QObject {
         QVERIFY(item("progress")->isVisible());
         QCOMPARE(item("progressText")->property("text").toString(), QStringLiteral("0 %"));
         QCOMPARE(viewModel->store(), firstStore); // the old picture stays until the new layout
+        // The header names the new file at once.
+        QTRY_COMPARE(item("fileTitle")->property("text").toString(), QStringLiteral("second.flac"));
 
         Run& replacement = lastRun();
         first.push(AnalysisProgress{0.9}); // late news of the first run changes nothing
         replacement.push(fileInfo(second, 6));
-        QTRY_COMPARE(item("fileTitle")->property("text").toString(), QStringLiteral("second.flac"));
-        QCOMPARE(menuEntries("channelMenu").size(), 7);
+        QTRY_COMPARE(menuEntries("channelMenu").size(), 7);
         QCOMPARE(viewModel->store(), firstStore);
         replacement.push(layout());
         completeAnalysis(replacement, fileInfo(second, 6));
