@@ -5,6 +5,8 @@
 #include "support/ScriptedAudioAnalyzer.h"
 #include "support/TemporaryDirectory.h"
 
+#include <atomic>
+#include <atomic>
 #include <QAccessible>
 #include <QDir>
 #include <QDropEvent>
@@ -281,6 +283,43 @@ class SpectrogramScreenTests : public QObject {
         QTRY_COMPARE(item("fileSubtitle")->property("text").toString(),
                      QStringLiteral("FLAC · 44.100 Hz · 16 bits · Estéreo · 1:05"));
         QCOMPARE(item("fileTitle")->property("text").toString(), QStringLiteral("2ch-44100Hz-16bit.flac"));
+        lastRun().finish();
+    }
+
+    // A launch with a file opens it before the window's first frame: that frame already shows the file's
+    // name and the progress, never the drop zone.
+    void aWindowMadeForAnOpenedFileShowsTheAnalysisInItsFirstFrame() {
+        viewModel->open("/music/launched.flac");
+        QQuickView launched;
+        launched.engine()->addImportPath(QStringLiteral("qrc:/"));
+        launched.setResizeMode(QQuickView::SizeRootObjectToView);
+        launched.setInitialProperties({{"viewModel", QVariant::fromValue(viewModel.get())},
+                                       {"commands", QVariant::fromValue(commands.get())}});
+        launched.setSource(QUrl(QStringLiteral("qrc:/Tonaro/Screens/Spectrogram/SpectrogramScreen.qml")));
+        QCOMPARE(launched.status(), QQuickView::Ready);
+        QQuickItem* root = launched.rootObject();
+        auto find = [root](const char* name) { return root->findChild<QQuickItem*>(QString::fromLatin1(name)); };
+        // What the first frame draws, read while it is synchronised (the main thread waits then, so the
+        // items can be read from the render thread).
+        bool dropZoneInFirstFrame = true;
+        bool analysisInFirstFrame = false;
+        QString titleInFirstFrame;
+        std::atomic<int> frames = 0;
+        connect(&launched, &QQuickWindow::afterSynchronizing, this, [&] {
+            if (frames++ > 0)
+                return;
+            dropZoneInFirstFrame = find("dropZone")->isVisible();
+            QQuickItem* analysis = find("analysisLayout");
+            analysisInFirstFrame = analysis->isVisible() && analysis->opacity() == 1.0;
+            if (QQuickItem* title = find("fileTitle"))
+                titleInFirstFrame = title->property("text").toString();
+        }, Qt::DirectConnection);
+        launched.resize(1240, 780);
+        launched.show();
+        QTRY_VERIFY(frames > 0);
+        QVERIFY(!dropZoneInFirstFrame);
+        QVERIFY(analysisInFirstFrame);
+        QCOMPARE(titleInFirstFrame, QStringLiteral("launched.flac"));
         lastRun().finish();
     }
 
