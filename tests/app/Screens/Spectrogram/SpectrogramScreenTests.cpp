@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <atomic>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Tonaro_ThemePlugin)
