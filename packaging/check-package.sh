@@ -50,6 +50,7 @@ expected=(
     /usr/share/icons/hicolor/scalable/apps/org.tonaro.Tonaro.svg
     /usr/share/man/man1/tonaro-cli.1.gz
     /usr/share/bash-completion/completions/tonaro-cli
+    /usr/share/doc/tonaro/copyright
 )
 for size in 16 22 24 32 48 64 128 256 512; do
     expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/org.tonaro.Tonaro.png")
