@@ -191,7 +191,7 @@ int main(int argc, char* argv[]) {
         settle(frames, 0.2);
         const size_t before = frames.count();
         const double start = processCPUms();
-        viewModel.setPalette(allSpectrogramPalettes[size_t(change) % allSpectrogramPalettes.size()]);
+        viewModel.display().setPalette(allSpectrogramPalettes[size_t(change) % allSpectrogramPalettes.size()]);
         settle(frames, 0.25);
         const std::vector<double> stamps = frames.since(before);
         if (stamps.empty())

@@ -24,7 +24,7 @@ class SpectrogramGLView : public QQuickFramebufferObject {
     Q_OBJECT
     // When set, the view draws the view model's state and sends zoom, pan and double-click to its commands.
     // Any other object assigned from QML counts as none.
-    Q_PROPERTY(QObject* viewModel READ viewModel WRITE setViewModelObject NOTIFY viewModelChanged)
+    Q_PROPERTY(tonaro::SpectrogramViewModel* viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
     // The picture's frame, drawn into its own framebuffer: corners rounded to this radius (points) and a black
     // backing of this opacity under the parts not analysed yet. None by default.
     Q_PROPERTY(qreal cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY frameChanged)
@@ -54,9 +54,6 @@ class SpectrogramGLView : public QQuickFramebufferObject {
 
     SpectrogramViewModel* viewModel() const { return viewModel_; }
     void setViewModel(SpectrogramViewModel* viewModel);
-    void setViewModelObject(QObject* viewModel) {
-        setViewModel(qobject_cast<SpectrogramViewModel*>(viewModel));
-    }
 
     // Position in item coordinates (y down) to screen fractions (y up), clamped; (0, 0) for an empty size.
     static QPointF normalizedPoint(QPointF position, QSizeF size);

@@ -17,13 +17,11 @@ Item {
     property ViewerCommands commands: null
     // Ctrl+O on the screen; a window whose menu owns Ctrl+O turns this off.
     property bool openShortcutEnabled: true
-    // The view model's phase numbers: failed 0, idle 1, analyzing 2, ready 3.
-    readonly property int failedPhase: 0
     readonly property bool hasStore: viewModel.hasSpectrogram
     // The analysis layout shows from the moment a file is being analysed (its name and progress in the
     // header), also in the first frame of a launch with a file.
     readonly property bool showsAnalysis: viewModel.showsAnalysis
-    readonly property bool isFailed: viewModel.phase === failedPhase
+    readonly property bool isFailed: viewModel.isFailed
     readonly property bool isDropTargeted: fileDrop.containsDrag
     property point dropLocation: Qt.point(0, 0)
     property int dropCount: 0
@@ -125,7 +123,7 @@ Item {
                         Layout.fillWidth: true
                         viewModel: root.viewModel
 
-                        onToggleQuality: root.viewModel.toggleQualityPanel()
+                        onToggleQuality: root.viewModel.display.toggleQualityPanel()
                         onOpen: root.viewModel.presentOpenPanel()
                     }
 
@@ -159,7 +157,7 @@ Item {
                         QualityVerdictCard {
                             id: verdictCard
 
-                            readonly property bool shown: root.viewModel.hasQuality && root.viewModel.showsQualityPanel
+                            readonly property bool shown: root.viewModel.hasQuality && root.viewModel.display.showsQualityPanel
 
                             objectName: "verdictCard"
                             anchors.top: parent.top
@@ -173,7 +171,7 @@ Item {
 
                             Behavior on opacity { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
 
-                            onClose: root.viewModel.toggleQualityPanel()
+                            onClose: root.viewModel.display.toggleQualityPanel()
                         }
                     }
 

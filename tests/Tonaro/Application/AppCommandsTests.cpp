@@ -64,8 +64,8 @@ class AppCommandsTests : public QObject {
 
     void disabledCommandsDoNothing() {
         const SpectrogramSettings settings = viewModel().settings();
-        const SpectrogramPalette palette = viewModel().palette();
-        const DecibelRange range = viewModel().decibelRange();
+        const SpectrogramPalette palette = viewModel().display().palette();
+        const DecibelRange range = viewModel().display().decibelRange();
         for (bool forward : {true, false}) {
             commands->stepChannel(forward);
             commands->stepStream(forward);
@@ -78,19 +78,19 @@ class AppCommandsTests : public QObject {
         commands->savePNG();
         commands->cancelAnalysis();
         QCOMPARE(viewModel().settings(), settings);
-        QCOMPARE(viewModel().palette(), palette);
-        QCOMPARE(viewModel().decibelRange(), range);
+        QCOMPARE(viewModel().display().palette(), palette);
+        QCOMPARE(viewModel().display().decibelRange(), range);
         QVERIFY(shell->picker->suggestedNames.isEmpty());
         QVERIFY(shell->analyzer->calls.empty());
     }
 
     void alwaysEnabledCommandsWorkWithoutAFile() {
-        const bool logarithmic = viewModel().frequencyScale() == FrequencyScale::logarithmic;
-        const bool showsPanel = viewModel().showsQualityPanel();
+        const bool logarithmic = viewModel().display().frequencyScale() == FrequencyScale::logarithmic;
+        const bool showsPanel = viewModel().display().showsQualityPanel();
         commands->toggleFrequencyScale();
         commands->toggleQualityPanel();
-        QCOMPARE(viewModel().frequencyScale() == FrequencyScale::logarithmic, !logarithmic);
-        QCOMPARE(viewModel().showsQualityPanel(), !showsPanel);
+        QCOMPARE(viewModel().display().frequencyScale() == FrequencyScale::logarithmic, !logarithmic);
+        QCOMPARE(viewModel().display().showsQualityPanel(), !showsPanel);
         commands->showLibrary();
         QCOMPARE(openedWindows, QStringList{"library"});
     }

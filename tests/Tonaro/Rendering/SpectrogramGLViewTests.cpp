@@ -317,17 +317,17 @@ class SpectrogramGLViewTests : public QObject {
         QVERIFY2(brightest > qGray(picture.pixel(150, 20)) + 100, qPrintable(QString::number(brightest)));
 
         sendWheel(QPointF(150, 100), QPoint(), QPoint(0, 120 * 12), Qt::NoModifier); // twelve notches: e^1
-        QVERIFY(qAbs((viewModel.viewport().timeEnd - viewModel.viewport().timeStart) - std::exp(-1.0)) <
+        QVERIFY(qAbs((viewModel.viewportController().viewport().timeEnd - viewModel.viewportController().viewport().timeStart) - std::exp(-1.0)) <
                 1e-9);
-        QCOMPARE(viewModel.viewport().frequencyEnd, 1.0);
-        const double startBefore = viewModel.viewport().timeStart;
+        QCOMPARE(viewModel.viewportController().viewport().frequencyEnd, 1.0);
+        const double startBefore = viewModel.viewportController().viewport().timeStart;
         QTest::mousePress(window_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 100));
         QTest::mouseMove(window_.get(), QPoint(120, 100));
         QTest::mouseRelease(window_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(120, 100));
-        QVERIFY(viewModel.viewport().timeStart > startBefore); // dragged left: later times
-        QCOMPARE(view_->renderState().viewport, viewModel.viewport());
+        QVERIFY(viewModel.viewportController().viewport().timeStart > startBefore); // dragged left: later times
+        QCOMPARE(view_->renderState().viewport, viewModel.viewportController().viewport());
         QTest::mouseDClick(window_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 100));
-        QVERIFY(viewModel.viewport().isFull());
+        QVERIFY(viewModel.viewportController().viewport().isFull());
         QCOMPARE(view_->renderState().viewport, SpectrogramViewport::full());
         view_->setViewModel(nullptr);
     }

@@ -126,7 +126,9 @@ class MainWindowDropTests : public QObject {
         QVERIFY(!window->findChild<QQuickItem*>("fileInfoHeader"));
         QVERIFY(!window->findChild<QQuickItem*>("canvas"));
 
+        // An opened file builds the analysis layout at once: its name and progress show before any event.
         test->viewModel().open(makeFile("1ch-44100Hz-built.flac"));
+        QTRY_VERIFY(window->findChild<QQuickItem*>("fileInfoHeader"));
         AudioFileInfo info;
         info.url = analyses().back().file;
         info.codecName = "FLAC";
@@ -135,7 +137,6 @@ class MainWindowDropTests : public QObject {
         info.frameCount = 44100;
         analyses().back().run->push(info);
         QTRY_VERIFY(test->viewModel().info());
-        QVERIFY(!window->findChild<QQuickItem*>("fileInfoHeader")); // file facts alone are not a picture
         analyses().back().run->push(SpectrogramLayout{48, 1025, 44100.0, 1.0});
         QTRY_VERIFY(window->findChild<QQuickItem*>("analysisLayout")->isVisible());
         for (const char* name : {"fileInfoHeader", "canvas", "controlsBar", "verdictCard"})

@@ -385,10 +385,10 @@ class SpectrogramScreenTests : public QObject {
         const size_t runs = analyzer->calls.size();
         QCOMPARE(menuEntries("scaleMenu"), (QStringList{"Lineal", "Logarítmica"}));
         choose("scaleMenu", 0);
-        QVERIFY(viewModel->frequencyScale() == FrequencyScale::linear);
+        QVERIFY(viewModel->display().frequencyScale() == FrequencyScale::linear);
         QVERIFY(preferences->saved.empty());
         choose("scaleMenu", 1);
-        QVERIFY(viewModel->frequencyScale() == FrequencyScale::logarithmic);
+        QVERIFY(viewModel->display().frequencyScale() == FrequencyScale::logarithmic);
         QCOMPARE(preferences->saved.size(), size_t(1));
         QVERIFY(preferences->saved.back().usesLogarithmicFrequency);
         QCOMPARE(analyzer->calls.size(), runs); // a display choice does not restart
@@ -402,7 +402,7 @@ class SpectrogramScreenTests : public QObject {
         QCOMPARE(menuEntries("fftSizeMenu"),
                  (QStringList{"256", "512", "1024", "2048", "4096", "8192", "16384"}));
         choose("paletteMenu", 4);
-        QVERIFY(viewModel->palette() == SpectrogramPalette::magma);
+        QVERIFY(viewModel->display().palette() == SpectrogramPalette::magma);
         choose("windowMenu", 2);
         QVERIFY(viewModel->settings().window == WindowFunction::blackmanHarris);
         choose("fftSizeMenu", 6);
@@ -448,7 +448,7 @@ class SpectrogramScreenTests : public QObject {
         QTRY_VERIFY(!item("verdictCard")->isVisible());
         QVERIFY(item("verdictButton")->isVisible());
         QCOMPARE(item("verdictButton")->property("text").toString(),
-                 viewModel->property("verdictHeadline").toString());
+                 viewModel->verdict().headline());
         QCOMPARE(preferences->saved.size(), size_t(1));
         QVERIFY(!preferences->saved.back().showsQualityPanel);
 
@@ -466,15 +466,15 @@ class SpectrogramScreenTests : public QObject {
     void theZoomResetIsPresentOnlyWhenZoomed() {
         openAnalysed(fileInfo("/music/a.flac"));
         QVERIFY(!item("resetZoomButton")->isVisible());
-        viewModel->zoom(2, 0.5, 0.5, false);
+        viewModel->viewportController().zoom(2, 0.5, 0.5, false);
         QTRY_VERIFY(item("resetZoomButton")->isVisible());
         click("resetZoomButton");
-        QVERIFY(viewModel->viewport().isFull());
+        QVERIFY(viewModel->viewportController().viewport().isFull());
         QTRY_VERIFY(!item("resetZoomButton")->isVisible());
-        viewModel->pan(0.1, 0); // a pan at the whole view changes nothing
+        viewModel->viewportController().pan(0.1, 0); // a pan at the whole view changes nothing
         QVERIFY(!item("resetZoomButton")->isVisible());
-        viewModel->zoom(2, 0.5, 0.5, true);
-        viewModel->pan(0, 0.1);
+        viewModel->viewportController().zoom(2, 0.5, 0.5, true);
+        viewModel->viewportController().pan(0, 0.1);
         QTRY_VERIFY(item("resetZoomButton")->isVisible());
     }
 
@@ -636,7 +636,7 @@ class SpectrogramScreenTests : public QObject {
 
         // A file with every menu and a zoom: at the minimum size the bar scrolls sideways to its last button.
         openAnalysed(fileInfo("/music/6ch-48000Hz-24bit-3streams.mkv", 6, 3));
-        viewModel->zoom(2, 0.5, 0.5, false);
+        viewModel->viewportController().zoom(2, 0.5, 0.5, false);
         view->resize(860, 560);
         QTRY_COMPARE(screen->width(), 860.0);
         auto* scroller = item("controlsScroller");
@@ -655,7 +655,7 @@ class SpectrogramScreenTests : public QObject {
 
     void everyControlIsReachedByTabAndNamed() {
         openAnalysed(fileInfo("/music/a.flac", 2, 2));
-        viewModel->zoom(2, 0.5, 0.5, false);
+        viewModel->viewportController().zoom(2, 0.5, 0.5, false);
         QTRY_VERIFY(item("resetZoomButton")->isVisible());
         QStringList reached;
         QQuickItem* first = view->contentItem()->nextItemInFocusChain(true);
