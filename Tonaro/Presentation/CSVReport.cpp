@@ -61,8 +61,9 @@ qint64 truncated(double value) {
 // symbolic link, wherever the chain of links leads, even to a file that does not exist yet (which is where a
 // write through a dangling link creates it). Nothing for a chain that loops or cannot be read.
 std::optional<fs::path> finalTarget(const fs::path& absolute) {
-    // As many links as the system itself follows before giving up (ELOOP).
-    constexpr int linkLimit = 40;
+    // The report is written through QSaveFile, which follows up to 127 links to the final file (and replaces
+    // the link itself beyond that); following further sees every file it can reach.
+    constexpr int linkLimit = 256;
     fs::path current = absolute;
     std::error_code error;
     for (int followed = 0; followed <= linkLimit; ++followed) {
