@@ -69,27 +69,35 @@ class LineReader {
   public:
     enum class Read { line, tooLong, end };
 
-    explicit LineReader(std::istream& stream) : buffer_(*stream.rdbuf()) {}
+    explicit LineReader(std::istream& stream) : stream_(stream), chunk_(1 << 16) {}
 
     // The next line without its line feed (the last line may lack one).
     Read next(std::string& text) {
         text.clear();
-        bool consumed = false;
+        // In chunks: istream::getline stops at the line feed (taking it) or when the chunk is full (failbit).
         for (;;) {
-            const int character = buffer_.sbumpc();
-            if (character == std::char_traits<char>::eof())
-                return consumed ? Read::line : Read::end;
-            consumed = true;
-            if (character == '\n')
-                return Read::line;
-            if (static_cast<int64_t>(text.size()) == ScanLine::longestLine)
+            stream_.getline(chunk_.data(), static_cast<std::streamsize>(chunk_.size()));
+            const auto count = static_cast<size_t>(stream_.gcount());
+            const bool full = stream_.fail() && !stream_.eof() && count > 0;
+            const bool ended = stream_.eof();
+            const bool tookLineFeed = !stream_.fail() && !ended;
+            text.append(chunk_.data(), tookLineFeed ? count - 1 : count);
+            if (static_cast<int64_t>(text.size()) > ScanLine::longestLine)
                 return Read::tooLong;
-            text.push_back(static_cast<char>(character));
+            if (tookLineFeed)
+                return Read::line;
+            if (full) {
+                stream_.clear();
+                continue;
+            }
+            // The end of the input (or a read error): a last line without line feed, or nothing.
+            return count > 0 || !text.empty() ? Read::line : Read::end;
         }
     }
 
   private:
-    std::streambuf& buffer_;
+    std::istream& stream_;
+    std::vector<char> chunk_;
 };
 
 QString tooLongLine(const QString& place) {
@@ -143,9 +151,9 @@ class SegmentReader {
   public:
     SegmentReader(const fs::path& input, QString inputName, Segment& segment, size_t segmentIndex,
                   const std::vector<RootMapping>& mappings, const PathOrder& order, Problems& problems)
-        : stream_(input, std::ios::binary), lines_(stream_), inputName_(std::move(inputName)), segment_(segment),
-          segmentIndex_(segmentIndex), mappings_(mappings), order_(order), problems_(problems),
-          offset_(segment.start), lineNumber_(segment.firstLine - 1) {
+        : stream_(input, std::ios::binary), lines_(stream_), inputName_(std::move(inputName)),
+          segment_(segment), segmentIndex_(segmentIndex), mappings_(mappings), order_(order),
+          problems_(problems), offset_(segment.start), lineNumber_(segment.firstLine - 1) {
         stream_.seekg(segment.start);
     }
 

@@ -208,6 +208,32 @@ AudioFileInfo infoOf(const json& info, const fs::path& file) {
     return facts;
 }
 
+// A line of "scan" nests three levels deep ("quality", "verdict", its members); a later writer may add a few.
+// A line nested far deeper is damaged and is not parsed at all: building it would take memory many times its
+// length.
+void checkNesting(const std::string& line) {
+    constexpr int deepestNesting = 16;
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (const char character : line) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (character == '\\')
+                escaped = true;
+            else if (character == '"')
+                inString = false;
+        } else if (character == '"') {
+            inString = true;
+        } else if (character == '{' || character == '[') {
+            if (++depth > deepestNesting)
+                throw ScanLine::Damaged("anida más de " + std::to_string(deepestNesting) + " niveles");
+        } else if (character == '}' || character == ']') {
+            --depth;
+        }
+    }
+}
+
 } // namespace
 
 json ScanLine::headerJson(const Header& header) {
@@ -256,6 +282,7 @@ bool ScanLine::looksLikeHeader(const std::string& text) {
 }
 
 std::variant<ScanLine::Header, ScanLine::File> ScanLine::read(const std::string& line) {
+    checkNesting(line);
     json parsed = json::parse(line, nullptr, false);
     if (parsed.is_discarded())
         throw Damaged("no es JSON completo (¿línea cortada?)");
@@ -288,7 +315,8 @@ std::variant<ScanLine::Header, ScanLine::File> ScanLine::read(const std::string&
     if (kind != "file")
         throw Damaged("clase de línea desconocida: " + kind);
     const fs::path file = pathOf(parsed, "file");
-    File result{{file, pathOf(parsed, "root")}, shardOf(parsed), {file, TonaroError::noAudioStreams()}, {}, {}};
+    File result{
+        {file, pathOf(parsed, "root")}, shardOf(parsed), {file, TonaroError::noAudioStreams()}, {}, {}};
     const std::string outcome = text(parsed, "outcome");
     if (outcome == "analyzed") {
         const json& quality = member(parsed, "quality");

@@ -26,7 +26,8 @@ const std::string c1Name = "y\xc2\x9b"
                            "2J.wav";
 const std::string c1Shown = "y\\302\\2332J.wav";
 
-// A folder of copies of one short stereo noise (a genuine verdict) under such names, one of them in a folder that looks like a formula.
+// A folder of copies of one short stereo noise (a genuine verdict) under such names, one of them in a folder
+// that looks like a formula.
 struct Library {
     TemporaryDirectory folder;
     fs::path root = folder / "música";
@@ -136,15 +137,14 @@ TEST(HostileNameTests, ReportsNameTheRealFilesAndHoldNoFormulas) {
     auto rows = rowsByPath(report);
     ASSERT_EQ(rows.size(), library().names.size() + 1) << report;
 
-    const std::map<std::string, std::string> shownNames{
-        {formulaName, "'" + formulaName},
-        {"+cmd|calc.wav", "'+cmd|calc.wav"},
-        {"@SUM(1).wav", "'@SUM(1).wav"},
-        {"-2+3.wav", "'-2+3.wav"},
-        {invalidName, "bad\xef\xbf\xbd\xef\xbf\xbd.wav"},
-        {"a.wav", "a.wav"},
-        {escapeName, escapeName},
-        {c1Name, c1Name}};
+    const std::map<std::string, std::string> shownNames{{formulaName, "'" + formulaName},
+                                                        {"+cmd|calc.wav", "'+cmd|calc.wav"},
+                                                        {"@SUM(1).wav", "'@SUM(1).wav"},
+                                                        {"-2+3.wav", "'-2+3.wav"},
+                                                        {invalidName, "bad\xef\xbf\xbd\xef\xbf\xbd.wav"},
+                                                        {"a.wav", "a.wav"},
+                                                        {escapeName, escapeName},
+                                                        {c1Name, c1Name}};
     for (const auto& [name, shown] : shownNames) {
         SCOPED_TRACE(name);
         const auto row = rows.find((library().root / name).string());
@@ -224,17 +224,15 @@ TEST(HostileNameTests, ALinkIntoTheAnalysedFolderIsRefusedEvenDangling) {
     write(folder / "parte.jsonl", part.standardOutput);
 
     for (const char* link : {"enlace.csv", "cadena.csv"}) {
-        for (const auto& arguments :
-             std::vector<std::vector<std::string>>{{"scan", "--csv", (folder / link).string(), root.string()},
-                                                   {"report", "--csv", (folder / link).string(),
-                                                    (folder / "parte.jsonl").string()}}) {
+        for (const auto& arguments : std::vector<std::vector<std::string>>{
+                 {"scan", "--csv", (folder / link).string(), root.string()},
+                 {"report", "--csv", (folder / link).string(), (folder / "parte.jsonl").string()}}) {
             SCOPED_TRACE(::testing::PrintToString(arguments));
             auto result = cli(arguments);
             EXPECT_EQ(result.exitStatus, 1);
-            EXPECT_NE(
-                result.standardError.find(
-                    "Por seguridad, el reporte no se guarda dentro de la carpeta analizada."),
-                std::string::npos)
+            EXPECT_NE(result.standardError.find(
+                          "Por seguridad, el reporte no se guarda dentro de la carpeta analizada."),
+                      std::string::npos)
                 << result.standardError;
             EXPECT_FALSE(fs::exists(root / "evil.csv"));
             EXPECT_TRUE(fs::is_symlink(folder / link));

@@ -383,17 +383,18 @@ TEST(ReportCommandTests, TheReportIsRefusedWhereScanWouldRefuseIt) {
     EXPECT_EQ(splitLines(contents(shards[0])).size(), 31u);
 }
 
-// A share count beyond what "scan --shard" accepts (at most 1 000 000) makes its line damaged instead of being
-// believed, and the shares that are missing are named as ranges, so neither the work nor the text grows with
-// a declared count.
+// A share count beyond what "scan --shard" accepts (at most 1 000 000) makes its line damaged instead of
+// being believed, and the shares that are missing are named as ranges, so neither the work nor the text grows
+// with a declared count.
 TEST(ReportCommandTests, DeclaredShareCountsAreCheckedAndMissingSharesNamedAsRanges) {
     TemporaryDirectory folder;
     struct Case {
         std::vector<std::pair<int64_t, std::string>> shares; // index and count of each "scan" line
         std::string message;
     } cases[] = {
-        {{{1, "9000000000000000000"}}, ":1: línea de ejecución dañada («shard» no es una parte válida (K/N con "
-                                       "1 ≤ K ≤ N ≤ 1000000))."},
+        {{{1, "9000000000000000000"}},
+         ":1: línea de ejecución dañada («shard» no es una parte válida (K/N con "
+         "1 ≤ K ≤ N ≤ 1000000))."},
         {{{1, "10000000"}}, ":1: línea de ejecución dañada («shard» no es una parte válida"},
         {{{1, "1000001"}}, ":1: línea de ejecución dañada («shard» no es una parte válida"},
         {{{1, "1000000"}}, "Faltan las partes 2–1000000 de 1000000."},
@@ -407,7 +408,8 @@ TEST(ReportCommandTests, DeclaredShareCountsAreCheckedAndMissingSharesNamedAsRan
         for (const auto& [index, count] : c.shares)
             lines += shareLine(index, count);
         write(folder / "partes.jsonl", lines);
-        auto result = cli({"report", "--csv", (folder / "r.csv").string(), (folder / "partes.jsonl").string()});
+        auto result =
+            cli({"report", "--csv", (folder / "r.csv").string(), (folder / "partes.jsonl").string()});
         EXPECT_EQ(result.exitStatus, 3) << result.standardError;
         EXPECT_NE(result.standardError.find(c.message), std::string::npos) << result.standardError;
         EXPECT_LT(result.standardError.size(), 1000u);
@@ -436,20 +438,20 @@ TEST(ReportCommandTests, PipesAndStandardInputAreReadLikeFiles) {
     ASSERT_EQ(fromFiles.exitStatus, 0) << fromFiles.standardError;
 
     const fs::path substituted = folder / "sustitución.csv";
-    auto result = runProcess(
-        {"bash", "-c",
-         program + " report --jsonl --csv " + shellQuoted(substituted.string()) + " <(cat " +
-             shellQuoted(shards[0].string()) + ") <(cat " + shellQuoted(shards[1].string()) + ") <(cat " +
-             shellQuoted(shards[2].string()) + ")"});
+    auto result =
+        runProcess({"bash", "-c",
+                    program + " report --jsonl --csv " + shellQuoted(substituted.string()) + " <(cat " +
+                        shellQuoted(shards[0].string()) + ") <(cat " + shellQuoted(shards[1].string()) +
+                        ") <(cat " + shellQuoted(shards[2].string()) + ")"});
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
     EXPECT_EQ(contents(substituted), contents(wholeScan().csv));
     EXPECT_EQ(result.standardOutput, fromFiles.standardOutput);
 
     const fs::path piped = folder / "entrada.csv";
     result = runProcess({"bash", "-c",
-                         "cat " + shellQuoted(shards[2].string()) + " " + shellQuoted(shards[0].string()) + " " +
-                             shellQuoted(shards[1].string()) + " | " + program + " report --jsonl --csv " +
-                             shellQuoted(piped.string()) + " /dev/stdin"});
+                         "cat " + shellQuoted(shards[2].string()) + " " + shellQuoted(shards[0].string()) +
+                             " " + shellQuoted(shards[1].string()) + " | " + program +
+                             " report --jsonl --csv " + shellQuoted(piped.string()) + " /dev/stdin"});
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
     EXPECT_EQ(contents(piped), contents(wholeScan().csv));
     EXPECT_EQ(result.standardOutput, fromFiles.standardOutput);
@@ -477,11 +479,22 @@ TEST(ReportCommandTests, AnOverlongLineIsDamageAndEndsTheReading) {
     write(part, text);
     auto result = cli({"report", "--jsonl", part.string()});
     EXPECT_EQ(result.exitStatus, 3);
-    EXPECT_NE(result.standardError.find(part.string() + ":11: línea dañada: pasa de 16 MiB"), std::string::npos)
+    EXPECT_NE(result.standardError.find(part.string() + ":11: línea dañada: pasa de 16 MiB"),
+              std::string::npos)
         << result.standardError;
     EXPECT_NE(result.standardError.find("anunció 30 archivos y trae 9"), std::string::npos)
         << result.standardError;
     EXPECT_EQ(splitLines(result.standardOutput).size(), 1u + 9u);
+
+    // A line nested far deeper than any "scan" writes is damaged without being built.
+    write(part, lines[0] + "\n" + std::string(1024 * 1024, '[') + "\n" + lines[1] + "\n");
+    result = cli({"report", "--jsonl", part.string()});
+    EXPECT_EQ(result.exitStatus, 3);
+    EXPECT_NE(
+        result.standardError.find(part.string() + ":2: línea dañada, se omite (anida más de 16 niveles)"),
+        std::string::npos)
+        << result.standardError;
+    EXPECT_EQ(splitLines(result.standardOutput).size(), 1u + 1u);
 }
 
 // A number no scan can write (a sample rate beyond any stream's, a ratio outside 0…1) makes its line
@@ -517,7 +530,8 @@ TEST(ReportCommandTests, NumbersScanCannotWriteAreDamage) {
             text += line.dump() + "\n";
         }
         write(folder / "parte.jsonl", text);
-        auto result = cli({"report", "--csv", (folder / "r.csv").string(), (folder / "parte.jsonl").string()});
+        auto result =
+            cli({"report", "--csv", (folder / "r.csv").string(), (folder / "parte.jsonl").string()});
         EXPECT_EQ(result.exitStatus, 3);
         const std::string message = std::string(":") + std::to_string(analysed + 1) +
                                     ": línea dañada, se omite («" + c.key + "» está fuera de lo posible";

@@ -179,7 +179,8 @@ class CSVReportTests : public QObject {
     void formulaLikeTextBecomesPlainText_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("cell");
-        QTest::newRow("equals") << R"(=HYPERLINK("http:\\x","x").wav)" << R"('=HYPERLINK("http:\\x","x").wav)";
+        QTest::newRow("equals") << R"(=HYPERLINK("http:\\x","x").wav)"
+                                << R"('=HYPERLINK("http:\\x","x").wav)";
         QTest::newRow("plus") << "+cmd|calc.wav"
                               << "'+cmd|calc.wav";
         QTest::newRow("at") << "@SUM(1).wav"
@@ -336,7 +337,8 @@ class CSVReportTests : public QObject {
         fs::create_symlink("Loop", scratch / "Loop");
         fs::create_symlink(scratch / "Music" / "r.csv", scratch / "Link0");
         for (int index = 1; index <= 100; ++index)
-            fs::create_symlink("Link" + std::to_string(index - 1), scratch / ("Link" + std::to_string(index)));
+            fs::create_symlink("Link" + std::to_string(index - 1),
+                               scratch / ("Link" + std::to_string(index)));
         QVERIFY(!CSVReport::isInsideAnalysedFolder(scratch / "Loop", {scratch / "Music"}));
         QVERIFY(CSVReport::isInsideAnalysedFolder(scratch / "Link100", {scratch / "Music"}));
         QCOMPARE(CSVReport::save(scratch / "Link100", {}, {scratch / "Music"}).status,
