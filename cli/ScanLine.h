@@ -29,7 +29,8 @@ namespace tonaro::cli {
 struct ScanLine {
     static constexpr int64_t format = 1;
     // No line "scan" writes comes near this: a file line holds a few paths of at most 4096 bytes each (even
-    // escaped, well under a megabyte); a longer line is damaged, and reading its input stops there.
+    // escaped and in hexadecimal, well under a megabyte), a "scan" line the roots one command line can name;
+    // a longer line is damaged, and reading its input stops there.
     static constexpr int64_t longestLine = 16 * 1024 * 1024;
 
     // What a "scan" line says about its run.
