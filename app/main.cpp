@@ -110,10 +110,10 @@ int main(int argc, char* argv[]) {
                      [&app](const std::vector<std::filesystem::path>& received) {
                          if (received.empty())
                              return app.openWindow(TonaroApp::mainWindow);
-                         app.delegate().openURLs(received);
+                         app.pendingFiles().add(received);
                      });
-    // The files of the command line wait in the delegate until the main window has appeared.
-    app.delegate().openURLs(files);
+    // The files of the command line wait in the queue until the main window has appeared.
+    app.pendingFiles().add(files);
     if (!app.start())
         return 1;
     trace.mark("main window shown");
