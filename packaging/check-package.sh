@@ -46,6 +46,7 @@ expected=(
     /usr/bin/tonaro
     /usr/bin/tonaro-cli
     /usr/share/applications/org.tonaro.Tonaro.desktop
+    /usr/share/dbus-1/services/org.tonaro.Tonaro.service
     /usr/share/metainfo/org.tonaro.Tonaro.metainfo.xml
     /usr/share/icons/hicolor/scalable/apps/org.tonaro.Tonaro.svg
     /usr/share/man/man1/tonaro-cli.1.gz

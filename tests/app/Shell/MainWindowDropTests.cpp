@@ -96,7 +96,7 @@ class MainWindowDropTests : public QObject {
     // Started as `tonaro FILE`: the file waits for the main window, then opens there once.
     void filesHandedOverBeforeTheWindowOpenOnceItAppears() {
         const std::filesystem::path song = makeFile("song.flac");
-        test->app->delegate().openURLs({song});
+        test->app->pendingFiles().add({song});
         QVERIFY(analyses().empty());
         QVERIFY(!test->mainWindow());
 
@@ -105,12 +105,12 @@ class MainWindowDropTests : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(analyses().size(), size_t(1));
         QCOMPARE(analyses().front().file, song);
-        QVERIFY(test->app->delegate().pendingURLs().empty());
+        QVERIFY(test->app->pendingFiles().waiting().empty());
         QVERIFY(!test->libraryWindow());
 
         // Later requests are routed at once, each on its own.
         const std::filesystem::path other = makeFile("other.flac");
-        test->app->delegate().openURLs({other});
+        test->app->pendingFiles().add({other});
         QCOMPARE(analyses().size(), size_t(2));
         QCOMPARE(analyses().back().file, other);
     }
