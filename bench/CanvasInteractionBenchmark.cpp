@@ -225,10 +225,9 @@ int main(int argc, char* argv[]) {
         settle(frames, 0.05);
     }
     const int hoverRedraws = picture->renderedFrames() - redrawsBefore;
-    std::printf(
-        "%spointer move: CPU median %.2f ms over %zu moves; picture redrawn %d times (goal ≤ 1.5 × the floor's, "
-        "0 times)\n",
-        floor ? "floor, " : "", median(hover), hover.size(), hoverRedraws);
+    std::printf("%spointer move: CPU median %.2f ms over %zu moves; picture redrawn %d times "
+                "(goal ≤ 1.5 × the floor's, 0 times)\n",
+                floor ? "floor, " : "", median(hover), hover.size(), hoverRedraws);
 
     if (emptyCanvas) {
         emptyCanvas.reset();
@@ -261,9 +260,11 @@ int main(int argc, char* argv[]) {
     std::printf(
         "%spalette cross-fade: CPU per frame median %.2f ms, max %.2f ms; %.0f frames and %.1f ms CPU per "
         "change (median of %zu changes; goal ≤ 1.5 × the floor's per frame)\n",
-        floor ? "floor, " : "", median(fadeFrames), fadeMax, median(framesPerChange), median(perChange), perChange.size());
+        floor ? "floor, " : "", median(fadeFrames), fadeMax, median(framesPerChange), median(perChange),
+        perChange.size());
     std::printf("canvas-interaction%s hover-cpu-ms=%.2f hover-picture-redraws=%d crossfade-frame-cpu-ms=%.2f "
                 "crossfade-frame-cpu-ms-max=%.2f crossfade-cpu-ms-per-change=%.1f\n",
-                floor ? "-floor" : "", median(hover), hoverRedraws, median(fadeFrames), fadeMax, median(perChange));
+                floor ? "-floor" : "", median(hover), hoverRedraws, median(fadeFrames), fadeMax,
+                median(perChange));
     return 0;
 }

@@ -1,7 +1,7 @@
 // The floor of a launch: an empty ApplicationWindow of the desktop program's size and colour, set up as the
-// program sets itself up (OpenGL scene graph, QApplication with its names, the Fusion style, a QML engine with
-// the Basic controls), without menu bar, screen, services or file. It links only Qt, so what `tonaro FILE`
-// spends beyond it is the program's own. Prints the same milestones as the program with
+// program sets itself up (OpenGL scene graph, QApplication with its names, the Fusion style, a QML engine
+// with the Basic controls), without menu bar, screen, services or file. It links only Qt, so what the
+// program spends beyond it on `tonaro FILE` is its own. Prints the same milestones as the program with
 // TONARO_STARTUP_TRACE=1 and quits once the first frame is swapped; bench/launch.sh launches it beside the
 // program (LAUNCH_COMPARE_PROGRAM) and ignores the file argument it passes.
 //
@@ -44,7 +44,8 @@ ApplicationWindow {
     color: "#05060e"
 }
 )");
-    auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects()[0]);
+    auto* window =
+        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects()[0]);
     if (!window)
         return 1;
     trace.mark("window main created");
@@ -56,7 +57,8 @@ ApplicationWindow {
             if (swapped.exchange(true))
                 return;
             trace.mark("first frame swapped");
-            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                      Qt::QueuedConnection);
         },
         Qt::DirectConnection);
     window->show();
