@@ -106,7 +106,7 @@ if [[ -x $build/bench/SpectrogramRendererBenchmark ]] &&
     fade_ms=$(field "$line" crossfade-frame-ms)
 fi
 # Against the floors: "ours floor ratio" for each figure, ratios pair by pair.
-hover=(n/a n/a n/a); window_fade=(n/a n/a n/a); launch=(n/a n/a n/a)
+hover=(n/a n/a n/a); window_fade=(n/a n/a n/a); window_fade_median=(n/a n/a n/a); launch=(n/a n/a n/a)
 pair_medians() { # lines "ours floor" → "medianOurs medianFloor medianRatio"
     awk '$1 != "" && $2 > 0 { print $1, $2, $1 / $2 }' | {
         local ours="" floors="" ratios=""
@@ -117,16 +117,18 @@ pair_medians() { # lines "ours floor" → "medianOurs medianFloor medianRatio"
 }
 canvas=$build/bench/CanvasInteractionBenchmark
 if [[ -x $canvas ]]; then
-    hovers=""; fades=""
+    hovers=""; fades=""; median_fades=""
     for ((pair = 0; pair < ${GUI_PAIRS:-5}; pair++)); do
         ours=$(LIBGL_ALWAYS_SOFTWARE=1 display_run "$canvas" 2>/dev/null | grep '^canvas-interaction ' | tail -n 1) || break
         floor=$(LIBGL_ALWAYS_SOFTWARE=1 display_run "$canvas" --floor 2>/dev/null |
             grep '^canvas-interaction-floor ' | tail -n 1) || break
         hovers+="$(field "$ours" hover-cpu-ms) $(field "$floor" hover-cpu-ms)"$'\n'
         fades+="$(field "$ours" crossfade-frame-cpu-ms-max) $(field "$floor" crossfade-frame-cpu-ms-max)"$'\n'
+        median_fades+="$(field "$ours" crossfade-frame-cpu-ms) $(field "$floor" crossfade-frame-cpu-ms)"$'\n'
     done
     [[ -z $hovers ]] || read -r -a hover < <(pair_medians <<<"$hovers")
     [[ -z $fades ]] || read -r -a window_fade < <(pair_medians <<<"$fades")
+    [[ -z $median_fades ]] || read -r -a window_fade_median < <(pair_medians <<<"$median_fades")
 fi
 if [[ -x $build/tonaro && -x $build/bench/EmptyWindowLaunch && -x $root/bench/launch.sh ]] &&
     out=$(LIBGL_ALWAYS_SOFTWARE=1 LAUNCH_COMPARE_PROGRAM=$build/bench/EmptyWindowLaunch \
@@ -157,6 +159,7 @@ GPU view frame, 1240 × 780 (ms)    ${frame_ms}   (goal ≤ 16): $(verdict "$fra
 cross-fade frame, picture (ms)     ${fade_ms}   (goal ≤ 16): $(verdict "$fade_ms" 16 le)
 $(against_floor "CPU per pointer move (ms)" "${hover[@]}" 1.5 "")
 $(against_floor "cross-fade frame, window CPU (ms)" "${window_fade[@]}" 1.5 "worst frame; ")
+  its median frame (ms)            ours ${window_fade_median[0]}, floor ${window_fade_median[1]}, ratio ${window_fade_median[2]}
 $(against_floor "launch to first frame (ms)" "${launch[@]}" 1.3 "")
 60-minute peak memory (MiB)        $(mib "$long_kib")   (goal ≤ 64): $(verdict "$(mib "$long_kib")" 64 le)
 REPORT
