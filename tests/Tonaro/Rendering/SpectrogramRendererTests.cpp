@@ -449,9 +449,9 @@ class SpectrogramRendererTests : public QObject {
              {FrequencyScale::linear, FrequencyScale::logarithmic, FrequencyScale::linear}) {
             state.scale = scale;
             renderer->apply(state);
-            const PictureDifference difference = comparePictures(
-                referencePicture(state, width, height), drawFrame(*renderer, width, height),
-                pictureTolerance::renderer);
+            const PictureDifference difference =
+                comparePictures(referencePicture(state, width, height), drawFrame(*renderer, width, height),
+                                pictureTolerance::renderer);
             QCOMPARE(difference.compared, width * height);
             QVERIFY2(difference.withinAllowance(), qPrintable(QString("%1 of %2 pixels differ, largest %3")
                                                                   .arg(difference.differing)
