@@ -28,6 +28,9 @@ class FrameRenderer final : public QQuickFramebufferObject::Renderer {
         if (!renderer_ && !failed_) {
             SpectrogramRenderer::Options options;
             options.clock = view->clock();
+            const QByteArray fragmentSource = view->fragmentSource();
+            if (!fragmentSource.isEmpty())
+                options.fragmentSource = fragmentSource.constData();
             renderer_ = SpectrogramRenderer::create(std::move(options));
             failed_ = !renderer_;
         }

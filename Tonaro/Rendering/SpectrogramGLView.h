@@ -4,6 +4,7 @@
 #include "Tonaro/Rendering/SpectrogramRenderer.h"
 #include "Tonaro/Spectrogram/SpectrogramViewModel.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QMetaObject>
 #include <QPointF>
@@ -41,6 +42,10 @@ class SpectrogramGLView : public QQuickFramebufferObject {
     // The clock the renderer reads (seconds); takes effect when the renderer is next created.
     void setClock(SpectrogramRenderer::Clock clock) { clock_ = std::move(clock); }
     SpectrogramRenderer::Clock clock() const { return clock_; }
+    // The fragment stage the renderer is made with, in place of the built-in one when not empty; takes effect
+    // when the renderer is next created. Benchmarks measure the window around a picture that costs nothing.
+    void setFragmentSource(QByteArray source) { fragmentSource_ = std::move(source); }
+    const QByteArray& fragmentSource() const { return fragmentSource_; }
     // A serial raised at each state change, so the render side applies each state once.
     quint64 stateSerial() const { return stateSerial_; }
     // Frames the renderer has drawn into the item's framebuffer so far; safe to read on any thread. Shows
@@ -87,6 +92,7 @@ class SpectrogramGLView : public QQuickFramebufferObject {
     SpectrogramRenderState state_;
     quint64 stateSerial_ = 1;
     SpectrogramRenderer::Clock clock_;
+    QByteArray fragmentSource_;
     std::shared_ptr<std::atomic<int>> renderedFrames_ = std::make_shared<std::atomic<int>>(0);
     qreal cornerRadius_ = 0.0;
     qreal backingOpacity_ = 0.0;
