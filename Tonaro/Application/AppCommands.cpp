@@ -134,6 +134,11 @@ void AppCommands::toggleQualityPanel() {
         viewModel_->toggleQualityPanel();
 }
 
+void AppCommands::zoomFrequency(bool in) {
+    if (hasSpectrogram())
+        viewModel_->zoom(in ? frequencyZoomStep : 1.0 / frequencyZoomStep, 0.5, 0.5, true);
+}
+
 void AppCommands::resetZoom() {
     if (viewModel_)
         viewModel_->resetZoom();

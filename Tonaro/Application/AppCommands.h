@@ -66,7 +66,13 @@ class AppCommands : public QObject {
     Q_INVOKABLE void resetDecibelRange();
     Q_INVOKABLE void toggleFrequencyScale();
     Q_INVOKABLE void toggleQualityPanel();
+    // "Acercar frecuencia" / "Alejar frecuencia": the frequency axis by frequencyZoomStep (or its inverse)
+    // around the middle of the visible range; needs a spectrogram.
+    Q_INVOKABLE void zoomFrequency(bool in);
     Q_INVOKABLE void resetZoom();
+
+    // A power of two: zooming in and then out again gives back exactly the window it started from.
+    static constexpr double frequencyZoomStep = 2.0;
 
   signals:
     void stateChanged();

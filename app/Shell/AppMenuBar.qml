@@ -269,6 +269,25 @@ MenuBar {
             }
         }
 
+        MenuSeparator {}
+
+        // Time zooms with the wheel; frequency with Shift (or Alt) and the wheel, or these keys.
+        StepMenuItem {
+            title: "Acercar frecuencia"
+            letter: "Z"
+            forward: true
+            commandEnabled: root.commands.hasSpectrogram
+            onStep: forward => root.commands.zoomFrequency(forward)
+        }
+
+        StepMenuItem {
+            title: "Alejar frecuencia"
+            letter: "Z"
+            forward: false
+            commandEnabled: root.commands.hasSpectrogram
+            onStep: forward => root.commands.zoomFrequency(forward)
+        }
+
         CommandMenuItem {
             action: Action {
                 text: "Restablecer zoom"

@@ -136,6 +136,10 @@ class AppMenuTests : public QObject {
              [=] { return QString::number(model->frequencyScale() == FrequencyScale::logarithmic); }},
             {"Mostrar/ocultar veredicto", Qt::Key_V, Qt::NoModifier, false,
              [=] { return QString::number(model->showsQualityPanel()); }},
+            {"Acercar frecuencia", Qt::Key_Z, Qt::NoModifier, true,
+             [=] { return QString::number(model->viewport().frequencyEnd - model->viewport().frequencyStart); }},
+            {"Alejar frecuencia", Qt::Key_Z, Qt::ShiftModifier, true,
+             [=] { return QString::number(model->viewport().frequencyEnd - model->viewport().frequencyStart); }},
             {"Abrir…", Qt::Key_O, Qt::ControlModifier, false,
              [=] { return QString::number(shell->picker->offeredExtensions.size()); }},
             {"Mostrar biblioteca", Qt::Key_L, Qt::ControlModifier, false,
@@ -224,6 +228,20 @@ class AppMenuTests : public QObject {
         viewModel().zoom(4.0, 0.5, 0.5, false);
         QVERIFY(!viewModel().viewport().isFull());
         press(window, Qt::Key_0, Qt::ControlModifier);
+        QTRY_VERIFY(viewModel().viewport().isFull());
+    }
+
+    // Z and Shift+Z zoom the frequency axis around the middle of what is shown; time stays as it was.
+    void frequencyZoomKeysZoomAroundTheMiddle() {
+        ensureStreamingSpectrogram();
+        press(window, Qt::Key_Z);
+        QTRY_VERIFY(!viewModel().viewport().isFull());
+        const SpectrogramViewport zoomed = viewModel().viewport();
+        QCOMPARE(zoomed.timeStart, 0.0);
+        QCOMPARE(zoomed.timeEnd, 1.0);
+        QVERIFY(qAbs(zoomed.frequencyEnd - zoomed.frequencyStart - 1 / AppCommands::frequencyZoomStep) < 1e-9);
+        QVERIFY(qAbs((zoomed.frequencyStart + zoomed.frequencyEnd) / 2 - 0.5) < 1e-9);
+        press(window, Qt::Key_Z, Qt::ShiftModifier);
         QTRY_VERIFY(viewModel().viewport().isFull());
     }
 
@@ -344,7 +362,8 @@ class AppMenuTests : public QObject {
                               "Subir límite superior (desactivado)", "Bajar límite superior (desactivado)",
                               "Subir límite inferior (desactivado)", "Bajar límite inferior (desactivado)",
                               "Restablecer rango de dB", "—", "Alternar escala lineal/logarítmica",
-                              "Mostrar/ocultar veredicto", "Restablecer zoom"}));
+                              "Mostrar/ocultar veredicto", "—", "Acercar frecuencia (desactivado)",
+                              "Alejar frecuencia (desactivado)", "Restablecer zoom"}));
         QStringList mnemonics;
         for (QObject* menu : {file, analysis, view}) {
             const QString title = menu->property("title").toString();
