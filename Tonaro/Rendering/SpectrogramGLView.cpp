@@ -227,8 +227,8 @@ void SpectrogramGLView::wheelEvent(QWheelEvent* event) {
     const bool frequency = event->modifiers().testAnyFlags(Qt::AltModifier | Qt::ShiftModifier);
     const bool precise = !event->pixelDelta().isNull();
     if (control || frequency || !precise) {
-        // X11 turns Alt + vertical wheel into a horizontal one (and some desktops Shift + wheel): take that as
-        // the vertical delta.
+        // X11 turns Alt + vertical wheel into a horizontal one (and some desktops Shift + wheel): take that
+        // as the vertical delta.
         QPointF delta = precise ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / 120.0;
         double vertical = delta.y();
         if (vertical == 0.0 && frequency)

@@ -83,7 +83,8 @@ double contrast(const QColor& first, const QColor& second) {
         const auto linear = [](double channel) {
             return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
         };
-        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+               0.0722 * linear(colour.blueF());
     };
     const double a = luminance(first);
     const double b = luminance(second);
@@ -486,12 +487,13 @@ class ComponentTests : public QObject {
             const QColor glass = over(background, 0.5, aurora.value<QColor>());
             surfaces << glass << over(Qt::white, 0.09, glass);
         }
-        for (const char* name : {"textPrimary", "textSecondary", "textTertiary", "axis", "cyan", "positive", "warning",
-                                 "negative"}) {
+        for (const char* name : {"textPrimary", "textSecondary", "textTertiary", "axis", "cyan", "positive",
+                                 "warning", "negative"}) {
             const QColor ink = theme->property(name).value<QColor>();
             for (const QColor& surface : surfaces) {
                 const double ratio = contrast(over(ink, ink.alphaF(), surface), surface);
-                QVERIFY2(ratio >= 4.5, qPrintable(QString("%1 on %2: %3:1").arg(name, surface.name()).arg(ratio)));
+                QVERIFY2(ratio >= 4.5,
+                         qPrintable(QString("%1 on %2: %3:1").arg(name, surface.name()).arg(ratio)));
             }
         }
     }
@@ -504,10 +506,12 @@ class ComponentTests : public QObject {
         std::unique_ptr<QQuickWindow> windows[2];
         for (int backdrop = 0; backdrop < 2; ++backdrop) {
             windows[backdrop] = showWindow(
-                engine, "Column { anchors.fill: parent; Repeater { model: 40; Rectangle { width: 400;"
-                        " height: 4; color: index % 2 && " + QByteArray(backdrop ? "true" : "false") +
-                        " ? \"white\" : \"black\" } } }\n"
-                        "NoticeToast { objectName: \"toast\"; x: 40; y: 60; message: \"Análisis cancelado\" }");
+                engine,
+                "Column { anchors.fill: parent; Repeater { model: 40; Rectangle { width: 400;"
+                " height: 4; color: index % 2 && " +
+                    QByteArray(backdrop ? "true" : "false") +
+                    " ? \"white\" : \"black\" } } }\n"
+                    "NoticeToast { objectName: \"toast\"; x: 40; y: 60; message: \"Análisis cancelado\" }");
             QVERIFY(windows[backdrop]);
             toast = child(*windows[backdrop], "toast");
             QVERIFY(toast);
@@ -527,7 +531,8 @@ class ComponentTests : public QObject {
                          std::abs(overBlack.green() - overWhite.green()) <= 2 &&
                          std::abs(overBlack.blue() - overWhite.blue()) <= 2,
                      qPrintable(QString("(%1, %2): %3 over black, %4 over white")
-                                    .arg(point.x()).arg(point.y())
+                                    .arg(point.x())
+                                    .arg(point.y())
                                     .arg(overBlack.name(), overWhite.name())));
         }
         // The text colour over the lightest part of the capsule (the sheen at the top).

@@ -137,9 +137,13 @@ class AppMenuTests : public QObject {
             {"Mostrar/ocultar veredicto", Qt::Key_V, Qt::NoModifier, false,
              [=] { return QString::number(model->showsQualityPanel()); }},
             {"Acercar frecuencia", Qt::Key_Z, Qt::NoModifier, true,
-             [=] { return QString::number(model->viewport().frequencyEnd - model->viewport().frequencyStart); }},
+             [=] {
+                 return QString::number(model->viewport().frequencyEnd - model->viewport().frequencyStart);
+             }},
             {"Alejar frecuencia", Qt::Key_Z, Qt::ShiftModifier, true,
-             [=] { return QString::number(model->viewport().frequencyEnd - model->viewport().frequencyStart); }},
+             [=] {
+                 return QString::number(model->viewport().frequencyEnd - model->viewport().frequencyStart);
+             }},
             {"Abrir…", Qt::Key_O, Qt::ControlModifier, false,
              [=] { return QString::number(shell->picker->offeredExtensions.size()); }},
             {"Mostrar biblioteca", Qt::Key_L, Qt::ControlModifier, false,
@@ -239,7 +243,8 @@ class AppMenuTests : public QObject {
         const SpectrogramViewport zoomed = viewModel().viewport();
         QCOMPARE(zoomed.timeStart, 0.0);
         QCOMPARE(zoomed.timeEnd, 1.0);
-        QVERIFY(qAbs(zoomed.frequencyEnd - zoomed.frequencyStart - 1 / AppCommands::frequencyZoomStep) < 1e-9);
+        QVERIFY(qAbs(zoomed.frequencyEnd - zoomed.frequencyStart - 1 / AppCommands::frequencyZoomStep) <
+                1e-9);
         QVERIFY(qAbs((zoomed.frequencyStart + zoomed.frequencyEnd) / 2 - 0.5) < 1e-9);
         press(window, Qt::Key_Z, Qt::ShiftModifier);
         QTRY_VERIFY(viewModel().viewport().isFull());
