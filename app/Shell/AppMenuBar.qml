@@ -12,6 +12,22 @@ MenuBar {
 
     required property AppCommands commands
 
+    // A title is lit while its menu is open, or pressed or under the pointer. Qt keeps a title highlighted
+    // after Escape closes its menu with the pointer on it, until another title is hovered: that highlight
+    // alone lights nothing.
+    delegate: MenuBarItem {
+        id: barItem
+
+        readonly property bool lit: down || highlighted && (hovered || (menu !== null && menu.visible))
+
+        background: Rectangle {
+            objectName: "menuBarItemBackground"
+            implicitWidth: 40
+            implicitHeight: 40
+            color: barItem.lit ? barItem.palette.mid : "transparent"
+        }
+    }
+
     Menu {
         objectName: "fileMenu"
         width: 300
@@ -35,7 +51,7 @@ MenuBar {
             Instantiator {
                 model: root.commands.recentFiles
 
-                delegate: MenuItem {
+                delegate: CommandMenuItem {
                     required property var modelData
 
                     text: modelData.title
@@ -52,7 +68,9 @@ MenuBar {
                 height: root.commands.hasRecentFiles ? implicitHeight : 0
             }
 
-            MenuItem {
+            // Drawn like every other entry: the plain style's item does not dim when disabled.
+            CommandMenuItem {
+                objectName: "clearRecentItem"
                 text: "Borrar menú"
                 enabled: root.commands.hasRecentFiles
                 onTriggered: root.commands.clearRecentFiles()

@@ -58,6 +58,26 @@ QStringList entries(QObject* menu) {
     return texts;
 }
 
+QQuickItem* entryAt(QObject* menu, int index) {
+    QQuickItem* item = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+    return item;
+}
+
+// The colour an entry's title is drawn in: the item of its content that shows its text.
+QColor titleColour(QQuickItem* entry) {
+    QList<QQuickItem*> items{entry->property("contentItem").value<QQuickItem*>()};
+    while (!items.isEmpty()) {
+        QQuickItem* item = items.takeFirst();
+        if (!item)
+            continue;
+        if (item->property("text") == entry->property("text") && item->property("color").isValid())
+            return item->property("color").value<QColor>();
+        items += item->childItems();
+    }
+    return {};
+}
+
 } // namespace
 
 // The menu bar of both windows: every shortcut reaches its command, does nothing while its entry is
@@ -346,6 +366,48 @@ class AppMenuTests : public QObject {
         QVERIFY(QMetaObject::invokeMethod(clear, "triggered"));
         QTRY_COMPARE(entries(recent).join(" | "), QString("Borrar menú (desactivado)"));
         QVERIFY(test->shell->recentFiles->recentURLs().empty());
+    }
+
+    // A disabled "Borrar menú" looks like every other disabled entry, not like an enabled one.
+    void theEmptyRecentMenuShowsBorrarMenuDisabled() {
+        QObject* recent = findNamed(window, "recentMenu");
+        QObject* file = findNamed(window, "fileMenu");
+        QVERIFY(recent && file);
+        QQuickItem* clear = entryAt(recent, recent->property("count").toInt() - 1);
+        QQuickItem* open = entryAt(file, 0);
+        QQuickItem* save = entryAt(file, 5);
+        QVERIFY(clear && open && save);
+        QCOMPARE(clear->property("text").toString(), QString("Borrar menú"));
+        QCOMPARE(save->property("text").toString(), QString("Guardar como PNG…"));
+        QVERIFY(!clear->isEnabled() && !save->isEnabled() && open->isEnabled());
+        QCOMPARE(titleColour(clear), titleColour(save));
+        QVERIFY(titleColour(clear) != titleColour(open));
+
+        // With a file in the list it is drawn as enabled.
+        test->shell->recentFiles->noteOpened(makeFile("first.flac"));
+        viewModel().setRecentURLs(test->shell->recentFiles->recentURLs());
+        clear = entryAt(recent, recent->property("count").toInt() - 1);
+        QTRY_VERIFY(clear->isEnabled());
+        QCOMPARE(titleColour(clear), titleColour(open));
+    }
+
+    // Escape closes a menu opened with the pointer on its title; once the pointer leaves, the title is no
+    // longer lit.
+    void aTitleIsNotLitAfterEscape() {
+        QObject* file = findNamed(window, "fileMenu");
+        QObject* bar = window->property("menuBar").value<QObject*>();
+        QQuickItem* title = entryAt(bar, 0);
+        QVERIFY(file && title);
+        auto* background = title->property("background").value<QQuickItem*>();
+        QVERIFY(background);
+        const auto lit = [background] { return background->property("color").value<QColor>().alpha() > 0; };
+        clickMenuBarItem(window, 0);
+        QTRY_VERIFY(file->property("opened").toBool());
+        QVERIFY(lit());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!file->property("visible").toBool());
+        QTest::mouseMove(window, QPoint(window->width() / 2, window->height() / 2));
+        QTRY_VERIFY(!lit());
     }
 
     void menusListTheirEntriesInOrderWithUniqueMnemonics() {
