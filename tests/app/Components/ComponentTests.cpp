@@ -298,6 +298,42 @@ class ComponentTests : public QObject {
         QCOMPARE(menu->property("selection").toString(), QString("Hamming"));
     }
 
+    // Opened from the keyboard or the mouse, the arrow keys start at the checked option.
+    void labeledMenuOpensAtTheCheckedOption() {
+        auto window = showWindow(engine, "LabeledMenu { objectName: \"menu\"; x: 20; y: 20; title: \"DFT\";"
+                                         " options: [256, 512, 1024, 2048]; selection: 1024 }");
+        QVERIFY(window);
+        auto* menu = child(*window, "menu");
+        auto* face = child(*window, "menuFace");
+        QVERIFY(menu && face);
+        auto* popup = menu->property("menu").value<QObject*>();
+        QVERIFY(popup);
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                          face->mapToScene(QPointF(face->width() / 2, face->height() / 2)).toPoint());
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QCOMPARE(popup->property("currentIndex").toInt(), 2);
+        QTest::keyClick(window.get(), Qt::Key_Down);
+        QCOMPARE(popup->property("currentIndex").toInt(), 3);
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+
+        // Another selection, and the menu opened from the keyboard: Up and Return choose the option above.
+        QSignalSpy selected(menu, SIGNAL(selected(QVariant)));
+        menu->setProperty("selection", 2048);
+        face->forceActiveFocus();
+        QTest::keyClick(window.get(), Qt::Key_Space);
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QCOMPARE(popup->property("currentIndex").toInt(), 3);
+        QTest::keyClick(window.get(), Qt::Key_Up);
+        QCOMPARE(popup->property("currentIndex").toInt(), 2);
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QCOMPARE(selected.count(), 1);
+        QCOMPARE(selected.at(0).at(0).toInt(), 1024);
+    }
+
     void valueStepperNamesItsButtonsAfterTheTitleAndReportsClicks() {
         auto window =
             showWindow(engine, "ValueStepper { objectName: \"stepper\"; x: 20; y: 20; title: \"FFT\";"
