@@ -58,6 +58,14 @@ void AppCommands::clearRecentFiles() {
     viewModel_->setRecentURLs({});
 }
 
+void AppCommands::refreshRecentFiles() {
+    if (!viewModel_)
+        return;
+    std::vector<std::filesystem::path> current = recentFiles_->recentURLs();
+    if (current != viewModel_->recentURLs())
+        viewModel_->setRecentURLs(std::move(current));
+}
+
 void AppCommands::analyzeFolder() {
     openWindow_(QStringLiteral("library"));
     // The completion may come after this object is gone (the panel outlives a closed menu).

@@ -12,13 +12,48 @@ MenuBar {
 
     required property AppCommands commands
 
-    // A title is lit while its menu is open, or pressed or under the pointer. Qt keeps a title highlighted
-    // after Escape closes its menu with the pointer on it, until another title is hovered: that highlight
-    // alone lights nothing.
+    // Qt's menu bar stays in its open-menu mode when Escape closes a menu while the pointer is on its title:
+    // the title stays lit, hovering another title opens that menu and the next click on the title opens
+    // nothing. Escape therefore closes a menu (not one of its submenus) through its title, as a click on the
+    // title does, which leaves that mode, and the focus goes back where it was. A title is lit while its menu
+    // is open, or pressed, or under the pointer.
     delegate: MenuBarItem {
         id: barItem
 
-        readonly property bool lit: down || highlighted && (hovered || (menu !== null && menu.visible))
+        readonly property bool menuShown: menu !== null && menu.visible
+        readonly property bool lit: down || highlighted && (hovered || menuShown)
+        // What had the keyboard focus before the menu opened.
+        property Item focusBefore: null
+
+        Connections {
+            target: barItem.menu
+
+            function onAboutToShow() {
+                barItem.focusBefore = barItem.Window.activeFocusItem
+            }
+        }
+
+        // The menu leaves Escape to the shortcut below (a submenu keeps it, and closes alone).
+        Binding {
+            target: barItem.menu
+            property: "closePolicy"
+            value: Popup.CloseOnPressOutside
+        }
+
+        Shortcut {
+            sequence: "Escape"
+            enabled: barItem.menuShown && !(barItem.menu.currentItem && barItem.menu.currentItem.subMenu
+                                             && barItem.menu.currentItem.subMenu.visible)
+            onActivated: {
+                const focusBefore = barItem.focusBefore
+                barItem.triggered()
+                // Closing through the title gave it, and the bar, the focus.
+                barItem.focus = false
+                root.focus = false
+                if (focusBefore)
+                    focusBefore.forceActiveFocus()
+            }
+        }
 
         background: Rectangle {
             objectName: "menuBarItemBackground"
@@ -47,6 +82,8 @@ MenuBar {
             objectName: "recentMenu"
             width: 300
             title: "Abrir recientes"
+
+            onAboutToShow: root.commands.refreshRecentFiles()
 
             Instantiator {
                 model: root.commands.recentFiles

@@ -391,6 +391,33 @@ class AppMenuTests : public QObject {
         QCOMPARE(titleColour(clear), titleColour(open));
     }
 
+    // The submenu shows the desktop's list as it is when it opens: emptied by another program, or with a
+    // file gone, it drops those entries, and "Borrar menú" is disabled once none is left.
+    void theRecentMenuFollowsTheDesktopsList() {
+        QObject* recent = findNamed(window, "recentMenu");
+        const std::filesystem::path kept = makeFile("kept.flac");
+        const std::filesystem::path gone = makeFile("gone.flac");
+        for (const auto& file : {kept, gone})
+            test->shell->recentFiles->noteOpened(file);
+        viewModel().setRecentURLs(test->shell->recentFiles->recentURLs());
+        QTRY_COMPARE(entries(recent), (QStringList{"gone.flac", "kept.flac", "—", "Borrar menú"}));
+
+        std::filesystem::remove(gone);
+        openRecentMenu(window);
+        QTRY_COMPARE(entries(recent), (QStringList{"kept.flac", "—", "Borrar menú"}));
+        // Escape closes the submenu alone, then the menu.
+        QObject* file = findNamed(window, "fileMenu");
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!recent->property("visible").toBool());
+        QVERIFY(file->property("visible").toBool());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!file->property("visible").toBool());
+
+        test->shell->recentFiles->clear();
+        openRecentMenu(window);
+        QTRY_COMPARE(entries(recent), QStringList{"Borrar menú (desactivado)"});
+    }
+
     // Escape closes a menu opened with the pointer on its title; once the pointer leaves, the title is no
     // longer lit.
     void aTitleIsNotLitAfterEscape() {
@@ -408,6 +435,51 @@ class AppMenuTests : public QObject {
         QTRY_VERIFY(!file->property("visible").toBool());
         QTest::mouseMove(window, QPoint(window->width() / 2, window->height() / 2));
         QTRY_VERIFY(!lit());
+    }
+
+    // After Escape the bar is back to rest: hovering another title opens nothing, and one click on a title
+    // opens its menu.
+    void theBarIsAtRestAfterEscape() {
+        QObject* file = findNamed(window, "fileMenu");
+        QObject* analysis = findNamed(window, "analysisMenu");
+        QObject* bar = window->property("menuBar").value<QObject*>();
+        QQuickItem* analysisTitle = entryAt(bar, 1);
+        QVERIFY(file && analysis && analysisTitle);
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QQuickItem* focused = window->activeFocusItem();
+        QVERIFY(focused);
+        clickMenuBarItem(window, 0);
+        QTRY_VERIFY(file->property("opened").toBool());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!file->property("visible").toBool());
+        // The keyboard focus is back where it was.
+        QCOMPARE(window->activeFocusItem(), focused);
+
+        // A click on the same title, the pointer still on it, opens the menu again, its title lit.
+        QQuickItem* fileTitle = entryAt(bar, 0);
+        const auto lit = [fileTitle] {
+            return fileTitle->property("background")
+                       .value<QQuickItem*>()
+                       ->property("color")
+                       .value<QColor>()
+                       .alpha() > 0;
+        };
+        clickMenuBarItem(window, 0);
+        QTRY_VERIFY(file->property("opened").toBool());
+        QVERIFY(lit());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!file->property("visible").toBool());
+
+        QTest::mouseMove(window, analysisTitle->mapToScene(QPointF(analysisTitle->width() / 2, 5)).toPoint());
+        QTest::qWait(200);
+        QVERIFY(!analysis->property("visible").toBool());
+
+        clickMenuBarItem(window, 0);
+        QTRY_VERIFY(file->property("opened").toBool());
+        QVERIFY(lit());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!file->property("visible").toBool());
     }
 
     void menusListTheirEntriesInOrderWithUniqueMnemonics() {
