@@ -2,6 +2,8 @@
 #include "Tonaro/Application/SingleInstance.h"
 #include "Tonaro/Application/StartupTrace.h"
 #include "Tonaro/Rendering/SceneGraphSetup.h"
+#include "app/Shell/PortalFileChooser.h"
+#include "app/Shell/QtTranslations.h"
 #include "app/Shell/TonaroApp.h"
 
 #include <QApplication>
@@ -63,22 +65,34 @@ int main(int argc, char* argv[]) {
     // The spectrogram view draws with OpenGL 3.3 core inside the scene graph: fix it before anything is
     // shown.
     prepareOpenGLSceneGraph();
+    // The desktop's own file chooser where a portal offers one: decided before Qt picks its platform theme.
+    const bool portalTheme = PortalFileChooser::preferPortalTheme();
 
     // QApplication rather than QGuiApplication: the file dialogs are widgets.
     QApplication application(argc, argv);
+    // The theme is loaded: programs started from here (a file browser) choose their own.
+    if (portalTheme)
+        qunsetenv(PortalFileChooser::themeVariable);
     QApplication::setApplicationName("Tonaro");
     QApplication::setOrganizationName("Tonaro");
     QApplication::setOrganizationDomain("tonaro.org");
     QApplication::setDesktopFileName("org.tonaro.Tonaro");
+    // Qt's own texts (dialogs, standard buttons, the command line's help) in Spanish, like the program's.
+    const QtTranslations qtTranslations(application);
     trace.mark("application made");
 
     QCommandLineParser parser;
     parser.setApplicationDescription("Inspector de calidad de audio");
-    parser.addHelpOption();
+    // A help option of our own: Qt's describes itself (and --help-all the toolkit's options) in English,
+    // with no Spanish in Qt's catalogues.
+    const QCommandLineOption helpOption({"h", "help"}, "Muestra esta ayuda.");
+    parser.addOption(helpOption);
     parser.addPositionalArgument("archivo", "Archivos o carpetas que se abren al empezar.", "[archivo…]");
     const QCommandLineOption galleryOption("gallery", "Muestra la galería de componentes visuales.");
     parser.addOption(galleryOption);
     parser.process(application);
+    if (parser.isSet(helpOption))
+        parser.showHelp(0);
     if (parser.isSet(galleryOption)) {
         QQmlApplicationEngine gallery;
         gallery.addImportPath(QStringLiteral("qrc:/"));

@@ -58,6 +58,14 @@ void AppCommands::clearRecentFiles() {
     viewModel_->setRecentURLs({});
 }
 
+void AppCommands::refreshRecentFiles() {
+    if (!viewModel_)
+        return;
+    std::vector<std::filesystem::path> current = recentFiles_->recentURLs();
+    if (current != viewModel_->recentURLs())
+        viewModel_->setRecentURLs(std::move(current));
+}
+
 void AppCommands::analyzeFolder() {
     openWindow_(QStringLiteral("library"));
     // The completion may come after this object is gone (the panel outlives a closed menu).
@@ -132,6 +140,11 @@ void AppCommands::toggleFrequencyScale() {
 void AppCommands::toggleQualityPanel() {
     if (viewModel_)
         viewModel_->display().toggleQualityPanel();
+}
+
+void AppCommands::zoomFrequency(bool in) {
+    if (hasSpectrogram())
+        viewModel_->viewportController().zoom(in ? frequencyZoomStep : 1.0 / frequencyZoomStep, 0.5, 0.5, true);
 }
 
 void AppCommands::resetZoom() {

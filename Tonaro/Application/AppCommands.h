@@ -49,6 +49,9 @@ class AppCommands : public QObject {
     Q_INVOKABLE void openRecent(const QString& path);
     // "Borrar menú": empties the desktop's list of this application's recent files, then the menu's.
     Q_INVOKABLE void clearRecentFiles();
+    // Reads the desktop's list again (as "Abrir recientes" opens): another program may have emptied it, or
+    // files in it may be gone.
+    Q_INVOKABLE void refreshRecentFiles();
     // Brings the library forward first, then asks for files and folders and analyses them there.
     Q_INVOKABLE void analyzeFolder();
     Q_INVOKABLE void showLibrary();
@@ -66,7 +69,13 @@ class AppCommands : public QObject {
     Q_INVOKABLE void resetDecibelRange();
     Q_INVOKABLE void toggleFrequencyScale();
     Q_INVOKABLE void toggleQualityPanel();
+    // "Acercar frecuencia" / "Alejar frecuencia": the frequency axis by frequencyZoomStep (or its inverse)
+    // around the middle of the visible range; needs a spectrogram.
+    Q_INVOKABLE void zoomFrequency(bool in);
     Q_INVOKABLE void resetZoom();
+
+    // A power of two: zooming in and then out again gives back exactly the window it started from.
+    static constexpr double frequencyZoomStep = 2.0;
 
   signals:
     void stateChanged();

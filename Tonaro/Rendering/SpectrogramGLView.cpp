@@ -185,7 +185,7 @@ bool SpectrogramGLView::event(QEvent* event) {
         if (gesture->gestureType() == Qt::ZoomNativeGesture) {
             const QPointF position = mapFromScene(gesture->scenePosition());
             emit zoomRequested(1.0 + gesture->value(), normalized(position),
-                               gesture->modifiers().testFlag(Qt::AltModifier));
+                               gesture->modifiers().testAnyFlags(Qt::AltModifier | Qt::ShiftModifier));
             event->accept();
             return true;
         }
@@ -232,17 +232,19 @@ void SpectrogramGLView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void SpectrogramGLView::wheelEvent(QWheelEvent* event) {
     const bool control = event->modifiers().testFlag(Qt::ControlModifier);
-    const bool alt = event->modifiers().testFlag(Qt::AltModifier);
+    // Alt or Shift select the frequency axis: many window managers keep Alt + wheel for themselves.
+    const bool frequency = event->modifiers().testAnyFlags(Qt::AltModifier | Qt::ShiftModifier);
     const bool precise = !event->pixelDelta().isNull();
-    if (control || alt || !precise) {
-        // X11 turns Alt + vertical wheel into a horizontal one: take that as the vertical delta.
+    if (control || frequency || !precise) {
+        // X11 turns Alt + vertical wheel into a horizontal one (and some desktops Shift + wheel): take that
+        // as the vertical delta.
         QPointF delta = precise ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / 120.0;
         double vertical = delta.y();
-        if (vertical == 0.0 && alt)
+        if (vertical == 0.0 && frequency)
             vertical = delta.x();
         // Pixels for touchpads, lines (one per notch) for wheel mice.
         const double divisor = precise ? 120.0 : 12.0;
-        emit zoomRequested(std::exp(vertical / divisor), normalized(event->position()), alt);
+        emit zoomRequested(std::exp(vertical / divisor), normalized(event->position()), frequency);
     } else if (width() > 0.0 && height() > 0.0) {
         const QPointF delta = event->pixelDelta();
         emit panRequested(-delta.x() / width(), delta.y() / height());

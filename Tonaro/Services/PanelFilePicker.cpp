@@ -16,11 +16,10 @@ namespace tonaro {
 
 namespace {
 
+// An open or save panel: the desktop's own where the platform theme offers one (the portal's file chooser),
+// else Qt's dialog.
 std::unique_ptr<QFileDialog> makeDialog(const QString& title) {
     auto dialog = std::make_unique<QFileDialog>();
-    // Qt's own dialog everywhere: it can choose files and folders together, and looks the same on every
-    // desktop.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setWindowTitle(title);
     dialog->setWindowModality(Qt::NonModal);
     return dialog;
@@ -38,6 +37,7 @@ std::unique_ptr<QFileDialog> saveDialog(const QString& title, const QString& fil
 }
 
 // In directory mode Qt's dialog chooses one folder; these changes let it choose several files and folders.
+// Always Qt's own: no desktop chooser offers files and folders together.
 class FilesAndFoldersDialog final : public QFileDialog {
   public:
     FilesAndFoldersDialog() {

@@ -11,11 +11,12 @@ class QFileDialog;
 
 namespace tonaro {
 
-// The desktop's open and save panels (Qt's own file dialog, the same on every desktop, which can choose
-// files and folders together). Each operation shows a free-standing, non-modal panel and returns at once; the
-// completion runs on the main thread when the panel closes, with the choice only when it was confirmed. While
-// a panel of one operation is open, asking for it again brings it forward and answers the new request with
-// nothing. Needs a QApplication; main thread only.
+// The desktop's open and save panels: the desktop's own file chooser where Qt's platform theme offers one
+// (the XDG portal's), else Qt's dialog; the panel that chooses files and folders together is always Qt's.
+// Each operation shows a free-standing, non-modal panel and returns at once; the completion runs on the main
+// thread when the panel closes, with the choice only when it was confirmed. While a panel of one operation is
+// open, asking for it again brings it forward and answers the new request with nothing. Needs a
+// QApplication; main thread only.
 class PanelFilePicker final : public FilePicking {
   public:
     enum class Panel { audioFile, spectrogramDestination, reportDestination, folders };

@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import Tonaro.Theme
 
 // A titled pull-down menu: the title (micro font, upper case) above a glass button showing the current
-// option; the items follow `options`, the current one checked. Choosing any item, the current one too,
-// emits `selected`; the menu keeps no choice of its own.
+// option; the items follow `options`, the current one checked and, when the menu opens, current for the arrow
+// keys. Choosing any item, the current one too, emits `selected`; the menu keeps no choice of its own.
 Column {
     id: root
 
@@ -41,6 +41,16 @@ Column {
 
     Menu {
         id: menu
+
+        // The keyboard starts at the checked option, as in a combo box, rather than above the first.
+        onAboutToShow: {
+            for (let index = 0; index < root.options.length; ++index) {
+                if (root.options[index] === root.selection) {
+                    currentIndex = index
+                    return
+                }
+            }
+        }
 
         background: Rectangle {
             implicitWidth: 180

@@ -2,7 +2,8 @@ import QtQuick
 import Tonaro.Components
 import Tonaro.Theme
 
-// A one-line transient message in a glass capsule, after the information symbol.
+// A one-line transient message in a glass capsule, after the information symbol. The capsule is backed by
+// the theme's opaque background: it floats over tables and text, which must not show through the message.
 Item {
     id: root
 
@@ -14,6 +15,13 @@ Item {
     implicitHeight: row.implicitHeight + 16
     Accessible.role: Accessible.AlertMessage
     Accessible.name: message
+
+    Rectangle {
+        objectName: "noticeBacking"
+        anchors.fill: parent
+        radius: height / 2
+        color: Theme.background
+    }
 
     GlassPanelModifier {
         anchors.fill: parent

@@ -12,6 +12,57 @@ MenuBar {
 
     required property AppCommands commands
 
+    // Qt's menu bar stays in its open-menu mode when Escape closes a menu while the pointer is on its title:
+    // the title stays lit, hovering another title opens that menu and the next click on the title opens
+    // nothing. Escape therefore closes a menu (not one of its submenus) through its title, as a click on the
+    // title does, which leaves that mode, and the focus goes back where it was. A title is lit while its menu
+    // is open, or pressed, or under the pointer.
+    delegate: MenuBarItem {
+        id: barItem
+
+        readonly property bool menuShown: menu !== null && menu.visible
+        readonly property bool lit: down || highlighted && (hovered || menuShown)
+        // What had the keyboard focus before the menu opened.
+        property Item focusBefore: null
+
+        Connections {
+            target: barItem.menu
+
+            function onAboutToShow() {
+                barItem.focusBefore = barItem.Window.activeFocusItem
+            }
+        }
+
+        // The menu leaves Escape to the shortcut below (a submenu keeps it, and closes alone).
+        Binding {
+            target: barItem.menu
+            property: "closePolicy"
+            value: Popup.CloseOnPressOutside
+        }
+
+        Shortcut {
+            sequence: "Escape"
+            enabled: barItem.menuShown && !(barItem.menu.currentItem && barItem.menu.currentItem.subMenu
+                                             && barItem.menu.currentItem.subMenu.visible)
+            onActivated: {
+                const focusBefore = barItem.focusBefore
+                barItem.triggered()
+                // Closing through the title gave it, and the bar, the focus.
+                barItem.focus = false
+                root.focus = false
+                if (focusBefore)
+                    focusBefore.forceActiveFocus()
+            }
+        }
+
+        background: Rectangle {
+            objectName: "menuBarItemBackground"
+            implicitWidth: 40
+            implicitHeight: 40
+            color: barItem.lit ? barItem.palette.mid : "transparent"
+        }
+    }
+
     Menu {
         objectName: "fileMenu"
         width: 300
@@ -32,10 +83,12 @@ MenuBar {
             width: 300
             title: "Abrir recientes"
 
+            onAboutToShow: root.commands.refreshRecentFiles()
+
             Instantiator {
                 model: root.commands.recentFiles
 
-                delegate: MenuItem {
+                delegate: CommandMenuItem {
                     required property var modelData
 
                     text: modelData.title
@@ -52,7 +105,9 @@ MenuBar {
                 height: root.commands.hasRecentFiles ? implicitHeight : 0
             }
 
-            MenuItem {
+            // Drawn like every other entry: the plain style's item does not dim when disabled.
+            CommandMenuItem {
+                objectName: "clearRecentItem"
                 text: "Borrar menú"
                 enabled: root.commands.hasRecentFiles
                 onTriggered: root.commands.clearRecentFiles()
@@ -267,6 +322,25 @@ MenuBar {
                 shortcut: "V"
                 onTriggered: root.commands.toggleQualityPanel()
             }
+        }
+
+        MenuSeparator {}
+
+        // Time zooms with the wheel; frequency with Shift (or Alt) and the wheel, or these keys.
+        StepMenuItem {
+            title: "Acercar frecuencia"
+            letter: "Z"
+            forward: true
+            commandEnabled: root.commands.hasSpectrogram
+            onStep: forward => root.commands.zoomFrequency(forward)
+        }
+
+        StepMenuItem {
+            title: "Alejar frecuencia"
+            letter: "Z"
+            forward: false
+            commandEnabled: root.commands.hasSpectrogram
+            onStep: forward => root.commands.zoomFrequency(forward)
         }
 
         CommandMenuItem {

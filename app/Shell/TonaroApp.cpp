@@ -17,7 +17,7 @@ void TonaroApp::applyDarkLook() {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPalette palette;
     const QColor text(240, 240, 245);
-    const QColor dimText(255, 255, 255, 97);
+    const QColor dimText(255, 255, 255, 128);
     palette.setColor(QPalette::Window, QColor(0x14, 0x17, 0x2a));
     palette.setColor(QPalette::WindowText, text);
     palette.setColor(QPalette::Base, QColor(0x0e, 0x10, 0x20));

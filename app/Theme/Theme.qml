@@ -10,7 +10,8 @@ QtObject {
     readonly property color background: Qt.rgba(0.055, 0.063, 0.118, 1)
     readonly property color textPrimary: Qt.rgba(1, 1, 1, 0.94)
     readonly property color textSecondary: Qt.rgba(1, 1, 1, 0.62)
-    readonly property color textTertiary: Qt.rgba(1, 1, 1, 0.38)
+    // The faintest text still keeps 4.5:1 on glass over the aurora's lightest part.
+    readonly property color textTertiary: Qt.rgba(1, 1, 1, 0.5)
     readonly property color axis: Qt.rgba(1, 1, 1, 0.70)
     readonly property color crosshair: Qt.rgba(1, 1, 1, 0.55)
     readonly property color hairline: Qt.rgba(1, 1, 1, 0.14)

@@ -114,6 +114,35 @@ class ApplicationStartTests : public QObject {
         verifyNoQmlWarnings(QString::fromUtf8(program.readAllStandardError()));
     }
 
+    // The command line's help and its complaints are in Spanish, Qt's own words too (with a system locale
+    // that is not Spanish); the help lists only the program's options.
+    void theCommandLineSpeaksSpanish() {
+        TemporaryDirectory folder;
+        QProcessEnvironment environment = privateEnvironment(folder);
+        environment.insert("LANG", "C.UTF-8");
+        environment.insert("LC_ALL", "C.UTF-8");
+        QProcess help;
+        help.setProcessEnvironment(environment);
+        help.start(TONARO_APP_PATH, {"--help"});
+        QVERIFY(help.waitForFinished(20000));
+        QCOMPARE(help.exitCode(), 0);
+        const QString text = QString::fromUtf8(help.readAllStandardOutput());
+        for (const char* expected : {"Uso: ", "[opciones]", "Opciones:", "-h, --help", "Muestra esta ayuda.",
+                                     "--gallery", "Argumentos:", "archivo"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(text));
+        for (const char* english : {"Usage", "Options", "Displays", "help-all", "Arguments"})
+            QVERIFY2(!text.contains(QLatin1String(english)), qPrintable(text));
+
+        QProcess unknown;
+        unknown.setProcessEnvironment(environment);
+        unknown.start(TONARO_APP_PATH, {"--desconocida"});
+        QVERIFY(unknown.waitForFinished(20000));
+        QCOMPARE(unknown.exitCode(), 1);
+        const QString complaint = QString::fromUtf8(unknown.readAllStandardError());
+        QVERIFY2(complaint.contains(QString::fromUtf8("Opción desconocida «desconocida»")),
+                 qPrintable(complaint));
+    }
+
     // With the trace asked for, each start-up milestone is printed once, in the order the program passes
     // them; the library window is not built for a single file.
     void theStartupTraceNamesEachMilestoneInOrder() {

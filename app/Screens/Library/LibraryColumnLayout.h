@@ -8,8 +8,9 @@
 namespace tonaro {
 
 // The widths of the results table's columns for the width it has: "Códec", "kbps", "Muestreo" and "Corte"
-// are fixed; "Veredicto", "Archivo" and "Carpeta" start at their least width and share the room left over in
-// proportion to how far each may grow, up to its greatest width. Below the least widths the table scrolls.
+// are fixed, each wide enough for its title and the sort arrow; "Veredicto", "Archivo" and "Carpeta" start at
+// their least width and share the room left over in proportion to how far each may grow, up to its greatest
+// width. Below the least widths the table scrolls.
 class LibraryColumnLayout : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -23,7 +24,7 @@ class LibraryColumnLayout : public QObject {
     };
     // Left to right, as the table model numbers its columns.
     static constexpr std::array<Range, 7> ranges{
-        {{200, 260}, {160, 240}, {120, 220}, {60, 60}, {52, 52}, {64, 64}, {70, 70}}};
+        {{200, 260}, {160, 240}, {120, 220}, {60, 60}, {52, 52}, {76, 76}, {70, 70}}};
 
     explicit LibraryColumnLayout(QObject* parent = nullptr) : QObject(parent) {}
 

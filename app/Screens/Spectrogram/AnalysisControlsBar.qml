@@ -141,7 +141,7 @@ Item {
                     Accessible.name: "Restablecer zoom"
                     ToolTip.visible: hovered
                     ToolTip.delay: 600
-                    ToolTip.text: "Restablecer zoom"
+                    ToolTip.text: "Restablecer zoom (Ctrl+0)"
 
                     Behavior on opacity { enabled: !Theme.reduceMotion; NumberAnimation { duration: 200 } }
                     Behavior on scale { enabled: !Theme.reduceMotion; NumberAnimation { duration: 200 } }

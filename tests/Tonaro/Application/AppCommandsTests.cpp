@@ -74,6 +74,7 @@ class AppCommandsTests : public QObject {
             commands->stepPalette(forward);
             commands->stepUpperLimit(forward);
             commands->stepLowerLimit(forward);
+            commands->zoomFrequency(forward);
         }
         commands->savePNG();
         commands->cancelAnalysis();
@@ -156,6 +157,20 @@ class AppCommandsTests : public QObject {
         shell->finish(viewModel());
         QCOMPARE(commands->recentFiles().size(), 1);
         QCOMPARE(commands->recentFiles()[0].toMap().value("title").toString(), QString("other.flac"));
+    }
+
+    // Reading the desktop's list again notifies only when it changed.
+    void refreshingTheRecentFilesFollowsTheDesktopsList() {
+        const std::filesystem::path song = makeFile("song.flac");
+        shell->openStreaming(viewModel(), song);
+        shell->finish(viewModel());
+        QSignalSpy changed(commands.get(), &AppCommands::recentFilesChanged);
+        commands->refreshRecentFiles();
+        QCOMPARE(changed.size(), 0);
+        shell->recentFiles->clear();
+        commands->refreshRecentFiles();
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(!commands->hasRecentFiles());
     }
 
     void openAsksForAnAudioFileWithTheEnginesExtensions() {

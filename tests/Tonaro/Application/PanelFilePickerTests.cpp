@@ -32,6 +32,8 @@ class PanelFilePickerTests : public QObject {
         QCOMPARE(dialog->nameFilters().size(), 1);
         QVERIFY(dialog->nameFilters().first().startsWith("Audio y vídeo ("));
         QCOMPARE(dialog->windowModality(), Qt::NonModal);
+        // The desktop's own chooser where the platform theme offers one.
+        QVERIFY(!dialog->testOption(QFileDialog::DontUseNativeDialog));
     }
 
     void audioPatternsHoldGenericAudioAndVideoAndEachExtension() {
@@ -75,6 +77,7 @@ class PanelFilePickerTests : public QObject {
         QCOMPARE(dialog->nameFilters(), QStringList{filter});
         QCOMPARE(dialog->defaultSuffix(), suffix);
         QVERIFY(!dialog->testOption(QFileDialog::ReadOnly)); // new folders may be made
+        QVERIFY(!dialog->testOption(QFileDialog::DontUseNativeDialog));
         // The name field starts with the suggested name.
         auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit");
         QVERIFY(nameField);
@@ -91,6 +94,8 @@ class PanelFilePickerTests : public QObject {
         QVERIFY(list);
         QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
         QVERIFY(!dialog->testOption(QFileDialog::ShowDirsOnly));
+        // No desktop chooser takes files and folders together: always Qt's own.
+        QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
     }
 
     void foldersPanelChoosesFilesAndFoldersTogether() {

@@ -383,7 +383,8 @@ void main() { fragColor = vec4(0.0, min(overviewFill, 1.0), 0.0, 1.0); }
         QTest::addColumn<double>("factor");
         QTest::addColumn<bool>("onFrequencyAxis");
         QTest::addColumn<QPointF>("pan");
-        const int none = Qt::NoModifier, control = Qt::ControlModifier, alt = Qt::AltModifier;
+        const int none = Qt::NoModifier, control = Qt::ControlModifier, alt = Qt::AltModifier,
+                  shift = Qt::ShiftModifier;
         QTest::newRow("wheel notch up zooms in")
             << QPoint() << QPoint(0, 120) << none << true << std::exp(1.0 / 12.0) << false << QPointF();
         QTest::newRow("two notches down zoom out")
@@ -392,11 +393,17 @@ void main() { fragColor = vec4(0.0, min(overviewFill, 1.0), 0.0, 1.0); }
             << QPoint() << QPoint(0, 120) << control << true << std::exp(1.0 / 12.0) << false << QPointF();
         QTest::newRow("alt and wheel, as X11 delivers it, zooms frequency")
             << QPoint() << QPoint(120, 0) << alt << true << std::exp(1.0 / 12.0) << true << QPointF();
+        QTest::newRow("shift and wheel zoom frequency")
+            << QPoint() << QPoint(0, -120) << shift << true << std::exp(-1.0 / 12.0) << true << QPointF();
+        QTest::newRow("shift and wheel turned horizontal zoom frequency")
+            << QPoint() << QPoint(240, 0) << shift << true << std::exp(2.0 / 12.0) << true << QPointF();
         QTest::newRow("control and touchpad zoom by pixels")
             << QPoint(0, 30) << QPoint(0, 30) << control << true << std::exp(30.0 / 120.0) << false
             << QPointF();
         QTest::newRow("alt and touchpad zoom frequency")
             << QPoint(0, -60) << QPoint(0, -60) << alt << true << std::exp(-0.5) << true << QPointF();
+        QTest::newRow("shift and touchpad zoom frequency")
+            << QPoint(0, 60) << QPoint(0, 60) << shift << true << std::exp(0.5) << true << QPointF();
         QTest::newRow("touchpad scroll pans")
             << QPoint(40, -20) << QPoint(40, -20) << none << false << 0.0 << false << QPointF(-0.1, -0.1);
     }

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -67,6 +68,27 @@ QList<QQuickItem*> allItems(QQuickItem* root) {
 
 bool lit(const QColor& colour) {
     return colour.red() + colour.green() + colour.blue() > 120;
+}
+
+// `top` laid with opacity `alpha` over an opaque `bottom`.
+QColor over(const QColor& top, double alpha, const QColor& bottom) {
+    const auto mix = [alpha](double a, double b) { return float(alpha * a + (1 - alpha) * b); };
+    return QColor::fromRgbF(mix(top.redF(), bottom.redF()), mix(top.greenF(), bottom.greenF()),
+                            mix(top.blueF(), bottom.blueF()));
+}
+
+// The contrast ratio of two opaque colours by their relative luminances (1:1 to 21:1).
+double contrast(const QColor& first, const QColor& second) {
+    const auto luminance = [](const QColor& colour) {
+        const auto linear = [](double channel) {
+            return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+               0.0722 * linear(colour.blueF());
+    };
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
 // Each character cell of a rolling text as (leaving text, shown text, shown text's y, its opacity).
@@ -276,6 +298,42 @@ class ComponentTests : public QObject {
         QCOMPARE(menu->property("selection").toString(), QString("Hamming"));
     }
 
+    // Opened from the keyboard or the mouse, the arrow keys start at the checked option.
+    void labeledMenuOpensAtTheCheckedOption() {
+        auto window = showWindow(engine, "LabeledMenu { objectName: \"menu\"; x: 20; y: 20; title: \"DFT\";"
+                                         " options: [256, 512, 1024, 2048]; selection: 1024 }");
+        QVERIFY(window);
+        auto* menu = child(*window, "menu");
+        auto* face = child(*window, "menuFace");
+        QVERIFY(menu && face);
+        auto* popup = menu->property("menu").value<QObject*>();
+        QVERIFY(popup);
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                          face->mapToScene(QPointF(face->width() / 2, face->height() / 2)).toPoint());
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QCOMPARE(popup->property("currentIndex").toInt(), 2);
+        QTest::keyClick(window.get(), Qt::Key_Down);
+        QCOMPARE(popup->property("currentIndex").toInt(), 3);
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+
+        // Another selection, and the menu opened from the keyboard: Up and Return choose the option above.
+        QSignalSpy selected(menu, SIGNAL(selected(QVariant)));
+        menu->setProperty("selection", 2048);
+        face->forceActiveFocus();
+        QTest::keyClick(window.get(), Qt::Key_Space);
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QCOMPARE(popup->property("currentIndex").toInt(), 3);
+        QTest::keyClick(window.get(), Qt::Key_Up);
+        QCOMPARE(popup->property("currentIndex").toInt(), 2);
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QCOMPARE(selected.count(), 1);
+        QCOMPARE(selected.at(0).at(0).toInt(), 1024);
+    }
+
     void valueStepperNamesItsButtonsAfterTheTitleAndReportsClicks() {
         auto window =
             showWindow(engine, "ValueStepper { objectName: \"stepper\"; x: 20; y: 20; title: \"FFT\";"
@@ -446,6 +504,80 @@ class ComponentTests : public QObject {
         QCOMPARE(middle.red() > 100, !reduceTransparency);
         // The corner outside the rounded shape is the backdrop in both cases.
         QCOMPARE(pixelAt(image, glass, {1, 1}), QColor("#ff8000"));
+    }
+
+    // Every colour the theme writes text in (the tones too; violet and pink only tint pictures), over the
+    // surfaces text is written on: the opaque background, and glass (half background, plus its sheen at the
+    // top) over each colour of the aurora.
+    void themeTextKeepsItsContrastOnEverySurface() {
+        QQmlComponent probe(&engine);
+        probe.setData("import QtQuick\nimport Tonaro.Theme\nQtObject { property var theme: Theme }",
+                      QUrl("qrc:/ComponentTests/ThemeProbe.qml"));
+        std::unique_ptr<QObject> object(probe.create());
+        QVERIFY2(object, qPrintable(probe.errorString()));
+        QObject* theme = object->property("theme").value<QObject*>();
+        QVERIFY(theme);
+        const QColor background = theme->property("background").value<QColor>();
+        QList<QColor> surfaces{background};
+        for (const QVariant& aurora : theme->property("auroraColors").toList()) {
+            const QColor glass = over(background, 0.5, aurora.value<QColor>());
+            surfaces << glass << over(Qt::white, 0.09, glass);
+        }
+        for (const char* name : {"textPrimary", "textSecondary", "textTertiary", "axis", "cyan", "positive",
+                                 "warning", "negative"}) {
+            const QColor ink = theme->property(name).value<QColor>();
+            for (const QColor& surface : surfaces) {
+                const double ratio = contrast(over(ink, ink.alphaF(), surface), surface);
+                QVERIFY2(ratio >= 4.5,
+                         qPrintable(QString("%1 on %2: %3:1").arg(name, surface.name()).arg(ratio)));
+            }
+        }
+    }
+
+    // A toast floats over tables: whatever lies behind it (here black, then white text-like bars) must not
+    // show through, and its text keeps a contrast of at least 4.5:1 against the capsule.
+    void noticeToastHidesWhatLiesBehindIt() {
+        QImage grabs[2];
+        QQuickItem* toast = nullptr;
+        std::unique_ptr<QQuickWindow> windows[2];
+        for (int backdrop = 0; backdrop < 2; ++backdrop) {
+            windows[backdrop] = showWindow(
+                engine,
+                "Column { anchors.fill: parent; Repeater { model: 40; Rectangle { width: 400;"
+                " height: 4; color: index % 2 && " +
+                    QByteArray(backdrop ? "true" : "false") +
+                    " ? \"white\" : \"black\" } } }\n"
+                    "NoticeToast { objectName: \"toast\"; x: 40; y: 60; message: \"Análisis cancelado\" }");
+            QVERIFY(windows[backdrop]);
+            toast = child(*windows[backdrop], "toast");
+            QVERIFY(toast);
+            grabs[backdrop] = windows[backdrop]->grabWindow();
+        }
+        // Inside the capsule, left of the symbol and above and below the text: the same on both backdrops.
+        const double radius = toast->height() / 2;
+        QList<QPointF> inside;
+        for (double x = radius; x < toast->width() - radius; x += 3)
+            inside << QPointF(x, 3) << QPointF(x, toast->height() - 3);
+        for (double y = 4; y < toast->height() - 4; y += 2)
+            inside << QPointF(radius * 0.8, y);
+        for (const QPointF& point : inside) {
+            const QColor overBlack = pixelAt(grabs[0], toast, point);
+            const QColor overWhite = pixelAt(grabs[1], toast, point);
+            QVERIFY2(std::abs(overBlack.red() - overWhite.red()) <= 2 &&
+                         std::abs(overBlack.green() - overWhite.green()) <= 2 &&
+                         std::abs(overBlack.blue() - overWhite.blue()) <= 2,
+                     qPrintable(QString("(%1, %2): %3 over black, %4 over white")
+                                    .arg(point.x())
+                                    .arg(point.y())
+                                    .arg(overBlack.name(), overWhite.name())));
+        }
+        // The text colour over the lightest part of the capsule (the sheen at the top).
+        auto* text = toast->findChild<QQuickItem*>("noticeText");
+        QVERIFY(text);
+        const QColor capsule = pixelAt(grabs[1], toast, {toast->width() / 2, 2});
+        const QColor ink = text->property("color").value<QColor>();
+        const double ratio = contrast(over(ink, ink.alphaF(), capsule), capsule);
+        QVERIFY2(ratio >= 4.5, qPrintable(QString("contrast %1:1").arg(ratio)));
     }
 
     void everySymbolOfTheTableHasItsPicture() {

@@ -58,6 +58,26 @@ QStringList entries(QObject* menu) {
     return texts;
 }
 
+QQuickItem* entryAt(QObject* menu, int index) {
+    QQuickItem* item = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+    return item;
+}
+
+// The colour an entry's title is drawn in: the item of its content that shows its text.
+QColor titleColour(QQuickItem* entry) {
+    QList<QQuickItem*> items{entry->property("contentItem").value<QQuickItem*>()};
+    while (!items.isEmpty()) {
+        QQuickItem* item = items.takeFirst();
+        if (!item)
+            continue;
+        if (item->property("text") == entry->property("text") && item->property("color").isValid())
+            return item->property("color").value<QColor>();
+        items += item->childItems();
+    }
+    return {};
+}
+
 } // namespace
 
 // The menu bar of both windows: every shortcut reaches its command, does nothing while its entry is
@@ -136,6 +156,14 @@ class AppMenuTests : public QObject {
              [=] { return QString::number(model->display().frequencyScale() == FrequencyScale::logarithmic); }},
             {"Mostrar/ocultar veredicto", Qt::Key_V, Qt::NoModifier, false,
              [=] { return QString::number(model->display().showsQualityPanel()); }},
+            {"Acercar frecuencia", Qt::Key_Z, Qt::NoModifier, true,
+             [=] {
+                 return QString::number(model->viewportController().viewport().frequencyEnd - model->viewportController().viewport().frequencyStart);
+             }},
+            {"Alejar frecuencia", Qt::Key_Z, Qt::ShiftModifier, true,
+             [=] {
+                 return QString::number(model->viewportController().viewport().frequencyEnd - model->viewportController().viewport().frequencyStart);
+             }},
             {"Abrir…", Qt::Key_O, Qt::ControlModifier, false,
              [=] { return QString::number(shell->picker->offeredExtensions.size()); }},
             {"Mostrar biblioteca", Qt::Key_L, Qt::ControlModifier, false,
@@ -224,6 +252,21 @@ class AppMenuTests : public QObject {
         viewModel().viewportController().zoom(4.0, 0.5, 0.5, false);
         QVERIFY(!viewModel().viewportController().viewport().isFull());
         press(window, Qt::Key_0, Qt::ControlModifier);
+        QTRY_VERIFY(viewModel().viewportController().viewport().isFull());
+    }
+
+    // Z and Shift+Z zoom the frequency axis around the middle of what is shown; time stays as it was.
+    void frequencyZoomKeysZoomAroundTheMiddle() {
+        ensureStreamingSpectrogram();
+        press(window, Qt::Key_Z);
+        QTRY_VERIFY(!viewModel().viewportController().viewport().isFull());
+        const SpectrogramViewport zoomed = viewModel().viewportController().viewport();
+        QCOMPARE(zoomed.timeStart, 0.0);
+        QCOMPARE(zoomed.timeEnd, 1.0);
+        QVERIFY(qAbs(zoomed.frequencyEnd - zoomed.frequencyStart - 1 / AppCommands::frequencyZoomStep) <
+                1e-9);
+        QVERIFY(qAbs((zoomed.frequencyStart + zoomed.frequencyEnd) / 2 - 0.5) < 1e-9);
+        press(window, Qt::Key_Z, Qt::ShiftModifier);
         QTRY_VERIFY(viewModel().viewportController().viewport().isFull());
     }
 
@@ -327,6 +370,120 @@ class AppMenuTests : public QObject {
         QVERIFY(test->shell->recentFiles->recentURLs().empty());
     }
 
+    // A disabled "Borrar menú" looks like every other disabled entry, not like an enabled one.
+    void theEmptyRecentMenuShowsBorrarMenuDisabled() {
+        QObject* recent = findNamed(window, "recentMenu");
+        QObject* file = findNamed(window, "fileMenu");
+        QVERIFY(recent && file);
+        QQuickItem* clear = entryAt(recent, recent->property("count").toInt() - 1);
+        QQuickItem* open = entryAt(file, 0);
+        QQuickItem* save = entryAt(file, 5);
+        QVERIFY(clear && open && save);
+        QCOMPARE(clear->property("text").toString(), QString("Borrar menú"));
+        QCOMPARE(save->property("text").toString(), QString("Guardar como PNG…"));
+        QVERIFY(!clear->isEnabled() && !save->isEnabled() && open->isEnabled());
+        QCOMPARE(titleColour(clear), titleColour(save));
+        QVERIFY(titleColour(clear) != titleColour(open));
+
+        // With a file in the list it is drawn as enabled.
+        test->shell->recentFiles->noteOpened(makeFile("first.flac"));
+        viewModel().setRecentURLs(test->shell->recentFiles->recentURLs());
+        clear = entryAt(recent, recent->property("count").toInt() - 1);
+        QTRY_VERIFY(clear->isEnabled());
+        QCOMPARE(titleColour(clear), titleColour(open));
+    }
+
+    // The submenu shows the desktop's list as it is when it opens: emptied by another program, or with a
+    // file gone, it drops those entries, and "Borrar menú" is disabled once none is left.
+    void theRecentMenuFollowsTheDesktopsList() {
+        QObject* recent = findNamed(window, "recentMenu");
+        const std::filesystem::path kept = makeFile("kept.flac");
+        const std::filesystem::path gone = makeFile("gone.flac");
+        for (const auto& file : {kept, gone})
+            test->shell->recentFiles->noteOpened(file);
+        viewModel().setRecentURLs(test->shell->recentFiles->recentURLs());
+        QTRY_COMPARE(entries(recent), (QStringList{"gone.flac", "kept.flac", "—", "Borrar menú"}));
+
+        std::filesystem::remove(gone);
+        openRecentMenu(window);
+        QTRY_COMPARE(entries(recent), (QStringList{"kept.flac", "—", "Borrar menú"}));
+        // Escape closes the submenu alone, then the menu.
+        QObject* file = findNamed(window, "fileMenu");
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!recent->property("visible").toBool());
+        QVERIFY(file->property("visible").toBool());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!file->property("visible").toBool());
+
+        test->shell->recentFiles->clear();
+        openRecentMenu(window);
+        QTRY_COMPARE(entries(recent), QStringList{"Borrar menú (desactivado)"});
+    }
+
+    // Escape closes a menu opened with the pointer on its title; once the pointer leaves, the title is no
+    // longer lit.
+    void aTitleIsNotLitAfterEscape() {
+        QObject* file = findNamed(window, "fileMenu");
+        QObject* bar = window->property("menuBar").value<QObject*>();
+        QQuickItem* title = entryAt(bar, 0);
+        QVERIFY(file && title);
+        auto* background = title->property("background").value<QQuickItem*>();
+        QVERIFY(background);
+        const auto lit = [background] { return background->property("color").value<QColor>().alpha() > 0; };
+        clickMenuBarItem(window, 0);
+        QTRY_VERIFY(file->property("opened").toBool());
+        QVERIFY(lit());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!file->property("visible").toBool());
+        QTest::mouseMove(window, QPoint(window->width() / 2, window->height() / 2));
+        QTRY_VERIFY(!lit());
+    }
+
+    // After Escape the bar is back to rest: hovering another title opens nothing, and one click on a title
+    // opens its menu.
+    void theBarIsAtRestAfterEscape() {
+        QObject* file = findNamed(window, "fileMenu");
+        QObject* analysis = findNamed(window, "analysisMenu");
+        QObject* bar = window->property("menuBar").value<QObject*>();
+        QQuickItem* analysisTitle = entryAt(bar, 1);
+        QVERIFY(file && analysis && analysisTitle);
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QQuickItem* focused = window->activeFocusItem();
+        QVERIFY(focused);
+        clickMenuBarItem(window, 0);
+        QTRY_VERIFY(file->property("opened").toBool());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!file->property("visible").toBool());
+        // The keyboard focus is back where it was.
+        QCOMPARE(window->activeFocusItem(), focused);
+
+        // A click on the same title, the pointer still on it, opens the menu again, its title lit.
+        QQuickItem* fileTitle = entryAt(bar, 0);
+        const auto lit = [fileTitle] {
+            return fileTitle->property("background")
+                       .value<QQuickItem*>()
+                       ->property("color")
+                       .value<QColor>()
+                       .alpha() > 0;
+        };
+        clickMenuBarItem(window, 0);
+        QTRY_VERIFY(file->property("opened").toBool());
+        QVERIFY(lit());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!file->property("visible").toBool());
+
+        QTest::mouseMove(window, analysisTitle->mapToScene(QPointF(analysisTitle->width() / 2, 5)).toPoint());
+        QTest::qWait(200);
+        QVERIFY(!analysis->property("visible").toBool());
+
+        clickMenuBarItem(window, 0);
+        QTRY_VERIFY(file->property("opened").toBool());
+        QVERIFY(lit());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!file->property("visible").toBool());
+    }
+
     void menusListTheirEntriesInOrderWithUniqueMnemonics() {
         QObject* analysis = findNamed(window, "analysisMenu");
         QObject* view = findNamed(window, "viewMenu");
@@ -346,7 +503,8 @@ class AppMenuTests : public QObject {
                               "Subir límite superior (desactivado)", "Bajar límite superior (desactivado)",
                               "Subir límite inferior (desactivado)", "Bajar límite inferior (desactivado)",
                               "Restablecer rango de dB", "—", "Alternar escala lineal/logarítmica",
-                              "Mostrar/ocultar veredicto", "Restablecer zoom"}));
+                              "Mostrar/ocultar veredicto", "—", "Acercar frecuencia (desactivado)",
+                              "Alejar frecuencia (desactivado)", "Restablecer zoom"}));
         QStringList mnemonics;
         for (QObject* menu : {file, analysis, view}) {
             const QString title = menu->property("title").toString();

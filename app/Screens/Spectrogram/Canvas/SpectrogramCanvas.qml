@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Qt5Compat.GraphicalEffects
 import Tonaro.Screens.Spectrogram.Canvas
 import Tonaro.Theme
@@ -6,7 +7,7 @@ import Tonaro.Theme
 // The spectrogram picture with its axes and legend: the frequency axis (64 points) left of the plot, the time
 // axis (26 points) below it, the decibel legend (72 points) right of it. On the plot: the GPU picture, the
 // cutoff marker while the verdict panel is shown, and the crosshair and readout under the pointer. The screen
-// lays the verdict card over the plot's top-right corner.
+// lays the verdict card over the plot's top-right corner. Each axis tells, in its tooltip, how to zoom it.
 Item {
     id: root
 
@@ -17,6 +18,12 @@ Item {
     readonly property real frequencyColumnWidth: 64
     readonly property real legendColumnWidth: 72
     readonly property real timeAxisHeight: 26
+    // How to zoom, for the axes' tooltips and the picture's description (Alt + wheel works too, where the
+    // window manager leaves it alone).
+    readonly property string timeZoomHint: "Acercar o alejar el tiempo: rueda del ratón (doble clic o Ctrl+0 "
+                                           + "lo restablece)"
+    readonly property string frequencyZoomHint: "Acercar o alejar la frecuencia: Shift + rueda del ratón, "
+                                                + "o Z y Shift+Z"
 
     SpectrogramCanvasModel {
         id: canvasModel
@@ -32,6 +39,19 @@ Item {
         width: root.frequencyColumnWidth
         height: plot.height
         ticks: canvasModel.frequencyTicks
+
+        HoverHandler {
+            id: frequencyAxisHover
+        }
+
+        // Beside the pointer: at the end of the long axis it would be far from where the pointer rests.
+        ToolTip {
+            x: frequencyAxisHover.point.position.x + 12
+            y: frequencyAxisHover.point.position.y + 18
+            visible: frequencyAxisHover.hovered
+            delay: 600
+            text: root.frequencyZoomHint
+        }
     }
 
     // The plot's cyan shadow, shaded only in the four strips around the plot: the plot covers the inside, and a
@@ -86,6 +106,7 @@ Item {
             viewModel: root.viewModel
             Accessible.role: Accessible.Graphic
             Accessible.name: "Espectrograma"
+            Accessible.description: root.timeZoomHint + ". " + root.frequencyZoomHint + "."
 
             onHovered: point => {
                 root.hoverPoint = point
@@ -165,6 +186,18 @@ Item {
         width: plot.width
         height: root.timeAxisHeight
         ticks: canvasModel.timeTicks
+
+        HoverHandler {
+            id: timeAxisHover
+        }
+
+        ToolTip {
+            x: timeAxisHover.point.position.x + 12
+            y: timeAxisHover.point.position.y + 18
+            visible: timeAxisHover.hovered
+            delay: 600
+            text: root.timeZoomHint
+        }
     }
 
     DecibelLegendView {

@@ -435,6 +435,34 @@ class LibraryScreenTests : public QObject {
         QCOMPARE(viewModel->sortOrder().front().field, LibrarySortDescriptor::Field::fileName);
     }
 
+    // Sorted by any column, the header's title and arrow stay inside that column: the arrow never sits
+    // against the neighbouring column's title.
+    void everySortedHeaderFitsItsColumn() {
+        finishedRun(mixedItems());
+        for (int column = 0; column < LibraryTableModel::columnTotal; ++column) {
+            viewModel->table()->sortByHeader(column);
+            const QByteArray name = "header-" + QByteArray::number(column);
+            QTRY_VERIFY(find(name.constData())->parentItem()->property("sorted").toBool());
+            settle();
+            QQuickItem* header = find(name.constData());
+            auto* content = header->property("contentItem").value<QQuickItem*>();
+            QVERIFY(content);
+            for (QQuickItem* shown : content->childItems()) {
+                if (!shown->isVisible())
+                    continue;
+                const QRectF place =
+                    shown->mapRectToItem(header, QRectF(0, 0, shown->width(), shown->height()));
+                QVERIFY2(place.left() >= 0 && place.right() <= header->width(),
+                         qPrintable(QString("column %1: \"%2\" from %3 to %4 in %5")
+                                        .arg(column)
+                                        .arg(shown->property("text").toString())
+                                        .arg(place.left())
+                                        .arg(place.right())
+                                        .arg(header->width())));
+            }
+        }
+    }
+
     void multiSelectionWithCtrlAndShift() {
         finishedRun(mixedItems());
         auto* selected = selection();
@@ -639,10 +667,10 @@ class LibraryScreenTests : public QObject {
             std::array<qreal, 7> widths;
         };
         const std::array<Case, 4> cases{{
-            {400, {200, 160, 120, 60, 52, 64, 70}},  // too narrow: least widths, the table scrolls
-            {726, {200, 160, 120, 60, 52, 64, 70}},  // exactly the least widths
-            {846, {230, 200, 170, 60, 52, 64, 70}},  // half the growth, shared in proportion
-            {1400, {260, 240, 220, 60, 52, 64, 70}}, // more than enough: greatest widths
+            {400, {200, 160, 120, 60, 52, 76, 70}},  // too narrow: least widths, the table scrolls
+            {738, {200, 160, 120, 60, 52, 76, 70}},  // exactly the least widths
+            {858, {230, 200, 170, 60, 52, 76, 70}},  // half the growth, shared in proportion
+            {1400, {260, 240, 220, 60, 52, 76, 70}}, // more than enough: greatest widths
         }};
         for (const Case& c : cases) {
             for (int column = 0; column < 7; ++column)

@@ -134,8 +134,21 @@ class SpectrogramScreenTests : public QObject {
         commands = std::make_unique<ViewerCommands>(viewModel.get());
     }
 
+    // Searches the object tree, then the visual tree (a Repeater's delegates are only in the latter).
+    static QQuickItem* findVisual(QQuickItem* parent, const QString& name) {
+        for (QQuickItem* child : parent->childItems()) {
+            if (child->objectName() == name)
+                return child;
+            if (QQuickItem* found = findVisual(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
     QQuickItem* item(const char* name) {
         auto* found = screen->findChild<QQuickItem*>(QString::fromLatin1(name));
+        if (!found)
+            found = findVisual(screen, QString::fromLatin1(name));
         if (!found)
             qFatal("no item named %s", name);
         return found;

@@ -9,6 +9,7 @@
 #include "support/ScriptedAudioAnalyzer.h"
 #include "support/TemporaryDirectory.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -205,6 +206,40 @@ class SpectrogramCanvasTests : public QObject {
         QVERIFY(centres["50 Hz"].y() > centres["1 kHz"].y());
         viewModel->display().toggleFrequencyScale();
         view->grabWindow().save(screenshotPath("canvas-axes"));
+    }
+
+    // The tooltip shown in the window (the shared tooltip's text item), or empty.
+    QString shownToolTip() {
+        QList<QQuickItem*> items{view->contentItem()};
+        while (!items.isEmpty()) {
+            QQuickItem* item = items.takeFirst();
+            if (!item->isVisible())
+                continue;
+            if (QByteArray(item->parentItem() ? item->parentItem()->metaObject()->className() : "")
+                    .startsWith("QQuickPopupItem") &&
+                item->property("text").isValid())
+                return item->property("text").toString();
+            items += item->childItems();
+        }
+        return {};
+    }
+
+    // Resting the pointer on an axis tells how to zoom along it: the frequency by Shift and the wheel, or
+    // Z and Shift+Z.
+    void theAxesTellHowToZoom() {
+        openScripted();
+        QTest::mouseMove(view.get(), QPoint(30, plotHeight / 2));
+        QTRY_VERIFY(shownToolTip().contains("Shift + rueda"));
+        QVERIFY(shownToolTip().contains("Z y Shift+Z"));
+        QTest::mouseMove(view.get(), QPoint(64 + plotWidth / 2, plotHeight + 13));
+        QTRY_VERIFY(shownToolTip().startsWith("Acercar o alejar el tiempo: rueda"));
+        auto* picture = child("spectrogramView");
+        QVERIFY(picture);
+        QVERIFY(QAccessible::queryAccessibleInterface(picture)
+                    ->text(QAccessible::Description)
+                    .contains("Shift + rueda"));
+        QTest::mouseMove(view.get(), QPoint(64 + plotWidth / 2, plotHeight / 2));
+        QTRY_VERIFY(shownToolTip().isEmpty());
     }
 
     void timeAxisAndLegendLabelTheirRanges() {
