@@ -4,7 +4,8 @@
 # speed drifts affects both sides alike. Usage: bench/run.sh [BUILD_DIR] [RUNS] (defaults: build, 7).
 # Needs ffmpeg, sox, xargs and /usr/bin/time; the GPU and launch figures need an X server (or xvfb-run) and the
 # benchmark targets built (cmake --build BUILD_DIR --target SpectrogramRendererBenchmark
-# CanvasInteractionBenchmark tonaro); they draw with the software rasteriser.
+# CanvasInteractionBenchmark tonaro); they draw with the software rasteriser. The idle CPU figure
+# (bench/idle.sh) uses openbox and xdotool when they are installed.
 # Fixtures go to a temporary folder that is removed at the end.
 set -euo pipefail
 
@@ -112,8 +113,13 @@ if [[ -x $build/tonaro && -x $root/bench/launch.sh ]] &&
     out=$(LIBGL_ALWAYS_SOFTWARE=1 display_run "$root/bench/launch.sh" "$build" "$ten" 2>/dev/null); then
     launch_ms=$(field "$(grep '^launch-ms ' <<<"$out" | tail -n 1)" median)
 fi
+# Idle CPU with both windows open; the script makes its own display (with a window manager) when there is none.
+idle_percent=n/a
+if [[ -x $build/tonaro && -x $root/bench/idle.sh ]] && out=$("$root/bench/idle.sh" "$build" 2>/dev/null); then
+    idle_percent=$(field "$(grep '^idle-cpu ' <<<"$out" | tail -n 1)" percent)
+fi
 frame_ms=${frame_ms:-n/a}; fade_ms=${fade_ms:-n/a}; window_fade_ms=${window_fade_ms:-n/a}
-hover_ms=${hover_ms:-n/a}; launch_ms=${launch_ms:-n/a}
+hover_ms=${hover_ms:-n/a}; launch_ms=${launch_ms:-n/a}; idle_percent=${idle_percent:-n/a}
 
 cat <<REPORT
 
@@ -132,5 +138,6 @@ cross-fade frame, picture (ms)     ${fade_ms}   (goal ≤ 16): $(verdict "$fade_
 cross-fade frame, window CPU (ms)  ${window_fade_ms}   (worst frame; goal ≤ 16): $(verdict "$window_fade_ms" 16 le)
 CPU per pointer move (ms)          ${hover_ms}   (goal ≤ 5): $(verdict "$hover_ms" 5 le)
 launch to window (ms)              ${launch_ms}   (goal ≤ 500): $(verdict "$launch_ms" 500 le)
+idle CPU, both windows (% core)    ${idle_percent}   (20 s, 10 s after input; goal ≤ 1): $(verdict "$idle_percent" 1 le)
 60-minute peak memory (MiB)        $(mib "$long_kib")   (goal ≤ 64): $(verdict "$(mib "$long_kib")" 64 le)
 REPORT

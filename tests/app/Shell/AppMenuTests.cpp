@@ -344,7 +344,7 @@ class AppMenuTests : public QObject {
                               "Subir límite superior (desactivado)", "Bajar límite superior (desactivado)",
                               "Subir límite inferior (desactivado)", "Bajar límite inferior (desactivado)",
                               "Restablecer rango de dB", "—", "Alternar escala lineal/logarítmica",
-                              "Mostrar/ocultar veredicto", "Restablecer zoom"}));
+                              "Mostrar/ocultar veredicto", "Restablecer zoom", "—", "Animaciones"}));
         QStringList mnemonics;
         for (QObject* menu : {file, analysis, view}) {
             const QString title = menu->property("title").toString();
