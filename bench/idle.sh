@@ -65,7 +65,7 @@ sleep "$settle_seconds"
 
 input=none
 if command -v xdotool >/dev/null; then
-    main=$(xdotool search --sync --limit 1 --name '^Tonaro$' 2>/dev/null || true)
+    main=$(xdotool search --sync --onlyvisible --limit 1 --name '^Tonaro$' 2>/dev/null || true)
     if [[ -n $main ]]; then
         xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main" 2>/dev/null || true
         xdotool mousemove --window "$main" 300 300 mousemove_relative 5 5

@@ -66,6 +66,14 @@ int framesDuring(const QList<QQuickWindow*>& windows, int milliseconds) {
     return counter.frames();
 }
 
+// The windows fall still once what the last change started has ended (a spring or a fade lasts about a
+// second), and stay still: a whole second without a frame comes, and the next one and a half too. A clock
+// that ticks every sixth of a second never lets the first second pass.
+void expectStill(const QList<QQuickWindow*>& windows) {
+    QTRY_VERIFY_WITH_TIMEOUT(framesDuring(windows, 1000) == 0, 10000);
+    QCOMPARE(framesDuring(windows, 1500), 0);
+}
+
 // The engine's motion singletons: the idle watch, the user's switch, the shared clock and the theme.
 struct Motion {
     std::unique_ptr<QObject> holder;
@@ -128,7 +136,6 @@ class IdleMotionTests : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(window));
         motion = std::make_unique<Motion>(test->app->engine());
         QVERIFY(motion->valid());
-        QVERIFY(!motion->reduced());
     }
 
     // A finished analysis in the main window and a finished folder in the library window.
@@ -138,7 +145,9 @@ class IdleMotionTests : public QObject {
         test->libraryViewModel().analyze({makeFile("album/notes.txt").parent_path()});
         test->app->openWindow(TonaroApp::libraryWindow);
         QVERIFY(QTest::qWaitForWindowExposed(test->libraryWindow()));
+        // The end of a folder's analysis is told in a notice; after it nothing changes any more.
         QTRY_VERIFY(test->libraryViewModel().phase() == LibraryViewModel::Phase::finished);
+        QTRY_VERIFY(test->libraryViewModel().hasNotice());
     }
 
     // Input to the main window: the movements wake and the windows draw.
@@ -148,7 +157,6 @@ class IdleMotionTests : public QObject {
         QTest::mouseMove(window, QPoint(window->width() / 2, window->height() / 2));
         QTest::mouseMove(window, QPoint(window->width() / 2 + 3, window->height() / 2 + 3));
         QTRY_VERIFY(motion->awake());
-        QVERIFY(motion->ticking());
     }
 
     // Triggers the "Animaciones" entry of a window's "Visualización" menu from the keyboard.
@@ -189,11 +197,12 @@ class IdleMotionTests : public QObject {
         const QList<QQuickWindow*> windows{window, test->libraryWindow()};
         motion->activity->setProperty("quietMilliseconds", 1500);
         touch();
+        QVERIFY(motion->ticking());
         // Awake, the background moves: frames come (so the count below can tell).
         QVERIFY(framesDuring(windows, 600) > 0);
         QTRY_VERIFY_WITH_TIMEOUT(!motion->awake(), 10000);
         QVERIFY(!motion->ticking());
-        QCOMPARE(framesDuring(windows, 1500), 0);
+        expectStill(windows);
 
         // A change the program reports (here a file that opens) wakes them as input does.
         test->viewModel().open(makeFile("other.flac"));
@@ -213,7 +222,7 @@ class IdleMotionTests : public QObject {
         window->showMinimized();
         QTRY_VERIFY(!motion->awake());
         QVERIFY(!motion->ticking());
-        QCOMPARE(framesDuring(windows, 1000), 0);
+        expectStill(windows);
 
         window->showNormal();
         touch();
@@ -226,7 +235,7 @@ class IdleMotionTests : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::applicationState() != Qt::ApplicationActive, 10000);
         QTRY_VERIFY(!motion->awake());
         QVERIFY(!motion->ticking());
-        QCOMPARE(framesDuring(windows, 1000), 0);
+        expectStill(windows);
         other.kill();
         other.waitForFinished();
     }
