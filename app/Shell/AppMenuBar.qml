@@ -4,10 +4,9 @@ import Tonaro.Shell
 import Tonaro.Theme
 
 // The menu bar of both windows: "Archivo", "Análisis" and "Visualización" (Alt+A, Alt+N, Alt+V). Each entry
-// calls one command; the commands decide when an entry is enabled. "Visualización" ends with the
-// "Animaciones" switch. "Archivo" ends with the desktop's usual
-// "Cerrar ventana" (Ctrl+W) and "Salir" (Ctrl+Q). Single-letter shortcuts do not reach the window while a
-// text field has the focus (the field takes the key).
+// calls one command; the commands decide when an entry is enabled. "Archivo" ends with the desktop's usual
+// "Cerrar ventana" (Ctrl+W) and "Salir" (Ctrl+Q); "Visualización" with the "Animaciones" switch. Single-letter
+// shortcuts do not reach the window while a text field has the focus (the field takes the key).
 MenuBar {
     id: root
 
