@@ -3,10 +3,11 @@
 # spectrogram window), hands the running program a folder of two such files (the library window), lets both
 # analyses end, sends one input (a pointer move over the main window), waits 10 s and measures the process's
 # CPU time (utime + stime of /proc/PID/stat) over the next 20 s. Prints "idle-cpu percent=… goal=1" in % of
-# one core. Usage: bench/idle.sh [BUILD_DIR] (default: build). Without a display it runs itself under
-# xvfb-run (1600 × 1000) and, when openbox is installed, with that window manager, as on a desktop; the input
-# needs xdotool (without it the folder's hand-over is the last thing that happened). The program runs with its
-# own runtime, configuration and data folders and draws with the software rasteriser.
+# one core. Usage: bench/idle.sh [BUILD_DIR] (default: build). It runs on a session bus of its own
+# (dbus-run-session); without a display it runs itself under xvfb-run (1600 × 1000) and, when openbox is
+# installed, with that window manager, as on a desktop; the input needs xdotool (without it the folder's
+# hand-over is the last thing that happened). The program runs with its own runtime, configuration and data
+# folders and draws with the software rasteriser.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,6 +16,10 @@ program=$build/tonaro
 [[ -x $program ]] || { echo "tonaro not found in $build (build the tonaro target first)" >&2; exit 1; }
 command -v ffmpeg >/dev/null || { echo "missing: ffmpeg" >&2; exit 1; }
 
+# A bus of its own, so that the folder goes to this program and never to a Tonaro the user has open.
+if [[ -z ${TONARO_IDLE_OWN_BUS:-} ]] && command -v dbus-run-session >/dev/null; then
+    exec env TONARO_IDLE_OWN_BUS=1 dbus-run-session -- "$0" "$build"
+fi
 if [[ -z ${DISPLAY:-} ]]; then
     command -v xvfb-run >/dev/null || { echo "no display and no xvfb-run" >&2; exit 1; }
     exec env TONARO_IDLE_OWN_DISPLAY=1 xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$build"
@@ -54,13 +59,17 @@ mkdir -p "$work/runtime" "$work/config" "$work/data"
 chmod 0700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
     LIBGL_ALWAYS_SOFTWARE=1
-"$program" "$work/song.flac" >"$work/stdout.txt" 2>"$work/stderr.txt" &
+TONARO_STARTUP_TRACE=1 "$program" "$work/song.flac" >"$work/stdout.txt" 2>"$work/stderr.txt" &
 tonaro=$!
 pids+=("$tonaro")
-sleep 3
-kill -0 "$tonaro" 2>/dev/null || { echo "tonaro ended early" >&2; cat "$work/stderr.txt" >&2; exit 1; }
+# Once its first frame is on screen the program takes hand-overs.
+for ((waited = 0; waited < 600; waited++)); do
+    grep -q "first frame swapped" "$work/stderr.txt" && break
+    kill -0 "$tonaro" 2>/dev/null || { echo "tonaro ended early" >&2; cat "$work/stderr.txt" >&2; exit 1; }
+    sleep 0.05
+done
 # The running program takes the folder: its library window opens.
-"$program" "$work/album" >/dev/null 2>&1
+timeout 30 "$program" "$work/album" >/dev/null 2>&1 || { echo "the folder was not handed over" >&2; exit 1; }
 sleep "$settle_seconds"
 
 input=none
