@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDBusConnection>
 #include <QQmlApplicationEngine>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
@@ -86,7 +87,8 @@ int main(int argc, char* argv[]) {
     }
 
     const std::vector<std::filesystem::path> files = absolutePaths(argc, argv);
-    SingleInstance instance(SingleInstance::standardSocketPath());
+    // One instance per user on the session bus; without a bus each launch runs on its own.
+    SingleInstance instance(QDBusConnection::sessionBus());
     const SingleInstance::Outcome outcome = instance.start(files);
     trace.mark("single instance settled");
     switch (outcome) {
@@ -110,10 +112,10 @@ int main(int argc, char* argv[]) {
                      [&app](const std::vector<std::filesystem::path>& received) {
                          if (received.empty())
                              return app.openWindow(TonaroApp::mainWindow);
-                         app.delegate().openURLs(received);
+                         app.pendingFiles().add(received);
                      });
-    // The files of the command line wait in the delegate until the main window has appeared.
-    app.delegate().openURLs(files);
+    // The files of the command line wait in the queue until the main window has appeared.
+    app.pendingFiles().add(files);
     if (!app.start())
         return 1;
     trace.mark("main window shown");

@@ -2,13 +2,18 @@
 // cross-fade, with the real engine's picture of a generated 60 s FLAC. CPU is the whole process's
 // (CLOCK_PROCESS_CPUTIME_ID: main thread, render thread and the software rasteriser's threads), read when
 // each frame's buffer is swapped. Also counts how often the GPU picture itself was redrawn. Run under an X
-// server; LIBGL_ALWAYS_SOFTWARE=1 is set, so Mesa's software rasteriser draws. Targets: ≤ 5 ms per pointer
-// move without redrawing the picture, ≤ 16 ms per cross-fade frame.
+// server; LIBGL_ALWAYS_SOFTWARE=1 is set, so Mesa's software rasteriser draws.
 //
-//   xvfb-run -a -s "-screen 0 1600x1000x24" build/bench/CanvasInteractionBenchmark
+// With --floor it measures the same window's floors instead: the pointer moves over the window without the
+// canvas (only the hover handling, a one-pixel mark that makes the frame, the clear and the swap), and the
+// cross-fade with the canvas whose picture is drawn by a fragment stage that samples nothing.
+// bench/run.sh runs both in turn and prints the ratios.
 //
-// The last line is for scripts: canvas-interaction hover-cpu-ms=… hover-picture-redraws=…
-// crossfade-frame-cpu-ms=… (median) crossfade-frame-cpu-ms-max=… crossfade-cpu-ms-per-change=…
+//   xvfb-run -a -s "-screen 0 1600x1000x24" build/bench/CanvasInteractionBenchmark [--floor]
+//
+// The last line is for scripts: canvas-interaction (or canvas-interaction-floor) hover-cpu-ms=…
+// hover-picture-redraws=… crossfade-frame-cpu-ms=… (median) crossfade-frame-cpu-ms-max=…
+// crossfade-cpu-ms-per-change=…
 
 #include "CanvasBenchmarkServices.h"
 #include "Tonaro/Export/PNGImageExporter.h"
@@ -19,6 +24,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -30,7 +36,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -44,6 +52,28 @@ using namespace tonaro::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// The cheapest picture: a fragment stage that samples nothing (the parameter block must stay in use).
+constexpr const char* cheapestPictureSource = R"(#version 330 core
+in vec2 screenPoint;
+out vec4 fragColor;
+layout(std140) uniform SpectrogramParameters {
+    vec2 timeWindow; vec2 frequencyWindow; vec2 levelRange;
+    float paletteMix; float overviewFill; float elapsed; float fixedParameter;
+    float isLogarithmic; float logFloor; float isAnalyzing;
+    float detailWindowStart; float detailWindowEnd; float detailFill;
+};
+void main() { fragColor = vec4(screenPoint, paletteMix, 1.0); }
+)";
+
+// The window without the canvas: the pointer's hover handled, and a one-pixel mark in the window's colour
+// that follows it, so each move still changes the scene and is drawn (clear and swap).
+constexpr const char* emptyCanvasSource = R"(import QtQuick
+Item {
+    HoverHandler { id: hover }
+    Rectangle { x: hover.point.position.x; y: hover.point.position.y; width: 1; height: 1; color: "black" }
+}
+)";
 
 bool makeFLAC(const QString& path, int seconds) {
     QProcess ffmpeg;
@@ -121,6 +151,7 @@ void settle(const FrameLog& frames, double quietSeconds) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const bool floor = argc > 1 && std::strcmp(argv[1], "--floor") == 0;
     useSoftwareOpenGL();
     QGuiApplication application(argc, argv);
 
@@ -143,10 +174,12 @@ int main(int argc, char* argv[]) {
     if (view.status() != QQuickView::Ready)
         return 1;
     view.resize(1240 + 64 + 72, 780 + 26);
-    view.show();
     auto* picture = view.rootObject()->findChild<SpectrogramGLView*>(QStringLiteral("spectrogramView"));
     if (!picture)
         return 1;
+    if (floor)
+        picture->setFragmentSource(cheapestPictureSource);
+    view.show();
     FrameLog frames(view);
 
     viewModel.open(file.toStdString());
@@ -161,6 +194,20 @@ int main(int argc, char* argv[]) {
                           Qt::NoModifier);
         QCoreApplication::sendEvent(&view, &event);
     };
+    // The floor's pointer moves go to the window without the canvas.
+    std::unique_ptr<QQuickItem> emptyCanvas;
+    if (floor) {
+        QQmlComponent component(view.engine());
+        component.setData(emptyCanvasSource, QUrl());
+        emptyCanvas.reset(qobject_cast<QQuickItem*>(component.create()));
+        if (!emptyCanvas) {
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            return 1;
+        }
+        emptyCanvas->setParentItem(view.contentItem());
+        emptyCanvas->setSize(view.contentItem()->size());
+        view.rootObject()->setVisible(false);
+    }
     movePointer({100, 100});
     settle(frames, 0.3);
 
@@ -178,9 +225,14 @@ int main(int argc, char* argv[]) {
         settle(frames, 0.05);
     }
     const int hoverRedraws = picture->renderedFrames() - redrawsBefore;
-    std::printf(
-        "pointer move: CPU median %.2f ms over %zu moves; picture redrawn %d times (target ≤ 5 ms, 0)\n",
-        median(hover), hover.size(), hoverRedraws);
+    std::printf("%spointer move: CPU median %.2f ms over %zu moves; picture redrawn %d times "
+                "(goal ≤ 1.5 × the floor's, 0 times)\n",
+                floor ? "floor, " : "", median(hover), hover.size(), hoverRedraws);
+
+    if (emptyCanvas) {
+        emptyCanvas.reset();
+        view.rootObject()->setVisible(true);
+    }
 
     // Palette changes: CPU of each frame of the cross-fade (from the change to the first swap, then swap to
     // swap).
@@ -191,7 +243,7 @@ int main(int argc, char* argv[]) {
         settle(frames, 0.2);
         const size_t before = frames.count();
         const double start = processCPUms();
-        viewModel.setPalette(allSpectrogramPalettes[size_t(change) % allSpectrogramPalettes.size()]);
+        viewModel.display().setPalette(allSpectrogramPalettes[size_t(change) % allSpectrogramPalettes.size()]);
         settle(frames, 0.25);
         const std::vector<double> stamps = frames.since(before);
         if (stamps.empty())
@@ -206,11 +258,13 @@ int main(int argc, char* argv[]) {
     }
     const double fadeMax = fadeFrames.empty() ? 0.0 : *std::max_element(fadeFrames.begin(), fadeFrames.end());
     std::printf(
-        "palette cross-fade: CPU per frame median %.2f ms, max %.2f ms; %.0f frames and %.1f ms CPU per "
-        "change (median of %zu changes; target ≤ 16 ms per frame)\n",
-        median(fadeFrames), fadeMax, median(framesPerChange), median(perChange), perChange.size());
-    std::printf("canvas-interaction hover-cpu-ms=%.2f hover-picture-redraws=%d crossfade-frame-cpu-ms=%.2f "
+        "%spalette cross-fade: CPU per frame median %.2f ms, max %.2f ms; %.0f frames and %.1f ms CPU per "
+        "change (median of %zu changes; goal ≤ 1.5 × the floor's per frame)\n",
+        floor ? "floor, " : "", median(fadeFrames), fadeMax, median(framesPerChange), median(perChange),
+        perChange.size());
+    std::printf("canvas-interaction%s hover-cpu-ms=%.2f hover-picture-redraws=%d crossfade-frame-cpu-ms=%.2f "
                 "crossfade-frame-cpu-ms-max=%.2f crossfade-cpu-ms-per-change=%.1f\n",
-                median(hover), hoverRedraws, median(fadeFrames), fadeMax, median(perChange));
+                floor ? "-floor" : "", median(hover), hoverRedraws, median(fadeFrames), fadeMax,
+                median(perChange));
     return 0;
 }

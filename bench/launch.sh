@@ -5,9 +5,11 @@
 # frame is swapped. Prints the median of every milestone, then "launch-ms median=… min=… max=…" for the
 # first frame. Usage: bench/launch.sh [BUILD_DIR] [FILE] [RUNS] (defaults: build, a generated 30-second
 # FLAC, 9). Needs a display (run it under xvfb-run -a -s "-screen 0 1600x1000x24" when there is none).
-# With LAUNCH_COMPARE="VAR=VALUE …" or LAUNCH_COMPARE_BUILD=OTHER_BUILD_DIR set, each run also launches the
-# program with those variables added, or OTHER_BUILD_DIR/tonaro (the two in turn, A B A B …), and the second
-# variant's figures follow as "launch-ms-b …".
+# With LAUNCH_COMPARE="VAR=VALUE …", LAUNCH_COMPARE_BUILD=OTHER_BUILD_DIR or LAUNCH_COMPARE_PROGRAM=PROGRAM
+# set, each run also launches the program with those variables added, or OTHER_BUILD_DIR/tonaro, or PROGRAM
+# with the same file (the two in turn, A B A B …), and the second variant's figures follow as "launch-ms-b …"
+# (e.g. LAUNCH_COMPARE_PROGRAM=build/bench/EmptyWindowLaunch, the floor: an empty window, which may quit
+# after its first frame).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,6 +39,7 @@ file=$(realpath "$file")
 launch() { # run variant [VAR=VALUE …]
     local run=$1 variant=$2 program=$program
     [[ $variant == b && -n ${LAUNCH_COMPARE_BUILD:-} ]] && program=$LAUNCH_COMPARE_BUILD/tonaro
+    [[ $variant == b && -n ${LAUNCH_COMPARE_PROGRAM:-} ]] && program=$LAUNCH_COMPARE_PROGRAM
     shift 2
     local home=$work/home-$variant-$run trace=$work/$variant/trace-$run.txt
     mkdir -p "$home/runtime" "$home/config" "$home/data" "$work/$variant"
@@ -48,7 +51,7 @@ launch() { # run variant [VAR=VALUE …]
     until grep -q "first frame swapped" "$trace" 2>/dev/null; do
         sleep 0.05
         waited=$((waited + 1))
-        if ((waited > 400)) || ! kill -0 "$child" 2>/dev/null; then
+        if ((waited > 400)) || { ! kill -0 "$child" 2>/dev/null && ! grep -q "first frame swapped" "$trace"; }; then
             echo "run $run: no first frame" >&2
             cat "$trace" >&2
             return 1
@@ -60,11 +63,21 @@ launch() { # run variant [VAR=VALUE …]
 }
 
 read -r -a compare <<<"${LAUNCH_COMPARE:-}"
+comparing=false
+((${#compare[@]} == 0)) && [[ -z ${LAUNCH_COMPARE_BUILD:-}${LAUNCH_COMPARE_PROGRAM:-} ]] || comparing=true
 launch warmup a
+! $comparing || launch warmup b "${compare[@]}"
 for ((run = 1; run <= runs; ++run)); do
     launch "$run" a
-    ((${#compare[@]} == 0)) && [[ -z ${LAUNCH_COMPARE_BUILD:-} ]] || launch "$run" b "${compare[@]}"
+    ! $comparing || launch "$run" b "${compare[@]}"
 done
+
+# The first frame's milliseconds of each counted run of a variant, in run order.
+first_frames() { # variant
+    for ((run = 1; run <= runs; ++run)); do
+        awk '/^tonaro-startup: .* first frame swapped$/ { print $2; exit }' "$work/$1/trace-$run.txt"
+    done
+}
 
 # Median, minimum and maximum of each milestone over the counted runs, in the order the program printed them.
 summary() { # variant suffix
@@ -97,8 +110,12 @@ cat "$work/$1"/trace-[0-9]*.txt | awk -v suffix="$2" '
     }'
 }
 summary a ""
-if ((${#compare[@]} > 0)) || [[ -n ${LAUNCH_COMPARE_BUILD:-} ]]; then
-    echo "with ${LAUNCH_COMPARE_BUILD:+$LAUNCH_COMPARE_BUILD/tonaro }${compare[*]}:"
+if $comparing; then
+    echo "with ${LAUNCH_COMPARE_BUILD:+$LAUNCH_COMPARE_BUILD/tonaro }${LAUNCH_COMPARE_PROGRAM:+$LAUNCH_COMPARE_PROGRAM }${compare[*]}:"
     summary b -b
+    # The ratio of the two launches run by run (each pair ran back to back), then their median.
+    paste <(first_frames a) <(first_frames b) | awk '$2 > 0 { print $1 / $2 }' | sort -g |
+        awk '{ v[NR] = $1 } END { if (NR) printf "launch-ratio median=%.3f min=%.3f max=%.3f pairs=%d\n",
+            NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[1], v[NR], NR }'
 fi
 echo "load average $(cut -d' ' -f1-3 /proc/loadavg)"

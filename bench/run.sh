@@ -4,8 +4,11 @@
 # speed drifts affects both sides alike. Usage: bench/run.sh [BUILD_DIR] [RUNS] (defaults: build, 7).
 # Needs ffmpeg, sox, xargs and /usr/bin/time; the GPU and launch figures need an X server (or xvfb-run) and the
 # benchmark targets built (cmake --build BUILD_DIR --target SpectrogramRendererBenchmark
-# CanvasInteractionBenchmark tonaro); they draw with the software rasteriser. The idle CPU figure
-# (bench/idle.sh) uses openbox and xdotool when they are installed.
+# CanvasInteractionBenchmark EmptyWindowLaunch tonaro); they draw with the software rasteriser. Three of them
+# are goals against the floor of the same window measured beside them (pairs of runs, GUI_PAIRS of them,
+# default 5): CPU per pointer move against the window without the canvas, the worst cross-fade frame against
+# the canvas whose picture costs nothing, and launch to first frame against an empty ApplicationWindow. The
+# idle CPU figure (bench/idle.sh) uses openbox and xdotool when they are installed.
 # Fixtures go to a temporary folder that is removed at the end.
 set -euo pipefail
 
@@ -96,30 +99,55 @@ field() { # line key → value of key=value in that line
     tr ' ' '\n' <<<"$1" | sed -n "s/^$2=//p" | head -n 1
 }
 
-frame_ms=n/a; fade_ms=n/a; window_fade_ms=n/a; hover_ms=n/a; launch_ms=n/a
+frame_ms=n/a; fade_ms=n/a
 if [[ -x $build/bench/SpectrogramRendererBenchmark ]] &&
     out=$(LIBGL_ALWAYS_SOFTWARE=1 display_run "$build/bench/SpectrogramRendererBenchmark" 2>/dev/null); then
     line=$(grep '^renderer ' <<<"$out" | tail -n 1)
     frame_ms=$(field "$line" frame-ms)
     fade_ms=$(field "$line" crossfade-frame-ms)
 fi
-if [[ -x $build/bench/CanvasInteractionBenchmark ]] &&
-    out=$(LIBGL_ALWAYS_SOFTWARE=1 display_run "$build/bench/CanvasInteractionBenchmark" 2>/dev/null); then
-    line=$(grep '^canvas-interaction ' <<<"$out" | tail -n 1)
-    hover_ms=$(field "$line" hover-cpu-ms)
-    window_fade_ms=$(field "$line" crossfade-frame-cpu-ms-max)
+# Against the floors: "ours floor ratio" for each figure, ratios pair by pair.
+hover=(n/a n/a n/a); window_fade=(n/a n/a n/a); window_fade_median=(n/a n/a n/a); launch=(n/a n/a n/a)
+pair_medians() { # lines "ours floor" → "medianOurs medianFloor medianRatio"
+    awk '$1 != "" && $2 > 0 { print $1, $2, $1 / $2 }' | {
+        local ours="" floors="" ratios=""
+        while read -r a b r; do ours+="$a"$'\n'; floors+="$b"$'\n'; ratios+="$r"$'\n'; done
+        printf '%s %s %s\n' "$(printf '%s' "$ours" | median)" "$(printf '%s' "$floors" | median)" \
+            "$(printf '%s' "$ratios" | median | awk '{ printf "%.2f", $1 }')"
+    }
+}
+canvas=$build/bench/CanvasInteractionBenchmark
+if [[ -x $canvas ]]; then
+    hovers=""; fades=""; median_fades=""
+    for ((pair = 0; pair < ${GUI_PAIRS:-5}; pair++)); do
+        ours=$(LIBGL_ALWAYS_SOFTWARE=1 display_run "$canvas" 2>/dev/null | grep '^canvas-interaction ' | tail -n 1) || break
+        floor=$(LIBGL_ALWAYS_SOFTWARE=1 display_run "$canvas" --floor 2>/dev/null |
+            grep '^canvas-interaction-floor ' | tail -n 1) || break
+        hovers+="$(field "$ours" hover-cpu-ms) $(field "$floor" hover-cpu-ms)"$'\n'
+        fades+="$(field "$ours" crossfade-frame-cpu-ms-max) $(field "$floor" crossfade-frame-cpu-ms-max)"$'\n'
+        median_fades+="$(field "$ours" crossfade-frame-cpu-ms) $(field "$floor" crossfade-frame-cpu-ms)"$'\n'
+    done
+    [[ -z $hovers ]] || read -r -a hover < <(pair_medians <<<"$hovers")
+    [[ -z $fades ]] || read -r -a window_fade < <(pair_medians <<<"$fades")
+    [[ -z $median_fades ]] || read -r -a window_fade_median < <(pair_medians <<<"$median_fades")
 fi
-if [[ -x $build/tonaro && -x $root/bench/launch.sh ]] &&
-    out=$(LIBGL_ALWAYS_SOFTWARE=1 display_run "$root/bench/launch.sh" "$build" "$ten" 2>/dev/null); then
-    launch_ms=$(field "$(grep '^launch-ms ' <<<"$out" | tail -n 1)" median)
+if [[ -x $build/tonaro && -x $build/bench/EmptyWindowLaunch && -x $root/bench/launch.sh ]] &&
+    out=$(LIBGL_ALWAYS_SOFTWARE=1 LAUNCH_COMPARE_PROGRAM=$build/bench/EmptyWindowLaunch \
+        display_run "$root/bench/launch.sh" "$build" "$ten" "$runs" 2>/dev/null); then
+    launch=("$(field "$(grep '^launch-ms ' <<<"$out" | tail -n 1)" median)"
+        "$(field "$(grep '^launch-ms-b ' <<<"$out" | tail -n 1)" median)"
+        "$(field "$(grep '^launch-ratio ' <<<"$out" | tail -n 1)" median)")
 fi
 # Idle CPU with both windows open; the script makes its own display (with a window manager) when there is none.
 idle_percent=n/a
 if [[ -x $build/tonaro && -x $root/bench/idle.sh ]] && out=$("$root/bench/idle.sh" "$build" 2>/dev/null); then
     idle_percent=$(field "$(grep '^idle-cpu ' <<<"$out" | tail -n 1)" percent)
 fi
-frame_ms=${frame_ms:-n/a}; fade_ms=${fade_ms:-n/a}; window_fade_ms=${window_fade_ms:-n/a}
-hover_ms=${hover_ms:-n/a}; launch_ms=${launch_ms:-n/a}; idle_percent=${idle_percent:-n/a}
+frame_ms=${frame_ms:-n/a}; fade_ms=${fade_ms:-n/a}; idle_percent=${idle_percent:-n/a}
+against_floor() { # label ours floor ratio goal note
+    printf '%-34s ours %s, floor %s, ratio %s   (%sgoal ≤ %s × floor): %s\n' "$1" "${2:-n/a}" "${3:-n/a}" \
+        "${4:-n/a}" "$6" "$5" "$(verdict "${4:-n/a}" "$5" le)"
+}
 
 cat <<REPORT
 
@@ -135,9 +163,10 @@ analyze / ffmpeg decode            ${analyze_ratio}   (goal ≤ 1.05; moonshot �
 scan / parallel ffmpeg decodes     ${scan_ratio}   (goal ≤ 1.15): $(verdict "$scan_ratio" 1.15 le)
 GPU view frame, 1240 × 780 (ms)    ${frame_ms}   (goal ≤ 16): $(verdict "$frame_ms" 16 le)
 cross-fade frame, picture (ms)     ${fade_ms}   (goal ≤ 16): $(verdict "$fade_ms" 16 le)
-cross-fade frame, window CPU (ms)  ${window_fade_ms}   (worst frame; goal ≤ 16): $(verdict "$window_fade_ms" 16 le)
-CPU per pointer move (ms)          ${hover_ms}   (goal ≤ 5): $(verdict "$hover_ms" 5 le)
-launch to window (ms)              ${launch_ms}   (goal ≤ 500): $(verdict "$launch_ms" 500 le)
+$(against_floor "CPU per pointer move (ms)" "${hover[@]}" 1.5 "")
+$(against_floor "cross-fade frame, window CPU (ms)" "${window_fade[@]}" 1.5 "worst frame; ")
+  its median frame (ms)            ours ${window_fade_median[0]}, floor ${window_fade_median[1]}, ratio ${window_fade_median[2]}
+$(against_floor "launch to first frame (ms)" "${launch[@]}" 1.3 "")
 idle CPU, both windows (% core)    ${idle_percent}   (20 s, 10 s after input; goal ≤ 1): $(verdict "$idle_percent" 1 le)
 60-minute peak memory (MiB)        $(mib "$long_kib")   (goal ≤ 64): $(verdict "$(mib "$long_kib")" 64 le)
 REPORT

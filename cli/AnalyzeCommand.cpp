@@ -7,6 +7,7 @@
 #include "cli/JsonForms.h"
 #include "cli/SettingsOptions.h"
 #include "cli/StreamAndChannelCheck.h"
+#include "cli/TerminalText.h"
 #include "cli/TimeRangeCheck.h"
 
 #include "Tonaro/Presentation/OutputDestination.h"
@@ -121,9 +122,11 @@ void printPlain(const std::filesystem::path& file, const std::string& providerNa
     namespace format = ValueFormatting;
     const SpectrogramLayout& layout = result.spectrogram.layout;
     QTextStream out(stdout);
-    out << "Archivo: " << QFile::decodeName(file.filename().c_str()) << "\n";
+    // The name, and the codec name inside the summary and the verdict, come from the file.
+    const TerminalText terminal(stdout);
+    out << "Archivo: " << terminal.value(QFile::decodeName(file.filename().c_str())) << "\n";
     out << "Decodificador: " << QString::fromStdString(providerName) << " · "
-        << format::fileSummary(result.info) << "\n";
+        << terminal.value(format::fileSummary(result.info)) << "\n";
     out << "Espectrograma: " << layout.columnCount << " columnas × " << layout.binCount << " bandas, "
         << format::timeLabel(layout.duration, true) << "\n";
     if (evidence)
@@ -133,7 +136,7 @@ void printPlain(const std::filesystem::path& file, const std::string& providerNa
     if (restricted)
         out << "Veredicto: no se calcula para un intervalo del archivo\n";
     else
-        out << verdictLines(result.quality);
+        out << terminal.lines(verdictLines(result.quality));
     out << "Tiempo: " << format::fixedPoint(elapsedSeconds, 2) << " s\n";
 }
 
@@ -262,7 +265,8 @@ int runAnalyze(const QStringList& arguments) {
         }
         return exitSuccess;
     } catch (const TonaroError& error) {
-        std::cerr << error.message() << std::endl;
+        // The message may quote the file's name or extension.
+        std::cerr << TerminalText(stderr).lines(error.message()) << std::endl;
         if (options.asJson)
             std::cout << jsonText(nlohmann::json{{"error", errorJson(error)}}) << std::endl;
         return exitFailure;

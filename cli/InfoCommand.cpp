@@ -4,6 +4,7 @@
 #include "cli/DecoderOption.h"
 #include "cli/JsonForms.h"
 #include "cli/StreamAndChannelCheck.h"
+#include "cli/TerminalText.h"
 
 #include "Tonaro/Presentation/ValueFormatting.h"
 #include "TonaroDecoding/DecoderRegistry.h"
@@ -33,9 +34,10 @@ QString text(const std::string& utf8) {
 void printPlain(const AudioFileInfo& info, const std::string& providerName) {
     namespace format = ValueFormatting;
     QTextStream out(stdout);
-    out << "Archivo: " << QFile::decodeName(info.fileName().c_str()) << "\n";
+    const TerminalText terminal(stdout);
+    out << "Archivo: " << terminal.value(QFile::decodeName(info.fileName().c_str())) << "\n";
     out << "Decodificador: " << text(providerName) << "\n";
-    out << "Códec: " << text(info.codecName) << "\n";
+    out << "Códec: " << terminal.value(text(info.codecName)) << "\n";
     out << "Tasa de bits: " << format::kbpsLabel(info.bitrate).value_or("desconocida") << "\n";
     out << "Frecuencia de muestreo: " << format::hertzLabel(info.sampleRate) << "\n";
     out << "Bits por muestra: " << format::bitsLabel(info.bitsPerSample).value_or("desconocidos") << "\n";
@@ -110,7 +112,8 @@ int runInfo(const QStringList& arguments) {
         }
         return exitSuccess;
     } catch (const TonaroError& error) {
-        std::cerr << error.message() << std::endl;
+        // The message may quote the file's name or extension.
+        std::cerr << TerminalText(stderr).lines(error.message()) << std::endl;
         if (asJson)
             std::cout << jsonText(nlohmann::json{{"error", errorJson(error)}}) << std::endl;
         return exitFailure;

@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/JsonForms.h"
 #include "cli/ScanLine.h"
+#include "cli/TerminalText.h"
 
 #include "Tonaro/Presentation/CSVReport.h"
 #include "Tonaro/Presentation/LibraryRow.h"
@@ -46,18 +47,63 @@ QString pathText(const fs::path& path) {
     return QFile::decodeName(path.c_str());
 }
 
-// The problems found while merging, printed to standard error as they are found.
+// The problems found while merging, printed to standard error as they are found. They quote paths and
+// values read from the inputs, which a terminal must not obey.
 class Problems {
   public:
     void add(const QString& message) {
         if (++count_ <= shownProblemLimit)
-            QTextStream(stderr) << message << "\n";
+            QTextStream(stderr) << terminal_.lines(message) << "\n";
     }
     int64_t count() const { return count_; }
 
   private:
+    TerminalText terminal_{stderr};
     int64_t count_ = 0;
 };
+
+// Reads a stream line by line, never holding more than one line of at most ScanLine::longestLine bytes: a
+// longer line (a damaged file, or a device such as /dev/zero given by mistake) is reported as such and not
+// read further.
+class LineReader {
+  public:
+    enum class Read { line, tooLong, end };
+
+    explicit LineReader(std::istream& stream) : stream_(stream), chunk_(1 << 16) {}
+
+    // The next line without its line feed (the last line may lack one).
+    Read next(std::string& text) {
+        text.clear();
+        // In chunks: istream::getline stops at the line feed (taking it) or when the chunk is full (failbit).
+        for (;;) {
+            stream_.getline(chunk_.data(), static_cast<std::streamsize>(chunk_.size()));
+            const auto count = static_cast<size_t>(stream_.gcount());
+            const bool full = stream_.fail() && !stream_.eof() && count > 0;
+            const bool ended = stream_.eof();
+            const bool tookLineFeed = !stream_.fail() && !ended;
+            text.append(chunk_.data(), tookLineFeed ? count - 1 : count);
+            if (static_cast<int64_t>(text.size()) > ScanLine::longestLine)
+                return Read::tooLong;
+            if (tookLineFeed)
+                return Read::line;
+            if (full) {
+                stream_.clear();
+                continue;
+            }
+            // The end of the input (or a read error): a last line without line feed, or nothing.
+            return count > 0 || !text.empty() ? Read::line : Read::end;
+        }
+    }
+
+  private:
+    std::istream& stream_;
+    std::vector<char> chunk_;
+};
+
+QString tooLongLine(const QString& place) {
+    return place + ": línea dañada: pasa de " + QString::number(ScanLine::longestLine / (1024 * 1024)) +
+           " MiB, más que cualquier línea que escribe «scan»; no se lee el resto.";
+}
 
 // --root-map OLD=NEW: a path at or below OLD is read as the same path below NEW.
 struct RootMapping {
@@ -105,15 +151,15 @@ class SegmentReader {
   public:
     SegmentReader(const fs::path& input, QString inputName, Segment& segment, size_t segmentIndex,
                   const std::vector<RootMapping>& mappings, const PathOrder& order, Problems& problems)
-        : stream_(input, std::ios::binary), inputName_(std::move(inputName)), segment_(segment),
-          segmentIndex_(segmentIndex), mappings_(mappings), order_(order), problems_(problems),
-          offset_(segment.start), lineNumber_(segment.firstLine - 1) {
+        : stream_(input, std::ios::binary), lines_(stream_), inputName_(std::move(inputName)),
+          segment_(segment), segmentIndex_(segmentIndex), mappings_(mappings), order_(order),
+          problems_(problems), offset_(segment.start), lineNumber_(segment.firstLine - 1) {
         stream_.seekg(segment.start);
     }
 
     std::optional<Entry> next() {
         std::string text;
-        while ((segment_.end < 0 || offset_ < segment_.end) && std::getline(stream_, text)) {
+        while ((segment_.end < 0 || offset_ < segment_.end) && lines_.next(text) == LineReader::Read::line) {
             offset_ += static_cast<std::streamoff>(text.size()) + 1;
             ++lineNumber_;
             if (text.empty() || (lineNumber_ == segment_.firstLine && ScanLine::looksLikeHeader(text)))
@@ -149,6 +195,7 @@ class SegmentReader {
 
   private:
     std::ifstream stream_;
+    LineReader lines_;
     QString inputName_;
     Segment& segment_;
     size_t segmentIndex_;
@@ -160,32 +207,65 @@ class SegmentReader {
     std::optional<fs::path> last_;
 };
 
-// Splits every input into its runs (one per "scan" line) and reads those lines; other lines are only
-// counted here. Returns false for an input that cannot be read.
-bool findSegments(const fs::path& input, size_t inputIndex, const QString& inputName,
-                  const std::vector<RootMapping>& mappings, std::vector<Segment>& segments,
-                  Problems& problems) {
+// Where an input's lines are read back from for merging: the input itself when it is a regular file, or
+// else (a pipe, process substitution, /dev/stdin, a device) the copy taken while reading it, since such an
+// input can be read only once.
+struct ReadableInput {
+    fs::path path;
+    std::unique_ptr<QTemporaryFile> copy;
+};
+
+// Reads an input once, as a stream: splits it into its runs (one per "scan" line) and reads those lines;
+// other lines are only counted here. Returns nothing for an input that cannot be read.
+std::optional<ReadableInput> findSegments(const fs::path& input, size_t inputIndex, const QString& inputName,
+                                          const std::vector<RootMapping>& mappings,
+                                          std::vector<Segment>& segments, Problems& problems) {
     std::error_code error;
     std::ifstream stream(input, std::ios::binary);
     if (!stream || fs::is_directory(input, error)) {
         problems.add(inputName + ": no se puede leer.");
-        return false;
+        return std::nullopt;
     }
+    ReadableInput readable{input, nullptr};
+    if (fs::status(input, error).type() != fs::file_type::regular) {
+        readable.copy = std::make_unique<QTemporaryFile>();
+        if (!readable.copy->open()) {
+            problems.add(inputName + ": no se puede leer (no se pudo crear un archivo temporal).");
+            return std::nullopt;
+        }
+        readable.path = QFile::encodeName(readable.copy->fileName()).toStdString();
+    }
+    const size_t firstSegment = segments.size();
+    bool copied = true;
+    LineReader lines(stream);
     std::string text;
     std::streamoff offset = 0;
     int64_t lineNumber = 0;
     bool inSegment = false;
-    while (std::getline(stream, text)) {
+    LineReader::Read read;
+    while ((read = lines.next(text)) != LineReader::Read::end) {
         const std::streamoff start = offset;
-        offset += static_cast<std::streamoff>(text.size()) + 1;
         ++lineNumber;
+        if (read == LineReader::Read::tooLong) {
+            problems.add(tooLongLine(inputName + ":" + QString::number(lineNumber)));
+            if (inSegment)
+                segments.back().end = start;
+            break;
+        }
+        offset += static_cast<std::streamoff>(text.size()) + 1;
+        if (readable.copy) {
+            text.push_back('\n');
+            copied = copied && readable.copy->write(text.data(), static_cast<qint64>(text.size())) ==
+                                   static_cast<qint64>(text.size());
+            text.pop_back();
+        }
         if (ScanLine::looksLikeHeader(text)) {
             if (inSegment)
                 segments.back().end = start;
             Segment segment{inputIndex, start, -1, lineNumber, std::nullopt, 0};
             try {
-                auto read = ScanLine::read(text);
-                if (auto* header = std::get_if<ScanLine::Header>(&read)) {
+                auto line = ScanLine::read(text);
+                if (auto* header = std::get_if<ScanLine::Header>(&line)) {
                     segment.header = *header;
                     for (fs::path& root : segment.header->roots)
                         root = mapped(root, mappings);
@@ -204,11 +284,16 @@ bool findSegments(const fs::path& input, size_t inputIndex, const QString& input
             inSegment = true;
         }
     }
+    if (readable.copy && !(copied && readable.copy->flush())) {
+        problems.add(inputName + ": no se puede leer (no se pudo copiar a un archivo temporal).");
+        segments.erase(segments.begin() + static_cast<std::ptrdiff_t>(firstSegment), segments.end());
+        return std::nullopt;
+    }
     // An empty output is a run that never started (or a file emptied by mistake), not an empty share,
     // which still has its "scan" line.
     if (lineNumber == 0)
         problems.add(inputName + ": está vacío.");
-    return true;
+    return readable;
 }
 
 // Checks that the runs are the shares of one division of the same roots: names the shares that are missing,
@@ -245,12 +330,28 @@ std::vector<fs::path> checkShares(const std::vector<Segment>& segments, const QS
     }
     if (!first)
         return {};
+    // Named as ranges ("2–5, 9") from the shares present, so the text and the work grow with the inputs,
+    // never with the number of shares a line declares.
     QStringList missing;
-    for (int64_t index = 1; index <= first->header->shard.count; ++index)
-        if (!seen.count(index))
-            missing << QString::number(index);
-    if (!missing.isEmpty())
-        problems.add((missing.size() == 1 ? "Falta la parte " : "Faltan las partes ") + missing.join(", ") +
+    int64_t missingCount = 0;
+    auto addMissing = [&](int64_t from, int64_t to) {
+        if (from > to)
+            return;
+        missingCount += to - from + 1;
+        if (to - from >= 2)
+            missing << QString::number(from) + "–" + QString::number(to);
+        else
+            for (int64_t index = from; index <= to; ++index)
+                missing << QString::number(index);
+    };
+    int64_t next = 1;
+    for (const auto& [index, segment] : seen) {
+        addMissing(next, index - 1);
+        next = index + 1;
+    }
+    addMissing(next, first->header->shard.count);
+    if (missingCount > 0)
+        problems.add((missingCount == 1 ? "Falta la parte " : "Faltan las partes ") + missing.join(", ") +
                      " de " + QString::number(first->header->shard.count) + ".");
     return first->header->roots;
 }
@@ -354,9 +455,11 @@ int runReport(const QStringList& arguments) {
 
     Problems problems;
     std::vector<Segment> segments;
+    std::vector<ReadableInput> readable;
     for (size_t index = 0; index < inputs.size(); ++index)
-        findSegments(inputs[index], index, inputNames[static_cast<qsizetype>(index)], mappings, segments,
-                     problems);
+        readable.push_back(findSegments(inputs[index], index, inputNames[static_cast<qsizetype>(index)],
+                                        mappings, segments, problems)
+                               .value_or(ReadableInput{inputs[index], nullptr}));
     const std::vector<fs::path> roots = checkShares(segments, inputNames, problems);
 
     std::optional<fs::path> reportPath;
@@ -376,7 +479,7 @@ int runReport(const QStringList& arguments) {
     std::vector<std::unique_ptr<SegmentReader>> readers;
     for (size_t index = 0; index < segments.size(); ++index)
         readers.push_back(std::make_unique<SegmentReader>(
-            inputs[segments[index].input], inputNames[static_cast<qsizetype>(segments[index].input)],
+            readable[segments[index].input].path, inputNames[static_cast<qsizetype>(segments[index].input)],
             segments[index], index, mappings, order, problems));
     // Smallest path first; the same path from two runs comes out in input order, so the first is kept.
     auto later = [&order](const Entry& a, const Entry& b) {
@@ -424,8 +527,8 @@ int runReport(const QStringList& arguments) {
         }
         if (parser.isSet(jsonl)) {
             nlohmann::json& line = entry.line.json;
-            line["file"] = entry.file.string();
-            line["root"] = mapped(entry.line.found.root, mappings).string();
+            ScanLine::setPath(line, "file", entry.file);
+            ScanLine::setPath(line, "root", mapped(entry.line.found.root, mappings));
             line["shard"] = {{"index", 1}, {"count", 1}};
             std::cout << jsonText(line) << "\n";
         }

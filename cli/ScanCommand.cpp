@@ -6,6 +6,7 @@
 #include "cli/JsonForms.h"
 #include "cli/ScanLine.h"
 #include "cli/ShardSelection.h"
+#include "cli/TerminalText.h"
 
 #include "Tonaro/Presentation/CSVReport.h"
 #include "Tonaro/Presentation/LibraryRow.h"
@@ -87,11 +88,11 @@ class ProgressBar {
     bool shown_ = false;
 };
 
-// The one line printed for a finished file: the row's headline (or failure message) and the path.
-QString itemLine(const BatchAnalysisItem& item, const LibraryRow& row) {
-    if (item.error())
-        return "Error: " + row.verdictTitle + "  " + pathText(item.url);
-    return row.verdictTitle + "  " + pathText(item.url);
+// The one line printed for a finished file: the row's headline (or failure message) and the path, both
+// made harmless for a terminal (they carry the file's name and codec).
+QString itemLine(const BatchAnalysisItem& item, const LibraryRow& row, const TerminalText& terminal) {
+    const QString line = terminal.value(row.verdictTitle) + "  " + terminal.value(pathText(item.url));
+    return item.error() ? "Error: " + line : line;
 }
 
 // Writes the report of every row in the library's default order, rows of equal rank in collection order (so
@@ -233,6 +234,7 @@ int runScan(const QStringList& arguments) {
     });
 
     ProgressBar bar(isatty(STDERR_FILENO) == 1);
+    const TerminalText terminal(stdout);
     int64_t total = 0, done = 0, suspicious = 0, failed = 0;
     bool cancelled = false;
     std::optional<TonaroError> runError;
@@ -273,7 +275,7 @@ int runScan(const QStringList& arguments) {
                     waiting.emplace(position, std::move(item));
                     writeWaiting(false);
                 } else
-                    QTextStream(stdout) << itemLine(item, row) << "\n" << Qt::flush;
+                    QTextStream(stdout) << itemLine(item, row, terminal) << "\n" << Qt::flush;
             }
             bar.draw(done, total, elapsed());
             continue;
@@ -314,7 +316,7 @@ int runScan(const QStringList& arguments) {
     else
         QTextStream(stdout) << summary << "\n";
     if (runError) {
-        std::cerr << runError->message() << std::endl;
+        std::cerr << TerminalText(stderr).lines(runError->message()) << std::endl;
         return exitFailure;
     }
     // An interrupted run still reports the files it finished, as the window does.

@@ -21,8 +21,17 @@ namespace tonaro::cli {
 // "scan" line opens a run and names its share, roots and file count; then one "file" line per file, in the
 // run's collection order, with the absolute path, the root it was found under, the path below that root,
 // the share, and the analysis ("outcome", "info", "quality", "error" as before).
+//
+// JSON text holds only UTF-8, so a path that is not valid UTF-8 shows U+FFFD for its stray bytes under its
+// key and carries its exact bytes in hexadecimal beside it: "fileBytes", "rootBytes", "relativePathBytes",
+// and for the roots of a "scan" line "rootsBytes" (a list with null for the roots that are valid UTF-8).
+// Readers that ignore these keys still read the display form.
 struct ScanLine {
     static constexpr int64_t format = 1;
+    // No line "scan" writes comes near this: a file line holds a few paths of at most 4096 bytes each (even
+    // escaped and in hexadecimal, well under a megabyte), a "scan" line the roots one command line can name;
+    // a longer line is damaged, and reading its input stops there.
+    static constexpr int64_t longestLine = 16 * 1024 * 1024;
 
     // What a "scan" line says about its run.
     struct Header {
@@ -49,7 +58,13 @@ struct ScanLine {
     static nlohmann::json fileJson(const BatchAnalysisItem& item, const CollectedFile& found,
                                    const ShardSelection& shard);
 
-    // Reads one line (without its line end); throws Damaged.
+    // Sets `key` to `path`, with its exact bytes under key + "Bytes" when it is not valid UTF-8 (and that
+    // key removed when it is).
+    static void setPath(nlohmann::json& line, const std::string& key, const std::filesystem::path& path);
+
+    // Reads one line (without its line end); throws Damaged. Numbers outside what the writer can produce (a
+    // sample rate beyond any audio stream's, a ratio outside 0…1, more shares than "scan" accepts) are damage
+    // too.
     static std::variant<Header, File> read(const std::string& text);
     // True when the line's text is a "scan" line, told without parsing it: inside a JSON string the key's
     // quotes would be escaped, so the bare sequence only occurs as the key itself.

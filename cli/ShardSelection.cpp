@@ -8,9 +8,6 @@ namespace tonaro::cli {
 
 namespace {
 
-// Shares beyond this make no sense for a command run per task and would only invite typing mistakes.
-constexpr int64_t largestShareCount = 1'000'000;
-
 uint64_t fnv1a64(const std::string& bytes) {
     uint64_t hash = 14695981039346656037ull;
     for (unsigned char byte : bytes) {
@@ -36,7 +33,7 @@ int64_t jumpConsistentHash(uint64_t key, int64_t buckets) {
 
 std::variant<ShardSelection, QString> ShardSelection::parse(const QString& text) {
     const QString problem = QStringLiteral("--shard debe ser K/N con 1 ≤ K ≤ N ≤ %1 (por ejemplo 3/8): %2")
-                                .arg(largestShareCount)
+                                .arg(largestCount)
                                 .arg(text);
     const QStringList parts = text.split('/');
     if (parts.size() != 2)
@@ -44,7 +41,7 @@ std::variant<ShardSelection, QString> ShardSelection::parse(const QString& text)
     bool indexOk = false, countOk = false;
     const qlonglong index = parts[0].trimmed().toLongLong(&indexOk);
     const qlonglong count = parts[1].trimmed().toLongLong(&countOk);
-    if (!indexOk || !countOk || count < 1 || count > largestShareCount || index < 1 || index > count)
+    if (!indexOk || !countOk || count < 1 || count > largestCount || index < 1 || index > count)
         return problem;
     return ShardSelection{index, count};
 }

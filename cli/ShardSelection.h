@@ -13,6 +13,9 @@ namespace tonaro::cli {
 // belongs to the share its path below its root hashes to, so every machine computes the same partition
 // wherever it mounts the tree.
 struct ShardSelection {
+    // Shares beyond this make no sense for a command run per task and would only invite typing mistakes.
+    static constexpr int64_t largestCount = 1'000'000;
+
     int64_t index = 1;
     int64_t count = 1;
 

@@ -46,10 +46,12 @@ expected=(
     /usr/bin/tonaro
     /usr/bin/tonaro-cli
     /usr/share/applications/org.tonaro.Tonaro.desktop
+    /usr/share/dbus-1/services/org.tonaro.Tonaro.service
     /usr/share/metainfo/org.tonaro.Tonaro.metainfo.xml
     /usr/share/icons/hicolor/scalable/apps/org.tonaro.Tonaro.svg
     /usr/share/man/man1/tonaro-cli.1.gz
     /usr/share/bash-completion/completions/tonaro-cli
+    /usr/share/doc/tonaro/copyright
 )
 for size in 16 22 24 32 48 64 128 256 512; do
     expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/org.tonaro.Tonaro.png")

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Takes the metainfo's screenshots from the running program on a virtual display: the drop zone, and the
+# Takes the screenshots in packaging/screenshots from the running program on a virtual display: the drop zone, and the
 # spectrogram of a generated file (pink noise, a tone and a sweep through a 192 kbps MP3, saved as FLAC).
 # Usage: packaging/take-screenshots.sh [BUILD_DIR]   (run by hand when the screens change; the PNGs are committed)
 # Needs xvfb-run and ffmpeg (x11grab).

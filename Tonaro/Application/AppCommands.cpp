@@ -79,22 +79,22 @@ void AppCommands::savePNG() {
 
 void AppCommands::stepChannel(bool forward) {
     if (hasSpectrogram())
-        viewModel_->stepChannel(forward);
+        viewModel_->display().stepChannel(forward);
 }
 
 void AppCommands::stepStream(bool forward) {
     if (hasSpectrogram())
-        viewModel_->stepStream(forward);
+        viewModel_->display().stepStream(forward);
 }
 
 void AppCommands::stepFFTSize(bool up) {
     if (hasSpectrogram())
-        viewModel_->stepFFTSize(up);
+        viewModel_->display().stepFFTSize(up);
 }
 
 void AppCommands::stepWindow(bool forward) {
     if (hasSpectrogram())
-        viewModel_->stepWindow(forward);
+        viewModel_->display().stepWindow(forward);
 }
 
 void AppCommands::cancelAnalysis() {
@@ -105,38 +105,38 @@ void AppCommands::cancelAnalysis() {
 void AppCommands::stepPalette(bool forward) {
     if (!hasSpectrogram())
         return;
-    const SpectrogramPalette current = viewModel_->palette();
-    viewModel_->setPalette(forward ? next(current) : previous(current));
+    SpectrogramDisplaySettings& display = viewModel_->display();
+    display.setPalette(forward ? next(display.palette()) : previous(display.palette()));
 }
 
 void AppCommands::stepUpperLimit(bool up) {
     if (hasSpectrogram())
-        viewModel_->stepUpperLimit(up);
+        viewModel_->display().stepUpperLimit(up);
 }
 
 void AppCommands::stepLowerLimit(bool up) {
     if (hasSpectrogram())
-        viewModel_->stepLowerLimit(up);
+        viewModel_->display().stepLowerLimit(up);
 }
 
 void AppCommands::resetDecibelRange() {
     if (viewModel_)
-        viewModel_->resetDecibelRange();
+        viewModel_->display().resetDecibelRange();
 }
 
 void AppCommands::toggleFrequencyScale() {
     if (viewModel_)
-        viewModel_->toggleFrequencyScale();
+        viewModel_->display().toggleFrequencyScale();
 }
 
 void AppCommands::toggleQualityPanel() {
     if (viewModel_)
-        viewModel_->toggleQualityPanel();
+        viewModel_->display().toggleQualityPanel();
 }
 
 void AppCommands::resetZoom() {
     if (viewModel_)
-        viewModel_->resetZoom();
+        viewModel_->viewportController().resetZoom();
 }
 
 } // namespace tonaro

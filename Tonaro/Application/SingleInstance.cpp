@@ -1,144 +1,215 @@
 #include "Tonaro/Application/SingleInstance.h"
 
-#include "Tonaro/Application/HandOverMessage.h"
+#include <QByteArray>
+#include <QDBusConnectionInterface>
+#include <QDBusError>
+#include <QDBusReply>
+#include <QStringList>
+#include <QVariantMap>
 
-#include <QDir>
-#include <QFile>
-#include <QLocalSocket>
-#include <QTimer>
-
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <system_error>
 
 namespace tonaro {
 
 namespace {
 
-// The folder exists, is ours and nobody else may enter it (made so when it is ours).
-bool isPrivateFolder(const QByteArray& folder) {
-    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat status {};
-    if (::lstat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::getuid())
-        return false;
-    if ((status.st_mode & 0077) != 0 && ::chmod(folder.constData(), 0700) != 0)
-        return false;
-    return true;
+const QString openMember = QStringLiteral("Open");
+const QString activateMember = QStringLiteral("Activate");
+const QString activateActionMember = QStringLiteral("ActivateAction");
+
+// The signature each member of org.freedesktop.Application takes; empty for other members.
+QString expectedSignature(const QString& member) {
+    if (member == openMember)
+        return QStringLiteral("asa{sv}");
+    if (member == activateMember)
+        return QStringLiteral("a{sv}");
+    if (member == activateActionMember)
+        return QStringLiteral("sava{sv}");
+    return {};
 }
 
-// The peer's user, from the kernel: only this user may hand files over.
-bool isSameUser(const QLocalSocket& socket) {
-    struct ucred credentials {};
-    socklen_t size = sizeof credentials;
-    if (::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials,
-                     &size) != 0)
-        return false;
-    return credentials.uid == ::getuid();
+// A path as people read it in a message (bytes that are not UTF-8 become replacement characters).
+QString shown(const std::filesystem::path& file) {
+    return QString::fromUtf8(file.native().data(), static_cast<qsizetype>(file.native().size()));
+}
+
+struct Decoded {
+    std::optional<std::filesystem::path> file;
+    QString refusal; // why, when there is no file
+};
+
+// The path a file:// URI names, from its percent-decoded bytes (QUrl would turn bytes that are not UTF-8
+// into replacement characters). The URI must hold an absolute local path; the file must be a readable
+// regular file or folder.
+Decoded decode(const QString& uri) {
+    const QByteArray text = uri.toUtf8();
+    const QByteArray scheme = "file://";
+    const qsizetype pathStart = text.startsWith(scheme) ? text.indexOf('/', scheme.size()) : -1;
+    const QByteArray host = pathStart < 0 ? QByteArray() : text.mid(scheme.size(), pathStart - scheme.size());
+    const QByteArray bytes = pathStart < 0 ? QByteArray() : QByteArray::fromPercentEncoding(text.mid(pathStart));
+    if (pathStart < 0 || !(host.isEmpty() || host == "localhost") || bytes.contains('\0'))
+        return {std::nullopt, QStringLiteral("no es un URI file:// con una ruta absoluta: «%1»").arg(uri)};
+
+    std::filesystem::path file(bytes.toStdString());
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return {std::nullopt, QStringLiteral("no existe «%1»").arg(shown(file))};
+    if (error)
+        return {std::nullopt, QStringLiteral("no se puede leer «%1»").arg(shown(file))};
+    const bool folder = std::filesystem::is_directory(status);
+    if (!folder && !std::filesystem::is_regular_file(status))
+        return {std::nullopt, QStringLiteral("no es un archivo ni una carpeta: «%1»").arg(shown(file))};
+    // A folder is read by listing it, which takes both permissions.
+    if (::access(file.c_str(), folder ? R_OK | X_OK : R_OK) != 0)
+        return {std::nullopt, QStringLiteral("no se puede leer «%1»").arg(shown(file))};
+    return {std::move(file), {}};
 }
 
 } // namespace
 
-QString SingleInstance::standardSocketPath() {
-    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty() || !QDir::isAbsolutePath(runtime))
-        runtime = QDir::tempPath();
-    const QString folder = runtime + QStringLiteral("/org.tonaro.Tonaro");
-    if (!isPrivateFolder(QFile::encodeName(folder)))
-        return {};
-    return folder + QStringLiteral("/instance");
+SingleInstance::SingleInstance(QDBusConnection bus, Logger logger, QObject* parent)
+    : QDBusVirtualObject(parent), bus_(std::move(bus)), logger_(std::move(logger)) {}
+
+SingleInstance::~SingleInstance() {
+    if (!ownsName_)
+        return;
+    bus_.unregisterService(QString::fromLatin1(serviceName));
+    bus_.unregisterObject(QString::fromLatin1(objectPath));
 }
 
-SingleInstance::SingleInstance(QString socketPath, Logger logger, QObject* parent)
-    : QObject(parent), socketPath_(std::move(socketPath)), logger_(std::move(logger)) {}
-
-SingleInstance::~SingleInstance() = default;
+QString SingleInstance::fileURI(const std::filesystem::path& file) {
+    const QByteArray bytes(file.native().data(), static_cast<qsizetype>(file.native().size()));
+    return QStringLiteral("file://") + QString::fromLatin1(bytes.toPercentEncoding("/"));
+}
 
 SingleInstance::Outcome SingleInstance::start(const std::vector<std::filesystem::path>& files,
                                               std::chrono::milliseconds timeout) {
-    if (socketPath_.isEmpty())
+    if (!bus_.isConnected() || !bus_.interface())
         return Outcome::unavailable;
-    if (std::optional<Outcome> outcome = handOver(files, timeout))
-        return *outcome;
-    if (listen())
-        return Outcome::primary;
-    // Another launch may have started listening meanwhile; if nobody answers, the socket is left over.
-    if (std::optional<Outcome> outcome = handOver(files, timeout))
-        return *outcome;
-    QLocalServer::removeServer(socketPath_);
-    return listen() ? Outcome::primary : Outcome::unavailable;
+    // Owning the name is atomic on the bus: of two launches at once, one owns it and the other hands over.
+    // The owner may end between the two steps; then this launch tries once more to own the name.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (ownName())
+            return Outcome::primary;
+        if (std::optional<Outcome> outcome = handOver(files, timeout))
+            return *outcome;
+    }
+    return Outcome::unavailable;
+}
+
+bool SingleInstance::ownName() {
+    const QString path = QString::fromLatin1(objectPath);
+    // The object is there before the name, so that a launch that sees the name owned can call at once.
+    if (!bus_.registerVirtualObject(path, this))
+        return false;
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        bus_.interface()->registerService(QString::fromLatin1(serviceName), QDBusConnectionInterface::DontQueueService,
+                                          QDBusConnectionInterface::DontAllowReplacement);
+    ownsName_ = reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
+    if (!ownsName_)
+        bus_.unregisterObject(path);
+    return ownsName_;
 }
 
 std::optional<SingleInstance::Outcome>
 SingleInstance::handOver(const std::vector<std::filesystem::path>& files, std::chrono::milliseconds timeout) {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath_);
-    if (!socket.waitForConnected(static_cast<int>(timeout.count())))
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
+                                       QString::fromLatin1(interfaceName), files.empty() ? activateMember : openMember);
+    if (files.empty()) {
+        call << QVariantMap();
+    } else {
+        QStringList uris;
+        for (const std::filesystem::path& file : files)
+            uris << fileURI(file);
+        call << uris << QVariantMap();
+    }
+    // A name without an owner must not start another instance through the bus.
+    call.setAutoStartService(false);
+    const QDBusMessage reply = bus_.call(call, QDBus::Block, static_cast<int>(timeout.count()));
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return Outcome::handedOver;
+    if (QDBusError(reply).type() == QDBusError::ServiceUnknown ||
+        reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
         return std::nullopt;
-    socket.write(HandOverMessage::encode(files));
-    if (!socket.waitForBytesWritten(static_cast<int>(timeout.count())))
+    if (reply.errorName() == QLatin1String(refusedError))
         return Outcome::refused;
-    if (!socket.waitForReadyRead(static_cast<int>(timeout.count())))
-        return Outcome::refused;
-    return socket.read(1) == QByteArray(1, acknowledged) ? Outcome::handedOver : Outcome::refused;
+    // No answer, or an owner that does not speak the interface: this launch does without it.
+    return Outcome::unavailable;
 }
 
-bool SingleInstance::listen() {
-    auto server = std::make_unique<QLocalServer>();
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(socketPath_))
+QString SingleInstance::introspect(const QString&) const {
+    return QStringLiteral(R"(<interface name="org.freedesktop.Application">
+  <method name="Activate">
+    <arg type="a{sv}" name="platform_data" direction="in"/>
+  </method>
+  <method name="Open">
+    <arg type="as" name="uris" direction="in"/>
+    <arg type="a{sv}" name="platform_data" direction="in"/>
+  </method>
+  <method name="ActivateAction">
+    <arg type="s" name="action_name" direction="in"/>
+    <arg type="av" name="parameter" direction="in"/>
+    <arg type="a{sv}" name="platform_data" direction="in"/>
+  </method>
+</interface>
+)");
+}
+
+bool SingleInstance::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
+    const QString interface = message.interface();
+    // Introspection, properties and ping are Qt's to answer.
+    if (message.type() != QDBusMessage::MethodCallMessage ||
+        interface.startsWith(QLatin1String("org.freedesktop.DBus.")))
         return false;
-    connect(server.get(), &QLocalServer::newConnection, this, &SingleInstance::accept);
-    server_ = std::move(server);
+
+    const QString member = message.member();
+    const QString expected =
+        interface.isEmpty() || interface == QLatin1String(interfaceName) ? expectedSignature(member) : QString();
+    if (expected.isEmpty()) {
+        refuse(message, connection, QDBusError::errorString(QDBusError::UnknownMethod),
+               QStringLiteral("método desconocido «%1.%2»").arg(interface, member));
+    } else if (message.signature() != expected) {
+        refuse(message, connection, QDBusError::errorString(QDBusError::InvalidArgs),
+               QStringLiteral("%1 con argumentos «%2» en lugar de «%3»").arg(member, message.signature(), expected));
+    } else if (member == activateActionMember) {
+        refuse(message, connection, QDBusError::errorString(QDBusError::NotSupported),
+               QStringLiteral("no hay acciones: «%1»").arg(message.arguments().value(0).toString()));
+    } else if (member == openMember) {
+        open(message, connection);
+    } else {
+        if (message.isReplyRequired())
+            connection.send(message.createReply());
+        emit filesReceived({});
+    }
     return true;
 }
 
-void SingleInstance::accept() {
-    while (QLocalSocket* connection = server_->nextPendingConnection()) {
-        connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
-        if (!isSameUser(*connection)) {
-            logger_.error("Se ignora una entrega de archivos de otro usuario");
-            connection->abort();
-            continue;
-        }
-        // The bytes received so far live with the connection (a child of the server).
-        auto received = std::make_shared<QByteArray>();
-        auto refuse = [this, connection](std::string_view reason) {
-            logger_.error("Se ignora una entrega de archivos: %{public}s", {reason});
-            connection->write(QByteArray(1, refusedAnswer));
-            connection->flush();
-            connection->disconnectFromServer();
-        };
-        QTimer::singleShot(messageTimeout, connection, [connection, received, refuse] {
-            if (connection->state() == QLocalSocket::ConnectedState &&
-                HandOverMessage::read(*received).status == HandOverMessage::Status::incomplete)
-                refuse("mensaje incompleto");
-        });
-        connect(connection, &QLocalSocket::readyRead, connection, [this, connection, received, refuse] {
-            received->append(connection->readAll());
-            const HandOverMessage::Reading reading = HandOverMessage::read(*received);
-            if (reading.status == HandOverMessage::Status::incomplete)
-                return;
-            if (reading.status == HandOverMessage::Status::malformed)
-                return refuse("mensaje mal formado");
-            const auto missing =
-                std::find_if(reading.files.begin(), reading.files.end(), [](const auto& file) {
-                    std::error_code error;
-                    return !std::filesystem::exists(file, error);
-                });
-            if (missing != reading.files.end())
-                return refuse("no existe " + missing->string());
-            // The paths stay raw bytes: a file name that is not valid UTF-8 must still reach its file.
-            const std::vector<std::filesystem::path> files = reading.files;
-            connection->write(QByteArray(1, acknowledged));
-            connection->flush();
-            connection->disconnectFromServer();
-            emit filesReceived(files);
-        });
+void SingleInstance::open(const QDBusMessage& message, const QDBusConnection& connection) {
+    std::vector<std::filesystem::path> files;
+    for (const QString& uri : message.arguments().value(0).toStringList()) {
+        Decoded decoded = decode(uri);
+        if (!decoded.file)
+            return refuse(message, connection, QString::fromLatin1(refusedError), decoded.refusal);
+        files.push_back(std::move(*decoded.file));
     }
+    // Answered first, so that the launch that called ends while the files open.
+    if (message.isReplyRequired())
+        connection.send(message.createReply());
+    emit filesReceived(files);
+}
+
+void SingleInstance::refuse(const QDBusMessage& message, const QDBusConnection& connection,
+                            const QString& errorName, const QString& reason) {
+    const bool handingOver = message.member() == openMember && errorName == QLatin1String(refusedError);
+    logger_.error(handingOver ? "Se ignora una entrega de archivos: %{public}s"
+                              : "Se ignora una llamada por D-Bus: %{public}s",
+                  {reason.toStdString()});
+    if (message.isReplyRequired())
+        connection.send(message.createErrorReply(errorName, reason));
 }
 
 } // namespace tonaro

@@ -2,65 +2,72 @@
 
 #include "TonaroDomain/Logger.h"
 
-#include <QByteArray>
-#include <QLocalServer>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 #include <chrono>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <vector>
 
 namespace tonaro {
 
-// Keeps one running instance per user. The first launch listens on a local socket in a folder only its user
-// may enter; a later launch hands its files over that socket (HandOverMessage), waits for the acknowledgement
-// and ends. A message that is malformed, comes from another user or names a missing file is refused with one
-// log line.
-class SingleInstance : public QObject {
+// Keeps one running instance per user through the session bus, as desktop applications do. The first launch
+// owns the name org.tonaro.Tonaro and answers org.freedesktop.Application on /org/tonaro/Tonaro; a later
+// launch (or a file manager, through the bus) calls Open with the files' file:// URIs, or Activate without
+// files, and ends. The session bus only lets the user's own programs call. A call that is malformed, or whose
+// URIs do not all name a readable file or folder, is answered with an error and leaves one log line.
+class SingleInstance : public QDBusVirtualObject {
     Q_OBJECT
 
   public:
     enum class Outcome {
-        primary,     // no instance was running: this one listens now
+        primary,     // no instance was running: this one owns the name now
         handedOver,  // the running instance took the files
         refused,     // the running instance refused them (for example a missing file)
-        unavailable, // no private folder for the socket: this one runs on its own
+        unavailable, // no session bus, or the running instance did not answer: this one runs on its own
     };
 
-    // One answer byte after each message.
-    static constexpr char acknowledged = 0x06;
-    static constexpr char refusedAnswer = 0x15;
-    // A connection that has not sent a whole message by then is dropped.
-    static constexpr std::chrono::milliseconds messageTimeout{2000};
+    static constexpr const char* serviceName = "org.tonaro.Tonaro";
+    static constexpr const char* objectPath = "/org/tonaro/Tonaro";
+    static constexpr const char* interfaceName = "org.freedesktop.Application";
+    // The error of a refused Open: its message says why, in Spanish.
+    static constexpr const char* refusedError = "org.tonaro.Tonaro.Error.Refused";
 
-    // <XDG_RUNTIME_DIR or the temporary folder>/org.tonaro.Tonaro/instance; the folder is made (or its mode
-    // set back to 0700) when it belongs to this user. Empty when no such folder can be had.
-    static QString standardSocketPath();
-
-    explicit SingleInstance(QString socketPath, Logger logger = Logger("App"), QObject* parent = nullptr);
+    explicit SingleInstance(QDBusConnection bus, Logger logger = Logger("App"), QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Hands `files` (absolute paths) to a running instance, or, when none answers, starts listening.
+    // Owns the name, or, when another instance has it, hands `files` (absolute paths) to it. The running
+    // instance may take up to `timeout` to answer.
     Outcome start(const std::vector<std::filesystem::path>& files,
-                  std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+                  std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+
+    // "file://" and the path's bytes percent-encoded: any byte survives, UTF-8 or not.
+    static QString fileURI(const std::filesystem::path& file);
+
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
   signals:
-    // Files another launch handed over, all present when checked; empty when it only asked to come forward.
+    // Files another launch handed over, each a readable file or folder when checked; empty when it only
+    // asked the program to come forward.
     void filesReceived(const std::vector<std::filesystem::path>& files);
 
   private:
+    bool ownName();
+    // Nothing when the name has no owner any more.
     std::optional<Outcome> handOver(const std::vector<std::filesystem::path>& files,
                                     std::chrono::milliseconds timeout);
-    bool listen();
-    void accept();
+    void open(const QDBusMessage& message, const QDBusConnection& connection);
+    void refuse(const QDBusMessage& message, const QDBusConnection& connection, const QString& errorName,
+                const QString& reason);
 
-    QString socketPath_;
+    QDBusConnection bus_;
     Logger logger_;
-    std::unique_ptr<QLocalServer> server_;
+    bool ownsName_ = false;
 };
 
 } // namespace tonaro

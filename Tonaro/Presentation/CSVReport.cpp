@@ -16,23 +16,39 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void appendQuoted(QByteArray& line, const QString& value) {
+void appendQuoted(QByteArray& line, QByteArray bytes) {
     line += '"';
-    line += value.toUtf8().replace("\"", "\"\"");
+    line += bytes.replace("\"", "\"\"");
     line += '"';
+}
+
+// A spreadsheet reads a cell that begins with "=", "+", "-" or "@" (or a tab or carriage return before one)
+// as a formula, which a file named "=HYPERLINK(…).wav" would turn into a link or a command; a leading
+// apostrophe makes such a text cell plain text. Numeric cells are written by the report itself and keep
+// their sign.
+QString asText(const QString& value) {
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (!value.isEmpty() && formulaStarts.contains(value.front()))
+        return u'\'' + value;
+    return value;
+}
+
+void appendText(QByteArray& line, const QString& value) {
+    appendQuoted(line, asText(value).toUtf8());
 }
 
 // Written bare unless the value holds a separator, a quote or a line break, which only quoting keeps in its
 // cell.
 void appendBare(QByteArray& line, const QString& value) {
     static const QString special = QStringLiteral(";\"\n\r");
-    for (QChar character : value) {
+    const QString cell = asText(value);
+    for (QChar character : cell) {
         if (special.contains(character)) {
-            appendQuoted(line, value);
+            appendQuoted(line, cell.toUtf8());
             return;
         }
     }
-    line += value.toUtf8();
+    line += cell.toUtf8();
 }
 
 qint64 truncated(double value) {
@@ -41,8 +57,41 @@ qint64 truncated(double value) {
     return static_cast<qint64>(value);
 }
 
-// The forms under which a location is compared: as spelled (absolute, "." and ".." resolved) and with every
-// existing symbolic link resolved.
+// The place a write to `location` ends up: its folder with links resolved, and when the last component is a
+// symbolic link, wherever the chain of links leads, even to a file that does not exist yet (which is where a
+// write through a dangling link creates it). Nothing for a chain that loops or cannot be read.
+std::optional<fs::path> finalTarget(const fs::path& absolute) {
+    // The report is written through QSaveFile, which follows up to 127 links to the final file (and replaces
+    // the link itself beyond that); following further sees every file it can reach.
+    constexpr int linkLimit = 256;
+    fs::path current = absolute;
+    std::error_code error;
+    for (int followed = 0; followed <= linkLimit; ++followed) {
+        const fs::file_status status = fs::symlink_status(current, error);
+        if (error && error != std::errc::no_such_file_or_directory)
+            return std::nullopt;
+        if (!fs::is_symlink(status)) {
+            fs::path resolved = fs::weakly_canonical(current, error);
+            return error ? std::nullopt : std::optional(resolved.lexically_normal());
+        }
+        const fs::path target = fs::read_symlink(current, error);
+        if (error)
+            return std::nullopt;
+        if (target.is_absolute()) {
+            current = target;
+        } else {
+            // Relative to the link's folder as the system finds it (its own links resolved).
+            const fs::path folder = fs::weakly_canonical(current.parent_path(), error);
+            if (error)
+                return std::nullopt;
+            current = folder / target;
+        }
+    }
+    return std::nullopt;
+}
+
+// The forms under which a location is compared: as spelled (absolute, "." and ".." resolved), with every
+// existing symbolic link resolved, and where a chain of links (dangling ones included) leads.
 std::vector<fs::path> comparableForms(const fs::path& location) {
     std::error_code error;
     fs::path absolute = fs::absolute(location, error);
@@ -52,6 +101,8 @@ std::vector<fs::path> comparableForms(const fs::path& location) {
     fs::path resolved = fs::weakly_canonical(absolute, error);
     if (!error)
         forms.push_back(resolved.lexically_normal());
+    if (auto target = finalTarget(absolute))
+        forms.push_back(*target);
     return forms;
 }
 
@@ -75,20 +126,22 @@ QByteArray CSVReport::text(const std::vector<LibraryRow>& rows) {
     report += '\n';
     for (const LibraryRow& row : rows) {
         QByteArray line;
-        appendQuoted(line, displayPath(row.id));
+        // The path as the file system spells it, byte for byte, so that scripts find the file even when
+        // its name is not valid UTF-8; the columns meant for reading show U+FFFD for such bytes.
+        appendQuoted(line, QByteArray::fromStdString(row.id.native()));
         line += ';';
-        appendQuoted(line, row.folder);
+        appendText(line, row.folder);
         line += ';';
-        appendQuoted(line, row.fileName);
+        appendText(line, row.fileName);
         line += ';';
-        appendQuoted(line, row.verdictTitle);
+        appendText(line, row.verdictTitle);
         line += ';';
         QString category;
         if (row.category)
             category = QualityVerdictPresenter::title(*row.category);
         else if (row.errorMessage)
             category = QStringLiteral("error");
-        appendQuoted(line, category);
+        appendText(line, category);
         line += ';';
         line += row.isSuspicious ? "si" : "no";
         line += ';';

@@ -12,7 +12,9 @@
 namespace tonaro {
 
 // The semicolon-separated report of a batch run: UTF-8 without byte-order mark, one header line, one line per
-// row, every line ended by a single line feed.
+// row, every line ended by a single line feed. The "ruta" column holds the path's exact bytes (which need not
+// be UTF-8); a text cell that a spreadsheet would take for a formula (beginning with "=", "+", "-", "@", a
+// tab or a carriage return) starts with an apostrophe.
 class CSVReport {
   public:
     static constexpr const char* header =
@@ -32,8 +34,9 @@ class CSVReport {
     // "<last component of the first root> - Tonaro.csv", "biblioteca - Tonaro.csv" without roots.
     static QString suggestedName(const std::vector<std::filesystem::path>& roots);
 
-    // True when `destination` is one of the roots or lies anywhere under one, compared both as spelled (made
-    // absolute, "." and ".." resolved) and with symbolic links resolved.
+    // True when `destination` is one of the roots or lies anywhere under one, compared as spelled (made
+    // absolute, "." and ".." resolved), with symbolic links resolved, and where a chain of symbolic links at
+    // the destination leads, even a dangling one (a write through it would create the file there).
     static bool isInsideAnalysedFolder(const std::filesystem::path& destination,
                                        const std::vector<std::filesystem::path>& roots);
 

@@ -28,6 +28,9 @@ class FrameRenderer final : public QQuickFramebufferObject::Renderer {
         if (!renderer_ && !failed_) {
             SpectrogramRenderer::Options options;
             options.clock = view->clock();
+            const QByteArray fragmentSource = view->fragmentSource();
+            if (!fragmentSource.isEmpty())
+                options.fragmentSource = fragmentSource.constData();
             renderer_ = SpectrogramRenderer::create(std::move(options));
             failed_ = !renderer_;
         }
@@ -138,19 +141,25 @@ void SpectrogramGLView::setViewModel(SpectrogramViewModel* viewModel) {
     viewModel_ = viewModel;
     if (viewModel) {
         using VM = SpectrogramViewModel;
-        for (auto signal :
-             {&VM::storeChanged, &VM::revisionChanged, &VM::paletteChanged, &VM::decibelRangeChanged,
-              &VM::frequencyScaleChanged, &VM::viewportChanged, &VM::phaseChanged, &VM::detailChanged})
+        using Display = SpectrogramDisplaySettings;
+        using Viewport = SpectrogramViewportController;
+        SpectrogramDisplaySettings* display = &viewModel->display();
+        SpectrogramViewportController* viewport = &viewModel->viewportController();
+        for (auto signal : {&VM::storeChanged, &VM::revisionChanged, &VM::phaseChanged})
             viewModelConnections_.append(
                 connect(viewModel, signal, this, &SpectrogramGLView::refreshFromViewModel));
+        for (auto signal : {&Display::paletteChanged, &Display::decibelRangeChanged, &Display::frequencyScaleChanged})
+            viewModelConnections_.append(connect(display, signal, this, &SpectrogramGLView::refreshFromViewModel));
+        for (auto signal : {&Viewport::viewportChanged, &Viewport::detailChanged})
+            viewModelConnections_.append(connect(viewport, signal, this, &SpectrogramGLView::refreshFromViewModel));
         viewModelConnections_.append(
-            connect(this, &SpectrogramGLView::zoomRequested, viewModel,
-                    [viewModel](double factor, QPointF anchor, bool onFrequencyAxis) {
-                        viewModel->zoom(factor, anchor.x(), anchor.y(), onFrequencyAxis);
+            connect(this, &SpectrogramGLView::zoomRequested, viewport,
+                    [viewport](double factor, QPointF anchor, bool onFrequencyAxis) {
+                        viewport->zoom(factor, anchor.x(), anchor.y(), onFrequencyAxis);
                     }));
-        viewModelConnections_.append(connect(this, &SpectrogramGLView::panRequested, viewModel, &VM::pan));
+        viewModelConnections_.append(connect(this, &SpectrogramGLView::panRequested, viewport, &Viewport::pan));
         viewModelConnections_.append(
-            connect(this, &SpectrogramGLView::doubleClicked, viewModel, &VM::resetZoom));
+            connect(this, &SpectrogramGLView::doubleClicked, viewport, &Viewport::resetZoom));
         refreshFromViewModel();
     } else {
         setRenderState({});

@@ -4,6 +4,7 @@
 #include "Tonaro/Rendering/SpectrogramRenderer.h"
 #include "Tonaro/Spectrogram/SpectrogramViewModel.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QMetaObject>
 #include <QPointF>
@@ -24,7 +25,7 @@ class SpectrogramGLView : public QQuickFramebufferObject {
     Q_OBJECT
     // When set, the view draws the view model's state and sends zoom, pan and double-click to its commands.
     // Any other object assigned from QML counts as none.
-    Q_PROPERTY(QObject* viewModel READ viewModel WRITE setViewModelObject NOTIFY viewModelChanged)
+    Q_PROPERTY(tonaro::SpectrogramViewModel* viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
     // The picture's frame, drawn into its own framebuffer: corners rounded to this radius (points) and a black
     // backing of this opacity under the parts not analysed yet. None by default.
     Q_PROPERTY(qreal cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY frameChanged)
@@ -41,6 +42,10 @@ class SpectrogramGLView : public QQuickFramebufferObject {
     // The clock the renderer reads (seconds); takes effect when the renderer is next created.
     void setClock(SpectrogramRenderer::Clock clock) { clock_ = std::move(clock); }
     SpectrogramRenderer::Clock clock() const { return clock_; }
+    // The fragment stage the renderer is made with, in place of the built-in one when not empty; takes effect
+    // when the renderer is next created. Benchmarks measure the window around a picture that costs nothing.
+    void setFragmentSource(QByteArray source) { fragmentSource_ = std::move(source); }
+    const QByteArray& fragmentSource() const { return fragmentSource_; }
     // A serial raised at each state change, so the render side applies each state once.
     quint64 stateSerial() const { return stateSerial_; }
     // Frames the renderer has drawn into the item's framebuffer so far; safe to read on any thread. Shows
@@ -54,9 +59,6 @@ class SpectrogramGLView : public QQuickFramebufferObject {
 
     SpectrogramViewModel* viewModel() const { return viewModel_; }
     void setViewModel(SpectrogramViewModel* viewModel);
-    void setViewModelObject(QObject* viewModel) {
-        setViewModel(qobject_cast<SpectrogramViewModel*>(viewModel));
-    }
 
     // Position in item coordinates (y down) to screen fractions (y up), clamped; (0, 0) for an empty size.
     static QPointF normalizedPoint(QPointF position, QSizeF size);
@@ -90,6 +92,7 @@ class SpectrogramGLView : public QQuickFramebufferObject {
     SpectrogramRenderState state_;
     quint64 stateSerial_ = 1;
     SpectrogramRenderer::Clock clock_;
+    QByteArray fragmentSource_;
     std::shared_ptr<std::atomic<int>> renderedFrames_ = std::make_shared<std::atomic<int>>(0);
     qreal cornerRadius_ = 0.0;
     qreal backingOpacity_ = 0.0;

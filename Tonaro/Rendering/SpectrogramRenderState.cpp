@@ -8,14 +8,14 @@ SpectrogramRenderState SpectrogramRenderState::from(const SpectrogramViewModel& 
     SpectrogramRenderState state;
     state.store = viewModel.store();
     state.revision = viewModel.revision();
-    state.palette = viewModel.palette();
-    state.decibelRange = viewModel.decibelRange();
-    state.viewport = viewModel.viewport();
-    state.scale = viewModel.frequencyScale();
+    state.palette = viewModel.display().palette();
+    state.decibelRange = viewModel.display().decibelRange();
+    state.viewport = viewModel.viewportController().viewport();
+    state.scale = viewModel.display().frequencyScale();
     state.isAnalyzing = viewModel.phase().kind == SpectrogramViewModel::PhaseKind::analyzing;
-    state.detailStore = viewModel.detailStore();
-    state.detailRange = viewModel.detailRange();
-    state.detailRevision = viewModel.detailRevision();
+    state.detailStore = viewModel.viewportController().detailStore();
+    state.detailRange = viewModel.viewportController().detailRange();
+    state.detailRevision = viewModel.viewportController().detailRevision();
     return state;
 }
 

@@ -21,9 +21,11 @@ double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// The fragment source with "#define SPECTROGRAM_PART n" after its #version line.
-QByteArray partSource(const QByteArray& source, int part) {
-    const QByteArray define = "#define SPECTROGRAM_PART " + QByteArray::number(part) + "\n";
+// The fragment source with "#define SPECTROGRAM_PART n" and "#define SPECTROGRAM_SCALE m" after its #version
+// line.
+QByteArray partSource(const QByteArray& source, int part, int scale) {
+    const QByteArray define = "#define SPECTROGRAM_PART " + QByteArray::number(part) +
+                              "\n#define SPECTROGRAM_SCALE " + QByteArray::number(scale) + "\n";
     const qsizetype version = source.indexOf("#version");
     const qsizetype lineEnd = version < 0 ? -1 : source.indexOf('\n', version);
     if (lineEnd < 0)
@@ -89,7 +91,7 @@ std::unique_ptr<SpectrogramRenderer> SpectrogramRenderer::create(Options options
                                                                  : SpectrogramShaders::spectrogramFragment();
         // The complete rule now, which proves the sources; the other parts when a frame first needs them.
         renderer->programs_[0] =
-            linkProgram(gl, vertexSource.constData(), partSource(fragmentSource, 0).constData());
+            linkProgram(gl, vertexSource.constData(), partSource(fragmentSource, 0, 0).constData());
         renderer->vertexSource_ = vertexSource;
         renderer->fragmentSource_ = fragmentSource;
     } catch (const std::runtime_error& error) {
@@ -175,16 +177,21 @@ void SpectrogramRenderer::updateMixedPalette(float amount) {
     mixedPaletteKey_ = key;
 }
 
-GLuint SpectrogramRenderer::program(Part part) {
-    GLObject& program = programs_[static_cast<size_t>(part)];
-    if (!program && !failedParts_[static_cast<size_t>(part)]) {
+GLuint SpectrogramRenderer::program(Part part, bool logarithmic) {
+    // The analysed parts have a program per scale, after the four parts' own slots; the others read no
+    // frequency.
+    const bool perScale = part == Part::overview || part == Part::detail;
+    const size_t slot = perScale && logarithmic ? static_cast<size_t>(part) + 3 : static_cast<size_t>(part);
+    GLObject& program = programs_[slot];
+    if (!program && !failedPrograms_[slot]) {
         try {
+            const int scale = perScale ? (logarithmic ? 2 : 1) : 0;
             program = linkProgram(gl_, vertexSource_.constData(),
-                                  partSource(fragmentSource_, static_cast<int>(part)).constData());
+                                  partSource(fragmentSource_, static_cast<int>(part), scale).constData());
         } catch (const std::runtime_error& error) {
             // The complete rule draws every part correctly, only slower.
             logger_.error(pipelineFailure, {error.what()});
-            failedParts_[static_cast<size_t>(part)] = true;
+            failedPrograms_[slot] = true;
         }
     }
     return program ? program.name() : programs_[0].name();
@@ -360,7 +367,7 @@ void SpectrogramRenderer::draw(int width, int height) {
     std::vector<PlotFramePainter::ColumnRun> seeThrough;
     for (const Strip& strip : strips(parameters, width)) {
         gl_.glScissor(strip.x, 0, strip.width, height);
-        gl_.glUseProgram(program(strip.part));
+        gl_.glUseProgram(program(strip.part, parameters.isLogarithmic > 0.5f));
         gl_.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         if (strip.part == Part::pending || strip.part == Part::any)
             seeThrough.emplace_back(strip.x, strip.width);

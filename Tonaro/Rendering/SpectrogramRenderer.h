@@ -23,8 +23,8 @@ namespace tonaro {
 // Draws the spectrogram with OpenGL 3.3 core: keeps the overview and detail magnitude textures in step with
 // their stores, keeps two 256 × 1 palette textures for cross-fades and a third with the two mixed for the
 // frame, and draws the view as vertical strips, each with the fragment program made for what its columns show
-// (overview, detail, not analysed yet, or the complete rule next to a boundary). Every call needs the GL
-// context the renderer was created in to be current.
+// (overview, detail, not analysed yet, or the complete rule next to a boundary) and, for analysed columns,
+// for the frequency scale. Every call needs the GL context the renderer was created in to be current.
 class SpectrogramRenderer {
   public:
     // Seconds on a monotonic clock.
@@ -125,8 +125,9 @@ class SpectrogramRenderer {
     SpectrogramRenderer(QOpenGLExtraFunctions& gl, Clock clock, Logger logger);
     std::shared_ptr<GLObject> makePaletteTexture(SpectrogramPalette palette);
     void updateMixedPalette(float amount);
-    // The program of a part, linked on first use; the complete rule's when that part's cannot be made.
-    GLuint program(Part part);
+    // The program of a part on a frequency scale, linked on first use; the complete rule's when that one
+    // cannot be made.
+    GLuint program(Part part, bool logarithmic);
     double now() const { return clock_(); }
     // Clears the view to its backing (transparent without one).
     void clearToBacking();
@@ -135,8 +136,10 @@ class SpectrogramRenderer {
     QOpenGLExtraFunctions& gl_;
     Clock clock_;
     Logger logger_;
-    std::array<GLObject, 4> programs_; // indexed by Part; made when first drawn with, except `any`
-    std::array<bool, 4> failedParts_{};
+    // Indexed by Part (the overview and detail on the linear scale), then the overview and detail on the
+    // logarithmic scale; made when first drawn with, except `any`.
+    std::array<GLObject, 6> programs_;
+    std::array<bool, 6> failedPrograms_{};
     QByteArray vertexSource_;
     QByteArray fragmentSource_;
     GLObject vertexArray_;

@@ -77,7 +77,7 @@ bool TonaroApp::start() {
     openWindow(mainWindow);
     if (!main)
         return false;
-    delegate_.installOpenURLs([this](std::vector<std::filesystem::path> urls) { route(urls); });
+    pendingFiles_.setReceiver([this](std::vector<std::filesystem::path> files) { route(files); });
     return true;
 }
 

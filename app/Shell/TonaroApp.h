@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Tonaro/Application/AppCommands.h"
-#include "Tonaro/Application/AppDelegate.h"
 #include "Tonaro/Application/AppEnvironment.h"
+#include "Tonaro/Application/PendingFilesQueue.h"
 #include "Tonaro/Application/StartupTrace.h"
 #include "Tonaro/Application/WindowFrameKeeper.h"
 #include "app/Screens/Spectrogram/ViewerCommands.h"
@@ -24,7 +24,7 @@
 namespace tonaro {
 
 // The desktop application: its two single-instance windows ("main" with the spectrogram screen, "library"
-// with the library screen, each with the menu bar), the delegate that holds handed-over files until the main
+// with the library screen, each with the menu bar), the queue that holds handed-over files until the main
 // window appears, and route(), the one entry for every batch of files that does not come from a screen's own
 // action. Main thread only.
 class TonaroApp : public QObject {
@@ -43,7 +43,7 @@ class TonaroApp : public QObject {
     explicit TonaroApp(AppEnvironment& environment, QObject* parent = nullptr);
     ~TonaroApp() override;
 
-    AppDelegate& delegate() { return delegate_; }
+    PendingFilesQueue& pendingFiles() { return pendingFiles_; }
     AppCommands& commands() { return *commands_; }
     QQmlEngine& engine() { return engine_; }
     // The window of that identifier if it was ever opened (closed windows are kept hidden).
@@ -52,7 +52,7 @@ class TonaroApp : public QObject {
     // must outlive this object.
     void setStartupTrace(const StartupTrace* trace) { trace_ = trace; }
 
-    // Shows the main window and runs its on-appear action: from now on the delegate's files are routed, and
+    // Shows the main window and runs its on-appear action: from now on the queued files are routed, and
     // those that waited are routed now in one batch. Once the window's first frame is swapped (or, failing
     // that, after firstFrameFallback), the environment is told so that held work can start. False when the
     // window cannot be built.
@@ -76,7 +76,7 @@ class TonaroApp : public QObject {
     void wakeMotionOnChanges();
 
     AppEnvironment& environment_;
-    AppDelegate delegate_;
+    PendingFilesQueue pendingFiles_;
     std::unique_ptr<ViewerCommands> viewerCommands_;
     std::unique_ptr<AppCommands> commands_;
     QQmlEngine engine_;

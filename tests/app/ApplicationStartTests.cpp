@@ -1,6 +1,11 @@
 #include "support/AudioFixtures.h"
 #include "support/TemporaryDirectory.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusReply>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -8,20 +13,22 @@
 #include <QTest>
 #include <QUrl>
 
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
-#include <cstring>
+#include <csignal>
+#include <fstream>
 
 using namespace tonaro::testing;
 
 namespace {
 
-// The program's own folders: configuration, data and the runtime folder of the single-instance socket.
-QProcessEnvironment privateEnvironment(const TemporaryDirectory& folder) {
+const QString serviceName = QStringLiteral("org.tonaro.Tonaro");
+const QString objectPath = QStringLiteral("/org/tonaro/Tonaro");
+const QString applicationInterface = QStringLiteral("org.freedesktop.Application");
+
+// The program's own folders (configuration, data, runtime) and its session bus: the given one, or by default
+// an address where no bus listens, so that the program never meets a bus outside the test.
+QProcessEnvironment privateEnvironment(const TemporaryDirectory& folder, const QString& busAddress = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const std::filesystem::path runtime = folder / "runtime";
     std::filesystem::create_directories(runtime);
@@ -29,29 +36,50 @@ QProcessEnvironment privateEnvironment(const TemporaryDirectory& folder) {
     environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString((folder / "config").string()));
     environment.insert("XDG_DATA_HOME", QString::fromStdString((folder / "data").string()));
+    environment.insert("DBUS_SESSION_BUS_ADDRESS",
+                       busAddress.isEmpty() ? QString::fromStdString("unix:path=" + (folder / "no-bus").string())
+                                            : busAddress);
     return environment;
 }
 
-QString socketPath(const TemporaryDirectory& folder) {
-    return QString::fromStdString((folder / "runtime" / "org.tonaro.Tonaro" / "instance").string());
-}
-
-// Sends raw bytes over the program's socket as a foreign client would; returns the one-byte answer.
-QByteArray sendRaw(const QString& path, const QByteArray& bytes) {
-    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path - 1);
-    QByteArray answer;
-    if (::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::write(descriptor, bytes.constData(), bytes.size()) == bytes.size()) {
-        pollfd readable{descriptor, POLLIN, 0};
-        char byte = 0;
-        if (::poll(&readable, 1, 5000) == 1 && ::read(descriptor, &byte, 1) == 1)
-            answer.append(byte);
+// A session bus of the test's own (dbus-daemon), started in `environment`: the programs it starts for a name
+// get that environment, and the service files of its data folder. The test's connection to it is `bus()`.
+class PrivateSessionBus {
+  public:
+    explicit PrivateSessionBus(const QProcessEnvironment& environment) {
+        daemon_.setProcessEnvironment(environment);
+        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        if (daemon_.waitForStarted(10000))
+            while (!daemon_.canReadLine() && daemon_.waitForReadyRead(10000)) {
+            }
+        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+        bus_ = QDBusConnection::connectToBus(address_, connectionName);
     }
-    ::close(descriptor);
-    return answer;
+    ~PrivateSessionBus() {
+        QDBusConnection::disconnectFromBus(connectionName);
+        daemon_.terminate();
+        daemon_.waitForFinished(10000);
+    }
+    PrivateSessionBus(const PrivateSessionBus&) = delete;
+    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
+
+    const QString& address() const { return address_; }
+    QDBusConnection& bus() { return bus_; }
+    bool owned(const QString& name) const { return bus_.interface()->isServiceRegistered(name).value(); }
+    // What the programs the bus started wrote to standard error.
+    QString errors() { return QString::fromUtf8(daemon_.readAllStandardError()); }
+
+  private:
+    static constexpr const char* connectionName = "test's private bus";
+    QProcess daemon_;
+    QString address_;
+    QDBusConnection bus_{QString()};
+};
+
+// The recent files the program keeps in its data folder: a file it analysed heads them.
+QString recentFiles(const TemporaryDirectory& folder) {
+    QFile list(QString::fromStdString((folder / "data" / "recently-used.xbel").string()));
+    return list.open(QIODevice::ReadOnly) ? QString::fromUtf8(list.readAll()) : QString();
 }
 
 void verifyNoQmlWarnings(const QString& errors) {
@@ -63,7 +91,7 @@ void verifyNoQmlWarnings(const QString& errors) {
 
 // Starts the real desktop program under the test's display: its QML modules must load from the resources,
 // without a single QML warning, the window must stay up while a file is analysed, and a second launch hands
-// its files to the running one.
+// its files to the running one over the session bus (a private one the test starts).
 class ApplicationStartTests : public QObject {
     Q_OBJECT
 
@@ -130,43 +158,41 @@ class ApplicationStartTests : public QObject {
         const auto second = folder / "1ch-44100Hz-16bit-second.wav";
         for (const auto& file : {first, second})
             generateWithFFmpeg({"-f", "lavfi", "-i", sineSource(440, 1, 44100), "-c:a", "pcm_s16le"}, file);
+        PrivateSessionBus session(privateEnvironment(folder));
+        QVERIFY2(session.bus().isConnected(), qPrintable(session.errors()));
+        const QProcessEnvironment environment = privateEnvironment(folder, session.address());
 
         QProcess running;
-        running.setProcessEnvironment(privateEnvironment(folder));
+        running.setProcessEnvironment(environment);
         running.start(TONARO_APP_PATH, {QString::fromStdString(first.string())});
         QVERIFY2(running.waitForStarted(10000), qPrintable(running.errorString()));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketPath(folder)), 10000);
-        struct stat status {};
-        QCOMPARE(::stat((folder / "runtime" / "org.tonaro.Tonaro").c_str(), &status), 0);
-        QCOMPARE(status.st_mode & 0777, 0700u);
+        QTRY_VERIFY_WITH_TIMEOUT(session.owned(serviceName), 10000);
 
         // The second launch, given a file URI as a desktop file passes it, ends at once with success.
         QProcess launch;
-        launch.setProcessEnvironment(privateEnvironment(folder));
+        launch.setProcessEnvironment(environment);
         launch.setWorkingDirectory(QString::fromStdString(folder.path().string()));
         launch.start(TONARO_APP_PATH,
                      {QUrl::fromLocalFile(QString::fromStdString(second.string())).toString()});
         QVERIFY(launch.waitForFinished(10000));
         QCOMPARE(launch.exitStatus(), QProcess::NormalExit);
         QCOMPARE(launch.exitCode(), 0);
+        // The running program opened it.
+        QTRY_VERIFY_WITH_TIMEOUT(recentFiles(folder).contains("1ch-44100Hz-16bit-second.wav"), 10000);
 
-        // The running program opened it: it heads the recent files it keeps in its data folder.
-        const QString recent = QString::fromStdString((folder / "data" / "recently-used.xbel").string());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recent), 10000);
-        auto recentText = [&] {
-            QFile list(recent);
-            return list.open(QIODevice::ReadOnly) ? QString::fromUtf8(list.readAll()) : QString();
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(recentText().contains("1ch-44100Hz-16bit-second.wav"), 10000);
-
-        // A launch naming a missing file is refused and fails; a malformed message is refused too.
+        // A launch naming a missing file is refused and fails, saying so; a malformed call is refused too.
         QProcess missing;
-        missing.setProcessEnvironment(privateEnvironment(folder));
+        missing.setProcessEnvironment(environment);
         missing.start(TONARO_APP_PATH, {QString::fromStdString((folder / "gone.flac").string())});
         QVERIFY(missing.waitForFinished(10000));
         QCOMPARE(missing.exitCode(), 1);
+        QVERIFY(QString::fromUtf8(missing.readAllStandardError()).contains("Tonaro ya está abierto y no aceptó"));
 
-        QCOMPARE(sendRaw(socketPath(folder), QByteArray("\x00\x00\x00\x05hello", 9)), QByteArray(1, 0x15));
+        QDBusMessage malformed =
+            QDBusMessage::createMethodCall(serviceName, objectPath, applicationInterface, "Open");
+        malformed << QStringLiteral("file:///etc/hostname");
+        const QDBusMessage answer = session.bus().call(malformed, QDBus::Block, 10000);
+        QCOMPARE(answer.errorName(), QDBusError::errorString(QDBusError::InvalidArgs));
 
         QCOMPARE(running.state(), QProcess::Running);
         running.terminate();
@@ -175,7 +201,54 @@ class ApplicationStartTests : public QObject {
         verifyNoQmlWarnings(errors);
         // One log line each, on standard error unless the journal takes them.
         if (!QFileInfo::exists("/run/systemd/journal/socket"))
-            QCOMPARE(errors.count("Se ignora una entrega de archivos"), 2);
+            QCOMPARE(errors.count("Se ignora una "), 2);
+    }
+
+    // A file manager opens a file through the bus: with no instance running, the bus starts the program from its
+    // service file, without arguments, and hands it the file with Open.
+    void theBusStartsTheProgramForAFileItHandsOver() {
+        TemporaryDirectory folder;
+        const auto file = folder / "1ch-44100Hz-16bit-through the bus.wav";
+        generateWithFFmpeg({"-f", "lavfi", "-i", sineSource(440, 1, 44100), "-c:a", "pcm_s16le"}, file);
+        std::filesystem::create_directories(folder / "data" / "dbus-1" / "services");
+        std::ofstream(folder / "data" / "dbus-1" / "services" / "org.tonaro.Tonaro.service")
+            << "[D-BUS Service]\nName=org.tonaro.Tonaro\nExec=" << TONARO_APP_PATH << "\n";
+        PrivateSessionBus session(privateEnvironment(folder));
+        QVERIFY2(session.bus().isConnected(), qPrintable(session.errors()));
+        QVERIFY(!session.owned(serviceName));
+
+        QDBusMessage open = QDBusMessage::createMethodCall(serviceName, objectPath, applicationInterface, "Open");
+        open << QStringList{QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded)}
+             << QVariantMap();
+        const QDBusMessage answer = session.bus().call(open, QDBus::Block, 30000);
+        QVERIFY2(answer.type() == QDBusMessage::ReplyMessage, qPrintable(answer.errorMessage() + session.errors()));
+        QTRY_VERIFY_WITH_TIMEOUT(recentFiles(folder).contains("through%20the%20bus.wav"), 10000);
+
+        const QDBusReply<uint> process = session.bus().interface()->servicePid(serviceName);
+        QVERIFY(process.isValid());
+        ::kill(static_cast<pid_t>(process.value()), SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(!session.owned(serviceName), 10000);
+        verifyNoQmlWarnings(session.errors());
+    }
+
+    void withoutASessionBusEachLaunchRunsOnItsOwn() {
+        TemporaryDirectory folder;
+        const auto file = folder / "1ch-44100Hz-16bit-alone.wav";
+        generateWithFFmpeg({"-f", "lavfi", "-i", sineSource(440, 1, 44100), "-c:a", "pcm_s16le"}, file);
+        QProcess first;
+        QProcess second;
+        for (QProcess* program : {&first, &second}) {
+            program->setProcessEnvironment(privateEnvironment(folder));
+            program->start(TONARO_APP_PATH, {QString::fromStdString(file.string())});
+            QVERIFY2(program->waitForStarted(10000), qPrintable(program->errorString()));
+        }
+        QVERIFY(!second.waitForFinished(4000));
+        for (QProcess* program : {&first, &second}) {
+            QCOMPARE(program->state(), QProcess::Running);
+            program->terminate();
+            QVERIFY(program->waitForFinished(10000));
+            verifyNoQmlWarnings(QString::fromUtf8(program->readAllStandardError()));
+        }
     }
 };
 

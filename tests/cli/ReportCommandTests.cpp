@@ -16,6 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* reportHeader =
+    "ruta;carpeta;archivo;veredicto;categoria;sospechoso;codec;bitrate_kbps;muestreo_hz;corte_hz;huecos\n";
+
 // A library of 30 tiny files (0.2 s) in nested folders, of a few kinds so that the report has rows of
 // several ranks: noise (lossless), noise low-passed at 11 kHz, silence (no verdict) and one broken file
 // (failed row). Names mix cases and numbers to exercise the natural path order, and one holds a quote.
@@ -180,6 +183,20 @@ ShardScans& shardScans() {
 // The share of a file is FNV-1a (64-bit) of its path below the root, spread by the jump consistent hash;
 // computed here independently, so that a change of hash, which would split a fleet of mixed versions
 // differently, cannot pass unnoticed.
+// A single-quoted word for the shell.
+std::string shellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char character : text)
+        quoted += character == '\'' ? std::string("'\\''") : std::string(1, character);
+    return quoted + "'";
+}
+
+// The "scan" line of an empty share K/N of a scan of /biblioteca, the count spelled as given.
+std::string shareLine(int64_t index, const std::string& count) {
+    return R"({"files":0,"format":1,"hash":"fnv1a64-jump","kind":"scan","roots":["/biblioteca"],"shard":{"count":)" +
+           count + R"(,"index":)" + std::to_string(index) + "}}\n";
+}
+
 int64_t documentedShare(const std::string& relativePath, int64_t count) {
     uint64_t key = 14695981039346656037ull;
     for (unsigned char byte : relativePath)
@@ -364,4 +381,164 @@ TEST(ReportCommandTests, TheReportIsRefusedWhereScanWouldRefuseIt) {
     }
     EXPECT_FALSE(fs::exists(library().root / "r.csv"));
     EXPECT_EQ(splitLines(contents(shards[0])).size(), 31u);
+}
+
+// A share count beyond what "scan --shard" accepts (at most 1 000 000) makes its line damaged instead of
+// being believed, and the shares that are missing are named as ranges, so neither the work nor the text grows
+// with a declared count.
+TEST(ReportCommandTests, DeclaredShareCountsAreCheckedAndMissingSharesNamedAsRanges) {
+    TemporaryDirectory folder;
+    struct Case {
+        std::vector<std::pair<int64_t, std::string>> shares; // index and count of each "scan" line
+        std::string message;
+    } cases[] = {
+        {{{1, "9000000000000000000"}},
+         ":1: línea de ejecución dañada («shard» no es una parte válida (K/N con "
+         "1 ≤ K ≤ N ≤ 1000000))."},
+        {{{1, "10000000"}}, ":1: línea de ejecución dañada («shard» no es una parte válida"},
+        {{{1, "1000001"}}, ":1: línea de ejecución dañada («shard» no es una parte válida"},
+        {{{1, "1000000"}}, "Faltan las partes 2–1000000 de 1000000."},
+        {{{1, "10"}, {6, "10"}, {7, "10"}, {8, "10"}, {10, "10"}}, "Faltan las partes 2–5, 9 de 10."},
+        {{{2, "5"}, {3, "5"}}, "Faltan las partes 1, 4, 5 de 5."},
+        {{{2, "3"}}, "Faltan las partes 1, 3 de 3."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string lines;
+        for (const auto& [index, count] : c.shares)
+            lines += shareLine(index, count);
+        write(folder / "partes.jsonl", lines);
+        auto result =
+            cli({"report", "--csv", (folder / "r.csv").string(), (folder / "partes.jsonl").string()});
+        EXPECT_EQ(result.exitStatus, 3) << result.standardError;
+        EXPECT_NE(result.standardError.find(c.message), std::string::npos) << result.standardError;
+        EXPECT_LT(result.standardError.size(), 1000u);
+        EXPECT_EQ(contents(folder / "r.csv"), std::string(reportHeader));
+    }
+
+    // A file line of such a share is damaged too.
+    auto lines = splitLines(contents(shardScans().of(1).front()));
+    json file = json::parse(lines[1]);
+    file["shard"] = {{"index", 1}, {"count", 9000000000000000000}};
+    write(folder / "parte.jsonl", shareLine(1, "1") + file.dump() + "\n");
+    auto result = cli({"report", "--jsonl", (folder / "parte.jsonl").string()});
+    EXPECT_EQ(result.exitStatus, 3);
+    EXPECT_NE(result.standardError.find(":2: línea dañada, se omite («shard» no es una parte válida"),
+              std::string::npos)
+        << result.standardError;
+}
+
+// An input is read once, from start to end, so shares given through pipes, process substitution or standard
+// input merge exactly as the same shares given as files.
+TEST(ReportCommandTests, PipesAndStandardInputAreReadLikeFiles) {
+    TemporaryDirectory folder;
+    const auto& shards = shardScans().of(3);
+    const std::string program = shellQuoted(TONARO_CLI_PATH);
+    auto fromFiles = cli({"report", "--jsonl", shards[0].string(), shards[1].string(), shards[2].string()});
+    ASSERT_EQ(fromFiles.exitStatus, 0) << fromFiles.standardError;
+
+    const fs::path substituted = folder / "sustitución.csv";
+    auto result =
+        runProcess({"bash", "-c",
+                    program + " report --jsonl --csv " + shellQuoted(substituted.string()) + " <(cat " +
+                        shellQuoted(shards[0].string()) + ") <(cat " + shellQuoted(shards[1].string()) +
+                        ") <(cat " + shellQuoted(shards[2].string()) + ")"});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(contents(substituted), contents(wholeScan().csv));
+    EXPECT_EQ(result.standardOutput, fromFiles.standardOutput);
+
+    const fs::path piped = folder / "entrada.csv";
+    result = runProcess({"bash", "-c",
+                         "cat " + shellQuoted(shards[2].string()) + " " + shellQuoted(shards[0].string()) +
+                             " " + shellQuoted(shards[1].string()) + " | " + program +
+                             " report --jsonl --csv " + shellQuoted(piped.string()) + " /dev/stdin"});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(contents(piped), contents(wholeScan().csv));
+    EXPECT_EQ(result.standardOutput, fromFiles.standardOutput);
+}
+
+// No line that "scan" writes comes near 16 MiB; a longer one is damaged, and the input is not read past it,
+// so a device given by mistake is refused at once instead of being read without end.
+TEST(ReportCommandTests, AnOverlongLineIsDamageAndEndsTheReading) {
+    auto endless = cli({"report", "--jsonl", "/dev/zero"});
+    EXPECT_EQ(endless.exitStatus, 3);
+    EXPECT_NE(endless.standardError.find("/dev/zero:1: línea dañada: pasa de 16 MiB"), std::string::npos)
+        << endless.standardError;
+    EXPECT_EQ(endless.standardError.find("está vacío"), std::string::npos) << endless.standardError;
+
+    TemporaryDirectory folder;
+    const auto lines = splitLines(contents(shardScans().of(1).front()));
+    ASSERT_EQ(lines.size(), 31u);
+    std::string text;
+    for (size_t index = 0; index < lines.size(); ++index) {
+        if (index == 10)
+            text += std::string(16 * 1024 * 1024 + 1, 'x') + "\n";
+        text += lines[index] + "\n";
+    }
+    const fs::path part = folder / "parte.jsonl";
+    write(part, text);
+    auto result = cli({"report", "--jsonl", part.string()});
+    EXPECT_EQ(result.exitStatus, 3);
+    EXPECT_NE(result.standardError.find(part.string() + ":11: línea dañada: pasa de 16 MiB"),
+              std::string::npos)
+        << result.standardError;
+    EXPECT_NE(result.standardError.find("anunció 30 archivos y trae 9"), std::string::npos)
+        << result.standardError;
+    EXPECT_EQ(splitLines(result.standardOutput).size(), 1u + 9u);
+
+    // A line nested far deeper than any "scan" writes is damaged without being built.
+    write(part, lines[0] + "\n" + std::string(1024 * 1024, '[') + "\n" + lines[1] + "\n");
+    result = cli({"report", "--jsonl", part.string()});
+    EXPECT_EQ(result.exitStatus, 3);
+    EXPECT_NE(
+        result.standardError.find(part.string() + ":2: línea dañada, se omite (anida más de 16 niveles)"),
+        std::string::npos)
+        << result.standardError;
+    EXPECT_EQ(splitLines(result.standardOutput).size(), 1u + 1u);
+}
+
+// A number no scan can write (a sample rate beyond any stream's, a ratio outside 0…1) makes its line
+// damaged; it never reaches the report as an overflowed or endless number.
+TEST(ReportCommandTests, NumbersScanCannotWriteAreDamage) {
+    TemporaryDirectory folder;
+    const auto lines = splitLines(contents(shardScans().of(1).front()));
+    size_t analysed = 1;
+    while (json::parse(lines[analysed])["quality"].is_null())
+        ++analysed;
+    const struct {
+        std::string pointer;
+        double value;
+        std::string key;
+    } cases[] = {
+        {"/info/sampleRate", 1e300, "sampleRate"},
+        {"/info/sampleRate", -1, "sampleRate"},
+        {"/quality/sampleRate", 3e9, "sampleRate"},
+        {"/quality/spectralHoleRatio", -1e308, "spectralHoleRatio"},
+        {"/quality/spectralHoleRatio", 1.5, "spectralHoleRatio"},
+        {"/quality/cutoffFrequency", 1e300, "cutoffFrequency"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pointer + " = " + std::to_string(c.value));
+        std::string text;
+        for (size_t index = 0; index < lines.size(); ++index) {
+            if (index != analysed) {
+                text += lines[index] + "\n";
+                continue;
+            }
+            json line = json::parse(lines[index]);
+            line[json::json_pointer(c.pointer)] = c.value;
+            text += line.dump() + "\n";
+        }
+        write(folder / "parte.jsonl", text);
+        auto result =
+            cli({"report", "--csv", (folder / "r.csv").string(), (folder / "parte.jsonl").string()});
+        EXPECT_EQ(result.exitStatus, 3);
+        const std::string message = std::string(":") + std::to_string(analysed + 1) +
+                                    ": línea dañada, se omite («" + c.key + "» está fuera de lo posible";
+        EXPECT_NE(result.standardError.find(message), std::string::npos) << result.standardError;
+        const std::string report = contents(folder / "r.csv");
+        EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 30);
+        EXPECT_EQ(report.find("9223372036854775808"), std::string::npos) << report;
+        EXPECT_EQ(report.find("00000000000"), std::string::npos) << report;
+    }
 }

@@ -7,6 +7,12 @@
 #ifndef SPECTROGRAM_PART
 #define SPECTROGRAM_PART 0
 #endif
+// The frequency scale: 0 the one isLogarithmic names, chosen per pixel (the complete rule), 1 linear, 2
+// logarithmic. The analysed parts are compiled for one scale: a software rasteriser would otherwise pay for the
+// logarithmic scale's exp and log on every pixel of a linear view.
+#ifndef SPECTROGRAM_SCALE
+#define SPECTROGRAM_SCALE 0
+#endif
 
 in vec2 screenPoint;
 out vec4 fragColor;
@@ -36,9 +42,15 @@ uniform sampler2D palette;
 // Scale position (0…1) to a fraction of the Nyquist frequency: s itself on the linear scale, m·(1/m)^s on the
 // logarithmic one, written as exp((1 − s)·ln m) to keep precision near the top.
 float linearFraction(float s) {
+#if SPECTROGRAM_SCALE == 1
+    return s;
+#elif SPECTROGRAM_SCALE == 2
+    return exp((1.0 - s) * log(logFloor));
+#else
     if (isLogarithmic > 0.5)
         return exp((1.0 - s) * log(logFloor));
     return s;
+#endif
 }
 
 // Decibels at time fraction t (of the texture's own span) and frequency fraction f. Time picks one column, as the

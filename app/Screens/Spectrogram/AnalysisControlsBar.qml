@@ -46,80 +46,80 @@ Item {
             LabeledMenu {
                 objectName: "paletteMenu"
                 title: "Paleta"
-                options: root.viewModel.paletteLabels.map((label, index) => index)
-                selection: root.viewModel.paletteIndex
-                label: index => root.viewModel.paletteLabels[index] ?? ""
+                options: root.viewModel.display.paletteLabels.map((label, index) => index)
+                selection: root.viewModel.display.paletteIndex
+                label: index => root.viewModel.display.paletteLabels[index] ?? ""
 
-                onSelected: index => root.viewModel.selectPalette(index)
+                onSelected: index => root.viewModel.display.selectPalette(index)
             }
 
             LabeledMenu {
                 objectName: "windowMenu"
                 title: "Ventana"
-                options: root.viewModel.windowLabels.map((label, index) => index)
-                selection: root.viewModel.windowIndex
-                label: index => root.viewModel.windowLabels[index] ?? ""
+                options: root.viewModel.display.windowLabels.map((label, index) => index)
+                selection: root.viewModel.display.windowIndex
+                label: index => root.viewModel.display.windowLabels[index] ?? ""
 
-                onSelected: index => root.viewModel.selectWindow(index)
+                onSelected: index => root.viewModel.display.selectWindow(index)
             }
 
             LabeledMenu {
                 objectName: "fftSizeMenu"
                 title: "DFT"
-                options: root.viewModel.fftSizeLabels.map((label, index) => index)
-                selection: root.viewModel.fftSizeIndex
-                label: index => root.viewModel.fftSizeLabels[index] ?? ""
+                options: root.viewModel.display.fftSizeLabels.map((label, index) => index)
+                selection: root.viewModel.display.fftSizeIndex
+                label: index => root.viewModel.display.fftSizeLabels[index] ?? ""
 
-                onSelected: index => root.viewModel.selectFFTSize(index)
+                onSelected: index => root.viewModel.display.selectFFTSize(index)
             }
 
             LabeledMenu {
                 objectName: "streamMenu"
-                visible: root.viewModel.streamLabels.length >= 2
+                visible: root.viewModel.display.streamLabels.length >= 2
                 title: "Pista"
-                options: root.viewModel.streamLabels.map((label, index) => index)
-                selection: root.viewModel.streamIndex
-                label: index => root.viewModel.streamLabels[index] ?? ""
+                options: root.viewModel.display.streamLabels.map((label, index) => index)
+                selection: root.viewModel.display.streamIndex
+                label: index => root.viewModel.display.streamLabels[index] ?? ""
 
-                onSelected: index => root.viewModel.setStreamIndex(index)
+                onSelected: index => root.viewModel.display.setStreamIndex(index)
             }
 
             LabeledMenu {
                 objectName: "channelMenu"
                 title: "Canal"
-                options: root.viewModel.channelLabels.map((label, index) => index)
-                selection: root.viewModel.channelIndex
-                label: index => root.viewModel.channelLabels[index] ?? ""
+                options: root.viewModel.display.channelLabels.map((label, index) => index)
+                selection: root.viewModel.display.channelIndex
+                label: index => root.viewModel.display.channelLabels[index] ?? ""
 
-                onSelected: index => root.viewModel.selectChannel(index)
+                onSelected: index => root.viewModel.display.selectChannel(index)
             }
 
             ValueStepper {
                 objectName: "upperStepper"
                 title: "Superior"
-                value: root.viewModel.upperLimitLabel
+                value: root.viewModel.display.upperLimitLabel
 
-                onDecrement: root.viewModel.stepUpperLimit(false)
-                onIncrement: root.viewModel.stepUpperLimit(true)
+                onDecrement: root.viewModel.display.stepUpperLimit(false)
+                onIncrement: root.viewModel.display.stepUpperLimit(true)
             }
 
             ValueStepper {
                 objectName: "lowerStepper"
                 title: "Inferior"
-                value: root.viewModel.lowerLimitLabel
+                value: root.viewModel.display.lowerLimitLabel
 
-                onDecrement: root.viewModel.stepLowerLimit(false)
-                onIncrement: root.viewModel.stepLowerLimit(true)
+                onDecrement: root.viewModel.display.stepLowerLimit(false)
+                onIncrement: root.viewModel.display.stepLowerLimit(true)
             }
 
             LabeledMenu {
                 objectName: "scaleMenu"
                 title: "Escala"
-                options: root.viewModel.frequencyScaleLabels.map((label, index) => index)
-                selection: root.viewModel.frequencyScaleIndex
-                label: index => root.viewModel.frequencyScaleLabels[index] ?? ""
+                options: root.viewModel.display.frequencyScaleLabels.map((label, index) => index)
+                selection: root.viewModel.display.frequencyScaleIndex
+                label: index => root.viewModel.display.frequencyScaleLabels[index] ?? ""
 
-                onSelected: index => root.viewModel.selectFrequencyScale(index)
+                onSelected: index => root.viewModel.display.selectFrequencyScale(index)
             }
 
             Item {
@@ -135,8 +135,8 @@ Item {
 
                     objectName: "resetZoomButton"
                     visible: opacity > 0
-                    opacity: root.viewModel.isZoomed ? 1 : 0
-                    scale: root.viewModel.isZoomed ? 1 : 0.6
+                    opacity: root.viewModel.viewport.isZoomed ? 1 : 0
+                    scale: root.viewModel.viewport.isZoomed ? 1 : 0.6
                     systemImage: "arrow.down.right.and.arrow.up.left"
                     Accessible.name: "Restablecer zoom"
                     ToolTip.visible: hovered
@@ -146,7 +146,7 @@ Item {
                     Behavior on opacity { enabled: !Theme.reduceMotion; NumberAnimation { duration: 200 } }
                     Behavior on scale { enabled: !Theme.reduceMotion; NumberAnimation { duration: 200 } }
 
-                    onClicked: root.viewModel.resetZoom()
+                    onClicked: root.viewModel.viewport.resetZoom()
                 }
 
                 GlassButton {
@@ -159,7 +159,7 @@ Item {
                     ToolTip.delay: 600
                     ToolTip.text: "Veredicto"
 
-                    onClicked: root.viewModel.toggleQualityPanel()
+                    onClicked: root.viewModel.display.toggleQualityPanel()
                 }
 
                 GlassButton {

@@ -13,7 +13,7 @@ RowLayout {
     required property SpectrogramViewModel viewModel
     readonly property bool showsProgress: viewModel.isAnalyzing
     readonly property bool showsVerdictButton: !viewModel.isAnalyzing && viewModel.hasQuality
-                                               && !viewModel.showsQualityPanel
+                                               && !viewModel.display.showsQualityPanel
 
     signal toggleQuality()
     signal open()
@@ -103,8 +103,8 @@ RowLayout {
         opacity: root.showsVerdictButton ? 1 : 0
         scale: root.showsVerdictButton ? 1 : 0.8
         enabled: root.showsVerdictButton
-        text: root.viewModel.verdictHeadline
-        tone: root.viewModel.verdictTone
+        text: root.viewModel.verdict.headline
+        tone: root.viewModel.verdict.tone
         Accessible.description: "Mostrar veredicto"
 
         Behavior on opacity { enabled: !Theme.reduceMotion; NumberAnimation { duration: 200 } }

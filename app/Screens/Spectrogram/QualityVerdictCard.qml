@@ -10,7 +10,8 @@ Item {
     id: root
 
     required property SpectrogramViewModel viewModel
-    readonly property color toneColor: Theme.toneColor(viewModel.verdictTone)
+    readonly property QualityVerdictCardModel verdict: viewModel.verdict
+    readonly property color toneColor: Theme.toneColor(verdict.tone)
 
     signal close()
 
@@ -40,7 +41,7 @@ Item {
                 id: toneSymbol
 
                 Layout.alignment: Qt.AlignTop
-                name: Theme.toneSymbol(root.viewModel.verdictTone)
+                name: Theme.toneSymbol(root.verdict.tone)
                 pixelSize: 22
                 color: root.toneColor
                 layer.enabled: true
@@ -87,7 +88,7 @@ Item {
                 Text {
                     objectName: "verdictHeadline"
                     Layout.fillWidth: true
-                    text: root.viewModel.verdictHeadline
+                    text: root.verdict.headline
                     wrapMode: Text.WordWrap
                     font: Theme.headlineFont
                     color: Theme.textPrimary
@@ -135,7 +136,7 @@ Item {
         Text {
             objectName: "verdictExplanation"
             Layout.fillWidth: true
-            text: root.viewModel.verdictExplanation
+            text: root.verdict.explanation
             wrapMode: Text.WordWrap
             font: Theme.captionFont
             color: Theme.textSecondary
@@ -143,52 +144,46 @@ Item {
             Accessible.name: text
         }
 
+        // The measurements behind the verdict, one label/value row each.
         GridLayout {
             columns: 2
             columnSpacing: 16
             rowSpacing: 4
 
-            Text { text: "Corte"; font: Theme.captionFont; color: Theme.textTertiary }
-            Text {
-                objectName: "cutoffValue"
-                text: root.viewModel.verdictCutoffLabel
-                font: Theme.mediumMonospacedFont
-                color: Theme.textPrimary
-                Accessible.role: Accessible.StaticText
-                Accessible.name: "Corte " + text
+            Repeater {
+                model: root.verdict
+
+                delegate: Text {
+                    required property int index
+                    required property string label
+
+                    Layout.row: index
+                    Layout.column: 0
+                    text: label
+                    font: Theme.captionFont
+                    color: Theme.textTertiary
+                    Accessible.ignored: true
+                }
             }
 
-            Text { text: "Caída"; font: Theme.captionFont; color: Theme.textTertiary }
-            Text {
-                text: root.viewModel.verdictSteepnessLabel
-                font: Theme.mediumMonospacedFont
-                color: Theme.textPrimary
-                Accessible.role: Accessible.StaticText
-                Accessible.name: "Caída " + text
-            }
+            Repeater {
+                model: root.verdict
 
-            Text { text: "Huecos"; font: Theme.captionFont; color: Theme.textTertiary }
-            Text {
-                text: root.viewModel.verdictHoleRatioLabel
-                font: Theme.mediumMonospacedFont
-                color: Theme.textPrimary
-                Accessible.role: Accessible.StaticText
-                Accessible.name: "Huecos " + text
-            }
+                delegate: Text {
+                    required property int index
+                    required property string key
+                    required property string label
+                    required property string value
 
-            Text {
-                visible: root.viewModel.verdictBitDepthLabel !== ""
-                text: "Profundidad"
-                font: Theme.captionFont
-                color: Theme.textTertiary
-            }
-            Text {
-                visible: root.viewModel.verdictBitDepthLabel !== ""
-                text: root.viewModel.verdictBitDepthLabel
-                font: Theme.mediumMonospacedFont
-                color: Theme.textPrimary
-                Accessible.role: Accessible.StaticText
-                Accessible.name: "Profundidad " + text
+                    objectName: key + "Value"
+                    Layout.row: index
+                    Layout.column: 1
+                    text: value
+                    font: Theme.mediumMonospacedFont
+                    color: Theme.textPrimary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: label + " " + value
+                }
             }
         }
 
@@ -205,7 +200,7 @@ Item {
             Text {
                 objectName: "confidenceText"
                 anchors.verticalCenter: parent.verticalCenter
-                text: root.viewModel.verdictConfidenceLabel
+                text: root.verdict.confidenceLabel
                 font: Theme.captionFont
                 color: root.toneColor
                 Accessible.role: Accessible.StaticText

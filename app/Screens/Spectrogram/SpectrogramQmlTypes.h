@@ -15,6 +15,27 @@ struct SpectrogramViewModelForeign {
     QML_UNCREATABLE("El modelo de vista lo crea la aplicación")
 };
 
+struct SpectrogramDisplaySettingsForeign {
+    Q_GADGET
+    QML_FOREIGN(tonaro::SpectrogramDisplaySettings)
+    QML_NAMED_ELEMENT(SpectrogramDisplaySettings)
+    QML_UNCREATABLE("Las opciones las crea el modelo de vista")
+};
+
+struct SpectrogramViewportControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(tonaro::SpectrogramViewportController)
+    QML_NAMED_ELEMENT(SpectrogramViewportController)
+    QML_UNCREATABLE("La vista visible la crea el modelo de vista")
+};
+
+struct QualityVerdictCardModelForeign {
+    Q_GADGET
+    QML_FOREIGN(tonaro::QualityVerdictCardModel)
+    QML_NAMED_ELEMENT(QualityVerdictCardModel)
+    QML_UNCREATABLE("El veredicto lo crea el modelo de vista")
+};
+
 struct SpectrogramGLViewForeign {
     Q_GADGET
     QML_FOREIGN(tonaro::SpectrogramGLView)

@@ -5,8 +5,9 @@ import Tonaro.Screens.Spectrogram
 import Tonaro.Screens.Spectrogram.Canvas as Canvas
 import Tonaro.Theme
 
-// The main window's content on the aurora: the drop zone until a file has a spectrogram, then the analysis
-// layout (file header, error banner, picture, controls bar), with a transient notice above the bottom edge.
+// The main window's content on the aurora: the drop zone until a file is opened, then the analysis layout
+// (file header, error banner, picture, controls bar), with a transient notice above the bottom edge. A file
+// that fails before its picture began returns to the drop zone, with its error above it.
 // Local files and folders dropped anywhere are handed to the window, which decides where they go.
 Item {
     id: root
@@ -16,20 +17,21 @@ Item {
     property ViewerCommands commands: null
     // Ctrl+O on the screen; a window whose menu owns Ctrl+O turns this off.
     property bool openShortcutEnabled: true
-    // The view model's phase numbers: failed 0, idle 1, analyzing 2, ready 3.
-    readonly property int failedPhase: 0
     readonly property bool hasStore: viewModel.hasSpectrogram
-    readonly property bool isFailed: viewModel.phase === failedPhase
+    // The analysis layout shows from the moment a file is being analysed (its name and progress in the
+    // header), also in the first frame of a launch with a file.
+    readonly property bool showsAnalysis: viewModel.showsAnalysis
+    readonly property bool isFailed: viewModel.isFailed
     readonly property bool isDropTargeted: fileDrop.containsDrag
     property point dropLocation: Qt.point(0, 0)
     property int dropCount: 0
     // Lets a test drive the notices' lifetime.
     readonly property alias noticeTimer: noticeTimer
-    // Set once a picture exists; the analysis layout is built then.
-    property bool analysisBuilt: hasStore
+    // Set once a file is being analysed; the analysis layout is built then.
+    property bool analysisBuilt: showsAnalysis
 
-    onHasStoreChanged: {
-        if (hasStore)
+    onShowsAnalysisChanged: {
+        if (showsAnalysis)
             analysisBuilt = true
     }
 
@@ -70,8 +72,8 @@ Item {
             anchors.fill: parent
             spacing: 24
             visible: opacity > 0
-            opacity: root.hasStore ? 0 : 1
-            scale: root.hasStore ? 1.02 : 1
+            opacity: root.showsAnalysis ? 0 : 1
+            scale: root.showsAnalysis ? 1.02 : 1
 
             Behavior on opacity { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
             Behavior on scale { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
@@ -79,7 +81,7 @@ Item {
             ErrorBanner {
                 objectName: "emptyErrorBanner"
                 Layout.fillWidth: true
-                visible: root.isFailed && !root.hasStore
+                visible: root.isFailed && !root.showsAnalysis
                 slidesIn: true
                 message: root.viewModel.errorMessage
             }
@@ -90,22 +92,21 @@ Item {
                 Layout.fillHeight: true
                 isTargeted: root.isDropTargeted
                 featuredFormats: ["FLAC", "ALAC", "WAV", "MP3", "AAC", "Opus", "DSD", "WMA", "MKV"]
-                openShortcutEnabled: root.openShortcutEnabled && !root.hasStore
+                openShortcutEnabled: root.openShortcutEnabled && !root.showsAnalysis
 
                 onOpen: root.viewModel.presentOpenPanel()
             }
         }
 
-        // Built the first time a picture exists (a launch with a file has its first frame without it), then
-        // kept, so that its fade-out can run.
+        // Built the first time a file is being analysed, then kept, so that its fade-out can run.
         Item {
             id: analysisLayout
 
             objectName: "analysisLayout"
             anchors.fill: parent
             visible: opacity > 0
-            opacity: root.hasStore ? 1 : 0
-            scale: root.hasStore ? 1 : 0.98
+            opacity: root.showsAnalysis ? 1 : 0
+            scale: root.showsAnalysis ? 1 : 0.98
 
             Behavior on opacity { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
             Behavior on scale { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
@@ -122,14 +123,14 @@ Item {
                         Layout.fillWidth: true
                         viewModel: root.viewModel
 
-                        onToggleQuality: root.viewModel.toggleQualityPanel()
+                        onToggleQuality: root.viewModel.display.toggleQualityPanel()
                         onOpen: root.viewModel.presentOpenPanel()
                     }
 
                     ErrorBanner {
                         objectName: "errorBanner"
                         Layout.fillWidth: true
-                        visible: root.isFailed && root.hasStore
+                        visible: root.isFailed && root.showsAnalysis
                         message: root.viewModel.errorMessage
                     }
 
@@ -156,7 +157,7 @@ Item {
                         QualityVerdictCard {
                             id: verdictCard
 
-                            readonly property bool shown: root.viewModel.hasQuality && root.viewModel.showsQualityPanel
+                            readonly property bool shown: root.viewModel.hasQuality && root.viewModel.display.showsQualityPanel
 
                             objectName: "verdictCard"
                             anchors.top: parent.top
@@ -170,7 +171,7 @@ Item {
 
                             Behavior on opacity { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
 
-                            onClose: root.viewModel.toggleQualityPanel()
+                            onClose: root.viewModel.display.toggleQualityPanel()
                         }
                     }
 
@@ -232,7 +233,7 @@ Item {
 
     Shortcut {
         sequence: "Ctrl+O"
-        enabled: root.openShortcutEnabled && root.hasStore
+        enabled: root.openShortcutEnabled && root.showsAnalysis
         onActivated: root.viewModel.presentOpenPanel()
     }
 

@@ -5,8 +5,8 @@ namespace tonaro {
 void ViewerCommands::stepPalette(bool forward) {
     if (!viewModel_ || !viewModel_->store())
         return;
-    const SpectrogramPalette current = viewModel_->palette();
-    viewModel_->setPalette(forward ? next(current) : previous(current));
+    SpectrogramDisplaySettings& display = viewModel_->display();
+    display.setPalette(forward ? next(display.palette()) : previous(display.palette()));
 }
 
 } // namespace tonaro

@@ -64,8 +64,8 @@ class AppCommandsTests : public QObject {
 
     void disabledCommandsDoNothing() {
         const SpectrogramSettings settings = viewModel().settings();
-        const SpectrogramPalette palette = viewModel().palette();
-        const DecibelRange range = viewModel().decibelRange();
+        const SpectrogramPalette palette = viewModel().display().palette();
+        const DecibelRange range = viewModel().display().decibelRange();
         for (bool forward : {true, false}) {
             commands->stepChannel(forward);
             commands->stepStream(forward);
@@ -78,19 +78,19 @@ class AppCommandsTests : public QObject {
         commands->savePNG();
         commands->cancelAnalysis();
         QCOMPARE(viewModel().settings(), settings);
-        QCOMPARE(viewModel().palette(), palette);
-        QCOMPARE(viewModel().decibelRange(), range);
+        QCOMPARE(viewModel().display().palette(), palette);
+        QCOMPARE(viewModel().display().decibelRange(), range);
         QVERIFY(shell->picker->suggestedNames.isEmpty());
         QVERIFY(shell->analyzer->calls.empty());
     }
 
     void alwaysEnabledCommandsWorkWithoutAFile() {
-        const bool logarithmic = viewModel().frequencyScale() == FrequencyScale::logarithmic;
-        const bool showsPanel = viewModel().showsQualityPanel();
+        const bool logarithmic = viewModel().display().frequencyScale() == FrequencyScale::logarithmic;
+        const bool showsPanel = viewModel().display().showsQualityPanel();
         commands->toggleFrequencyScale();
         commands->toggleQualityPanel();
-        QCOMPARE(viewModel().frequencyScale() == FrequencyScale::logarithmic, !logarithmic);
-        QCOMPARE(viewModel().showsQualityPanel(), !showsPanel);
+        QCOMPARE(viewModel().display().frequencyScale() == FrequencyScale::logarithmic, !logarithmic);
+        QCOMPARE(viewModel().display().showsQualityPanel(), !showsPanel);
         commands->showLibrary();
         QCOMPARE(openedWindows, QStringList{"library"});
     }
@@ -106,8 +106,15 @@ class AppCommandsTests : public QObject {
 
     void cancellingStopsTheRunningAnalysis() {
         shell->openStreaming(viewModel(), makeFile("song.flac"));
+        QSignalSpy changed(commands.get(), &AppCommands::stateChanged);
         commands->cancelAnalysis();
         QTRY_VERIFY(shell->analyzer->calls.back().run->wasCancelled());
+        // Nothing is left to cancel; the partial picture can still be saved and stepped through.
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(enabledStates(), (QList<bool>{true, false, true}));
+        // The next file's analysis can be cancelled again.
+        shell->openStreaming(viewModel(), makeFile("other.flac"));
+        QCOMPARE(enabledStates(), (QList<bool>{false, true, true}));
     }
 
     void recentFilesListTheFileNamesAndSkipDeletedOnes() {
@@ -133,7 +140,8 @@ class AppCommandsTests : public QObject {
 
     void clearingTheMenuEmptiesTheDesktopListToo() {
         const std::filesystem::path song = makeFile("song.flac");
-        viewModel().open(song);
+        shell->openStreaming(viewModel(), song);
+        shell->finish(viewModel());
         QVERIFY(commands->hasRecentFiles());
         QSignalSpy changed(commands.get(), &AppCommands::recentFilesChanged);
         commands->clearRecentFiles();
@@ -144,7 +152,8 @@ class AppCommandsTests : public QObject {
 
         // After clearing, opening a file makes the list exactly that file.
         const std::filesystem::path other = makeFile("other.flac");
-        viewModel().open(other);
+        shell->openStreaming(viewModel(), other);
+        shell->finish(viewModel());
         QCOMPARE(commands->recentFiles().size(), 1);
         QCOMPARE(commands->recentFiles()[0].toMap().value("title").toString(), QString("other.flac"));
     }

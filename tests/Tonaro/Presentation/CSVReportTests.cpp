@@ -156,16 +156,73 @@ class CSVReportTests : public QObject {
         QCOMPARE(records[1][10], QString("0.500"));
     }
 
-    void invalidUTF8NameKeepsTheFileValid() {
-        const fs::path url = fs::path("/Music") / std::string("bad\xff\xfe name.flac");
+    // The path column names the real file, byte for byte, so a script can open it; the columns meant for
+    // reading stay valid UTF-8 and show U+FFFD for the stray bytes.
+    void invalidUTF8NameKeepsItsBytesInThePathOnly() {
+        const fs::path url = fs::path("/Music/d\xe9mo") / std::string("bad\xff\xfe name.flac");
         const QByteArray report = CSVReport::text({failedRow(url)});
+        const QByteArray path = "\"/Music/d\xe9mo/bad\xff\xfe name.flac\";";
+        QVERIFY2(report.startsWith(header + path), report.constData());
         QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString decoded = decoder(report);
+        const QString rest = decoder(report.mid(header.size() + path.size()));
         QVERIFY(!decoder.hasError());
-        const QList<QStringList> records = parse(report);
+        const QList<QStringList> records = parse(header + "\"\";" + rest.toUtf8());
         QCOMPARE(records.size(), 2);
         QCOMPARE(records[1].size(), 11);
+        QCOMPARE(records[1][1], QString::fromUtf8("d\uFFFDmo"));
         QCOMPARE(records[1][2], QString::fromUtf8("bad\uFFFD\uFFFD name.flac"));
+    }
+
+    // A text cell that a spreadsheet would run as a formula gets a leading apostrophe: names of files and
+    // folders, the verdict (which begins with the codec's name) and the codec. The path stays exact for
+    // scripts, and numbers keep their sign.
+    void formulaLikeTextBecomesPlainText_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("equals") << R"(=HYPERLINK("http:\\x","x").wav)"
+                                << R"('=HYPERLINK("http:\\x","x").wav)";
+        QTest::newRow("plus") << "+cmd|calc.wav"
+                              << "'+cmd|calc.wav";
+        QTest::newRow("at") << "@SUM(1).wav"
+                            << "'@SUM(1).wav";
+        QTest::newRow("minus") << "-2+3.wav"
+                               << "'-2+3.wav";
+        QTest::newRow("tab") << "\t=1.wav"
+                             << "'\t=1.wav";
+        QTest::newRow("carriage return") << "\r=1.wav"
+                                         << "'\r=1.wav";
+        QTest::newRow("harmless inside") << "a=b+c-d@e.wav"
+                                         << "a=b+c-d@e.wav";
+        QTest::newRow("apostrophe already") << "'=1.wav"
+                                            << "'=1.wav";
+    }
+    void formulaLikeTextBecomesPlainText() {
+        QFETCH(QString, name);
+        QFETCH(QString, cell);
+        const fs::path url = fs::path("/Music") / name.toStdString() / name.toStdString();
+        LibraryRow row = analyzedRow(url, Verdict::lossless(), QualityReport::Confidence::high, 20000, 0.5);
+        row.verdictTitle = name + " lossless genuino";
+        row.codec = name;
+        const QList<QStringList> records = parse(CSVReport::text({row}));
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records[1].size(), 11);
+        QCOMPARE(records[1][0], QString::fromStdString(url.native()));
+        QCOMPARE(records[1][1], cell);
+        QCOMPARE(records[1][2], cell);
+        QCOMPARE(records[1][3], cell + " lossless genuino");
+        QCOMPARE(records[1][6], cell);
+    }
+
+    void numbersKeepTheirSign() {
+        LibraryRow row = silentRow("/Music/-1.wav");
+        row.bitrateKbps = -5;
+        row.sampleRate = -44100;
+        row.cutoffHertz = -20000.5;
+        row.holeRatio = -0.25;
+        const QList<QStringList> records = parse(CSVReport::text({row}));
+        QCOMPARE(records[1].mid(7), (QStringList{"-5", "-44100", "-20000", "-0.250"}));
+        QCOMPARE(records[1][0], QString("/Music/-1.wav"));
+        QCOMPARE(records[1][2], QString("'-1.wav"));
     }
 
     // The codec column is written bare, but a name holding the separator must not shift the cells after it.
@@ -228,6 +285,17 @@ class CSVReportTests : public QObject {
                                                      << "Music/Sub/r.csv" << true;
         QTest::newRow("dot-dot after the link") << "Music"
                                                 << "Link/Sub/../r.csv" << true;
+        // A write through a link lands where the chain of links ends, existing or not.
+        QTest::newRow("a dangling link into the root") << "Music"
+                                                       << "Dangling" << true;
+        QTest::newRow("a relative dangling link into a sub-folder") << "Music"
+                                                                    << "Relative" << true;
+        QTest::newRow("a chain of links into the root") << "Music"
+                                                        << "Chain" << true;
+        QTest::newRow("a relative link inside a linked folder") << "Music"
+                                                                << "Link/Sub/Up" << true;
+        QTest::newRow("a dangling link elsewhere") << "Music"
+                                                   << "Outside" << false;
     }
     void refusalRule() {
         QFETCH(QString, root);
@@ -237,6 +305,11 @@ class CSVReportTests : public QObject {
         fs::create_directories(scratch / "Music" / "Sub");
         fs::create_directory(scratch / "MusicBox");
         fs::create_directory_symlink(scratch / "Music", scratch / "Link");
+        fs::create_symlink(scratch / "Music" / "new.csv", scratch / "Dangling");
+        fs::create_symlink("Music/Sub/new.csv", scratch / "Relative");
+        fs::create_symlink("Dangling", scratch / "Chain");
+        fs::create_symlink("../up.csv", scratch / "Music" / "Sub" / "Up");
+        fs::create_symlink("MusicBox/new.csv", scratch / "Outside");
         const fs::path destinationPath = scratch.path() / destination.toStdString();
         const Paths roots{scratch.path() / root.toStdString()};
         QCOMPARE(CSVReport::isInsideAnalysedFolder(destinationPath, roots), refused);
@@ -248,9 +321,29 @@ class CSVReportTests : public QObject {
                      QString("Por seguridad, el reporte no se guarda dentro de la carpeta analizada."));
             QVERIFY(!fs::exists(scratch / "Music" / "r.csv"));
             QVERIFY(!fs::exists(scratch / "Music" / "Sub" / "r.csv"));
+            QVERIFY(!fs::exists(scratch / "Music" / "new.csv"));
+            QVERIFY(!fs::exists(scratch / "Music" / "Sub" / "new.csv"));
+            QVERIFY(!fs::exists(scratch / "Music" / "up.csv"));
         } else {
             QCOMPARE(outcome.status, CSVReport::Outcome::Status::written);
         }
+    }
+
+    // A long chain of links is followed to its end, as far as the writer follows one; a chain that loops
+    // leads nowhere (the writer replaces the link itself), and deciding so ends.
+    void longAndLoopingChainsOfLinks() {
+        testing::TemporaryDirectory scratch;
+        fs::create_directories(scratch / "Music");
+        fs::create_symlink("Loop", scratch / "Loop");
+        fs::create_symlink(scratch / "Music" / "r.csv", scratch / "Link0");
+        for (int index = 1; index <= 100; ++index)
+            fs::create_symlink("Link" + std::to_string(index - 1),
+                               scratch / ("Link" + std::to_string(index)));
+        QVERIFY(!CSVReport::isInsideAnalysedFolder(scratch / "Loop", {scratch / "Music"}));
+        QVERIFY(CSVReport::isInsideAnalysedFolder(scratch / "Link100", {scratch / "Music"}));
+        QCOMPARE(CSVReport::save(scratch / "Link100", {}, {scratch / "Music"}).status,
+                 CSVReport::Outcome::Status::refused);
+        QVERIFY(!fs::exists(scratch / "Music" / "r.csv"));
     }
 
     void relativeDestinationIsResolvedFromTheWorkingFolder() {

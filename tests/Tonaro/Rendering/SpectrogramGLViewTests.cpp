@@ -93,13 +93,16 @@ class SpectrogramGLViewTests : public QObject {
     // A window of `windowSize` holding the view at the top-left corner with `viewSize`. The state is set
     // before the first frame, so its palette is the renderer's first (no cross-fade from the default
     // palette).
-    void show(QSize viewSize, QSize windowSize = {}, const SpectrogramRenderState& state = {}) {
+    // A fragment source, when given, replaces the built-in stage.
+    void show(QSize viewSize, QSize windowSize = {}, const SpectrogramRenderState& state = {},
+              const QByteArray& fragmentSource = {}) {
         window_ = std::make_unique<QQuickWindow>();
         window_->setColor(Qt::black);
         window_->resize(windowSize.isValid() ? windowSize : viewSize);
         view_ = new SpectrogramGLView(window_->contentItem());
         view_->setSize(viewSize);
         view_->setRenderState(state);
+        view_->setFragmentSource(fragmentSource);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         if (window_->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
@@ -203,6 +206,27 @@ class SpectrogramGLViewTests : public QObject {
         QVERIFY(difference.withinAllowance());
         // The rest is the palette's floor colour (black for mono) at reduced opacity over black: black.
         QCOMPARE(picture.pixelColor(30, 10), QColor(Qt::black));
+    }
+
+    // A fragment stage given to the item draws the picture in place of the built-in one.
+    void givenFragmentStageDrawsThePicture() {
+        SpectrogramRenderState state;
+        state.store = makeStore(1, 40, 20, 40);
+        state.palette = SpectrogramPalette::mono;
+        // Green where the store is filled; the renderer needs its parameter block in use.
+        show(QSize(40, 20), {}, state, R"(#version 330 core
+out vec4 fragColor;
+layout(std140) uniform SpectrogramParameters {
+    vec2 timeWindow; vec2 frequencyWindow; vec2 levelRange;
+    float paletteMix; float overviewFill; float elapsed; float fixedParameter;
+    float isLogarithmic; float logFloor; float isAnalyzing;
+    float detailWindowStart; float detailWindowEnd; float detailFill;
+};
+void main() { fragColor = vec4(0.0, min(overviewFill, 1.0), 0.0, 1.0); }
+)");
+        const QImage picture = grabView();
+        QCOMPARE(picture.pixelColor(5, 5), QColor(Qt::green));
+        QCOMPARE(picture.pixelColor(35, 15), QColor(Qt::green));
     }
 
     void noStoreLeavesViewTransparent() {
@@ -317,17 +341,17 @@ class SpectrogramGLViewTests : public QObject {
         QVERIFY2(brightest > qGray(picture.pixel(150, 20)) + 100, qPrintable(QString::number(brightest)));
 
         sendWheel(QPointF(150, 100), QPoint(), QPoint(0, 120 * 12), Qt::NoModifier); // twelve notches: e^1
-        QVERIFY(qAbs((viewModel.viewport().timeEnd - viewModel.viewport().timeStart) - std::exp(-1.0)) <
+        QVERIFY(qAbs((viewModel.viewportController().viewport().timeEnd - viewModel.viewportController().viewport().timeStart) - std::exp(-1.0)) <
                 1e-9);
-        QCOMPARE(viewModel.viewport().frequencyEnd, 1.0);
-        const double startBefore = viewModel.viewport().timeStart;
+        QCOMPARE(viewModel.viewportController().viewport().frequencyEnd, 1.0);
+        const double startBefore = viewModel.viewportController().viewport().timeStart;
         QTest::mousePress(window_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 100));
         QTest::mouseMove(window_.get(), QPoint(120, 100));
         QTest::mouseRelease(window_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(120, 100));
-        QVERIFY(viewModel.viewport().timeStart > startBefore); // dragged left: later times
-        QCOMPARE(view_->renderState().viewport, viewModel.viewport());
+        QVERIFY(viewModel.viewportController().viewport().timeStart > startBefore); // dragged left: later times
+        QCOMPARE(view_->renderState().viewport, viewModel.viewportController().viewport());
         QTest::mouseDClick(window_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 100));
-        QVERIFY(viewModel.viewport().isFull());
+        QVERIFY(viewModel.viewportController().viewport().isFull());
         QCOMPARE(view_->renderState().viewport, SpectrogramViewport::full());
         view_->setViewModel(nullptr);
     }

@@ -436,6 +436,30 @@ class SpectrogramRendererTests : public QObject {
             QCOMPARE(qAlpha(rawAlpha_.pixel(width - 5, y)), int(0.35 * 255 + 0.5));
     }
 
+    // The analysed parts have a program per frequency scale: one renderer switching the scale back and forth
+    // draws each scale's picture, for the overview and the detail.
+    void switchingScaleDrawsEachScalesPicture() {
+        ManualClock clock;
+        auto renderer = makeRenderer(clock);
+        auto state = stateWith(makeStore(1, 120, 64, 120), SpectrogramPalette::magma);
+        state.detailStore = makeStore(10001, 40, 64, 40, 44100.0, 20.0f);
+        state.detailRange = std::pair(0.3, 0.5);
+        const int width = 120, height = 64;
+        for (FrequencyScale scale :
+             {FrequencyScale::linear, FrequencyScale::logarithmic, FrequencyScale::linear}) {
+            state.scale = scale;
+            renderer->apply(state);
+            const PictureDifference difference =
+                comparePictures(referencePicture(state, width, height), drawFrame(*renderer, width, height),
+                                pictureTolerance::renderer);
+            QCOMPARE(difference.compared, width * height);
+            QVERIFY2(difference.withinAllowance(), qPrintable(QString("%1 of %2 pixels differ, largest %3")
+                                                                  .arg(difference.differing)
+                                                                  .arg(difference.compared)
+                                                                  .arg(difference.largest)));
+        }
+    }
+
     // Half-way through a cross-fade each pixel is half of each palette's colour.
     void crossFadeMidpointMixesBothPictures() {
         ManualClock clock;

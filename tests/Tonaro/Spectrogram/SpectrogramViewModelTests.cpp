@@ -127,16 +127,16 @@ class SpectrogramViewModelTests : public QObject {
         recent->list = {"/a.flac", "/b.flac"};
         makeModel();
         QVERIFY(model->phase() == SpectrogramViewModel::Phase::idle());
-        QVERIFY(model->palette() == SpectrogramPalette::magma);
+        QVERIFY(model->display().palette() == SpectrogramPalette::magma);
         QVERIFY(model->settings().window == WindowFunction::hamming);
         QCOMPARE(model->settings().fftSize.log2, int64_t(13));
         QVERIFY(model->settings().channel.isMix());
         QCOMPARE(model->settings().maximumColumnCount, int64_t(4096));
         QVERIFY(!model->settings().timeRange);
-        QVERIFY(model->decibelRange() == DecibelRange(-10, -90));
-        QVERIFY(model->frequencyScale() == FrequencyScale::logarithmic);
-        QVERIFY(!model->showsQualityPanel());
-        QVERIFY(model->viewport().isFull());
+        QVERIFY(model->display().decibelRange() == DecibelRange(-10, -90));
+        QVERIFY(model->display().frequencyScale() == FrequencyScale::logarithmic);
+        QVERIFY(!model->display().showsQualityPanel());
+        QVERIFY(model->viewportController().viewport().isFull());
         QCOMPARE(model->recentURLs(), recent->list);
         QVERIFY(preferences->saved.empty());
         QVERIFY(analyzer->calls.empty());
@@ -158,25 +158,114 @@ class SpectrogramViewModelTests : public QObject {
         QCOMPARE(model->recentURLs(), recent->list);
     }
 
-    void aFailedRunShowsItsErrorAndACancelledOneLeavesThePhase() {
+    void aFailedRunShowsItsErrorNamingTheFile() {
         makeModel();
         model->open("/music/broken.flac");
         lastRun().fail(TonaroError::unsupportedFormat("xyz"));
         QTRY_VERIFY(model->phase().kind == SpectrogramViewModel::PhaseKind::failed);
         QVERIFY(model->phase().error == TonaroError::unsupportedFormat("xyz"));
+        QCOMPARE(model->property("errorMessage").toString(),
+                 QStringLiteral("No se pudo abrir «broken.flac»: ") +
+                     QString::fromStdString(TonaroError::unsupportedFormat("xyz").message()));
+        QVERIFY(!model->property("showsAnalysis").toBool());
+    }
 
-        model->open("/music/song.flac");
-        QVERIFY(model->phase() == SpectrogramViewModel::Phase::analyzing());
+    // A file that cannot be opened must not leave an earlier file's picture, facts or verdict on screen,
+    // while a run that fails after its own picture began keeps that picture and says it failed analysing.
+    void aFailureBeforeThePictureForgetsTheEarlierFile() {
+        makeModel();
+        openAnalysed();
+        QVERIFY(model->store());
+
+        model->open("/music/broken.flac");
+        QCOMPARE(model->property("fileTitle").toString(), QStringLiteral("broken.flac"));
+        QVERIFY(model->property("showsAnalysis").toBool());
+        lastRun().fail(TonaroError::unsupportedFormat("xyz"));
+        QTRY_VERIFY(model->phase().kind == SpectrogramViewModel::PhaseKind::failed);
+        QVERIFY(!model->store());
+        QVERIFY(!model->info());
+        QVERIFY(!model->quality());
+        QVERIFY(!model->property("showsAnalysis").toBool());
+        QVERIFY(model->property("errorMessage").toString().startsWith(QStringLiteral("No se pudo abrir «broken.flac»: ")));
+
+        model->open("/music/late.flac");
         Run& run = lastRun();
         run.push(fileInfo());
-        QTRY_VERIFY(model->info());
+        run.push(overviewLayout());
+        run.fail(TonaroError::decodingFailed("bloque 3"));
+        QTRY_VERIFY(model->phase().kind == SpectrogramViewModel::PhaseKind::failed);
+        QVERIFY(model->store());
+        QVERIFY(model->property("errorMessage").toString().startsWith(QStringLiteral("No se pudo analizar «late.flac»: ")));
+    }
+
+    // Cancelling stops the work, leaves the window at rest with the partial picture and a notice, and a
+    // new analysis starts cleanly.
+    void aCancelStopsTheWorkAndLeavesTheWindowAtRest() {
+        makeModel();
+        model->open("/music/song.flac");
+        Run& run = lastRun();
+        run.push(fileInfo());
+        run.push(overviewLayout());
+        run.push(chunk(0, 12, -40.0f));
+        run.push(AnalysisProgress{0.62});
+        QTRY_COMPARE(model->progress(), 0.62);
+        const auto partial = model->store();
+        QSignalSpy phaseSpy(model.get(), &SpectrogramViewModel::phaseChanged);
+
         model->cancelAnalysis();
         QTRY_VERIFY(run.wasCancelled());
+        QVERIFY(model->phase() == SpectrogramViewModel::Phase::cancelled());
+        QVERIFY(!model->property("isAnalyzing").toBool());
+        QCOMPARE(phaseSpy.count(), 1);
+        QCOMPARE(model->store(), partial);
+        QCOMPARE(model->store()->spectrogram().value(5, 0), -40.0f);
+        QVERIFY(model->property("showsAnalysis").toBool());
+        QCOMPARE(model->notice().value_or(QString()), QStringLiteral("Análisis de «song.flac» cancelado"));
+        QVERIFY(!model->quality());
+        // Not a finished analysis: the file does not join the recent files.
+        QVERIFY(recent->list.empty());
+
+        // A second cancel has nothing to stop and changes nothing.
+        model->cancelAnalysis();
+        QCOMPARE(phaseSpy.count(), 1);
+
+        // A changed setting restarts the file, and its events arrive as usual.
+        model->display().setWindow(WindowFunction::hamming);
+        QCOMPARE(analyzer->calls.size(), size_t(2));
         QVERIFY(model->phase() == SpectrogramViewModel::Phase::analyzing());
-        // A window change restarts after a cancel.
-        model->setWindow(WindowFunction::hamming);
-        QCOMPARE(analyzer->calls.size(), size_t(3));
-        QVERIFY(analyzer->calls.back().settings.window == WindowFunction::hamming);
+        QCOMPARE(model->progress(), 0.0);
+        Run& again = lastRun();
+        again.push(fileInfo());
+        again.push(overviewLayout());
+        again.push(AnalysisResult{fileInfo(), Spectrogram(overviewLayout(), -60.0f), losslessReport()});
+        again.finish();
+        QTRY_VERIFY(model->phase().kind == SpectrogramViewModel::PhaseKind::ready);
+        QVERIFY(model->quality());
+    }
+
+    // The recent files are the desktop's, shared with every program: only a file that opened and was
+    // analysed joins them, once per open.
+    void onlyAnAnalysedFileJoinsTheRecentFiles() {
+        makeModel();
+        model->open("/etc/shadow");
+        lastRun().fail(TonaroError::unsupportedFormat("permiso denegado"));
+        QTRY_VERIFY(model->phase().kind == SpectrogramViewModel::PhaseKind::failed);
+        QVERIFY(recent->list.empty());
+        QVERIFY(model->recentURLs().empty());
+
+        openAnalysed();
+        QCOMPARE(recent->list, (std::vector<std::filesystem::path>{"/music/song.flac"}));
+        QCOMPARE(model->recentURLs(), recent->list);
+
+        // A restart of the same file after the menu was cleared does not bring it back.
+        recent->clear();
+        model->setRecentURLs({});
+        model->display().setWindow(WindowFunction::hamming);
+        Run& run = lastRun();
+        run.push(AnalysisResult{fileInfo(), Spectrogram(overviewLayout(), -60.0f), losslessReport()});
+        run.finish();
+        QTRY_VERIFY(model->phase().kind == SpectrogramViewModel::PhaseKind::ready);
+        QVERIFY(recent->list.empty());
     }
 
     void aNewRunKeepsThePictureUntilItsLayoutAndSilencesTheOldRun() {
@@ -190,7 +279,7 @@ class SpectrogramViewModelTests : public QObject {
         QVERIFY(!model->quality());
         QCOMPARE(model->store(), oldStore);
         QCOMPARE(model->revision(), revision);
-        QVERIFY(model->viewport().isFull());
+        QVERIFY(model->viewportController().viewport().isFull());
 
         // Anything still coming from the superseded run is ignored.
         oldRun.push(chunk(0, 24, 10.0f));
@@ -235,39 +324,39 @@ class SpectrogramViewModelTests : public QObject {
             return did;
         };
 
-        model->setFFTSize(FFTSize(14));
+        model->display().setFFTSize(FFTSize(14));
         QVERIFY(restarted());
         QCOMPARE(preferences->saved.size(), size_t(1));
         QCOMPARE(preferences->saved.back().fftSize.log2, int64_t(14));
-        model->stepFFTSize(true); // already at the top
+        model->display().stepFFTSize(true); // already at the top
         QVERIFY(!restarted());
         QCOMPARE(preferences->saved.size(), size_t(1));
-        model->setFFTSize(FFTSize(8));
+        model->display().setFFTSize(FFTSize(8));
         QVERIFY(restarted());
-        model->stepFFTSize(false); // already at the bottom
+        model->display().stepFFTSize(false); // already at the bottom
         QVERIFY(!restarted());
 
-        model->stepWindow(false);
+        model->display().stepWindow(false);
         QVERIFY(model->settings().window == WindowFunction::blackmanHarris);
         QVERIFY(restarted());
-        model->stepWindow(true);
+        model->display().stepWindow(true);
         QVERIFY(model->settings().window == WindowFunction::hann);
         QVERIFY(restarted());
         QVERIFY(preferences->saved.back().window == WindowFunction::hann);
 
         // Channel and stream restart but are not stored.
         const size_t saves = preferences->saved.size();
-        model->stepChannel(true);
+        model->display().stepChannel(true);
         QVERIFY(model->settings().channel == ChannelSelection::channel(0));
         QVERIFY(restarted());
-        model->stepStream(false);
+        model->display().stepStream(false);
         QCOMPARE(model->settings().streamIndex, int64_t(2));
         QVERIFY(model->settings().channel.isMix());
         QVERIFY(restarted());
         QCOMPARE(analyzer->calls.back().settings.streamIndex, int64_t(2));
-        model->setStreamIndex(2);
-        model->setStreamIndex(3);
-        model->setStreamIndex(-1);
+        model->display().setStreamIndex(2);
+        model->display().setStreamIndex(3);
+        model->display().setStreamIndex(-1);
         QVERIFY(!restarted());
         QCOMPARE(preferences->saved.size(), saves);
         // The viewport is kept by a restart.
@@ -278,17 +367,17 @@ class SpectrogramViewModelTests : public QObject {
         makeModel();
         const size_t count = allWindowFunctions.size();
         for (size_t start = 0; start < count; ++start) {
-            model->setWindow(allWindowFunctions[start]);
+            model->display().setWindow(allWindowFunctions[start]);
             // Forward visits the list in order and comes back after one step per window.
             for (size_t step = 1; step <= count; ++step) {
-                model->stepWindow(true);
+                model->display().stepWindow(true);
                 QVERIFY(model->settings().window == allWindowFunctions[(start + step) % count]);
             }
             // Backward undoes forward, including across the wrap.
-            model->stepWindow(true);
-            model->stepWindow(false);
+            model->display().stepWindow(true);
+            model->display().stepWindow(false);
             QVERIFY(model->settings().window == allWindowFunctions[start]);
-            model->stepWindow(false);
+            model->display().stepWindow(false);
             QVERIFY(model->settings().window == allWindowFunctions[(start + count - 1) % count]);
         }
     }
@@ -297,30 +386,30 @@ class SpectrogramViewModelTests : public QObject {
         preferences->stored.fftSize = FFTSize::unclamped(40);
         makeModel();
         QCOMPARE(model->settings().fftSize.log2, int64_t(40)); // taken as stored; the engine refuses it
-        model->stepFFTSize(false);
+        model->display().stepFFTSize(false);
         QCOMPARE(model->settings().fftSize.log2, int64_t(14));
-        model->setFFTSize(FFTSize::unclamped(std::numeric_limits<int64_t>::max()));
-        model->stepFFTSize(true);
+        model->display().setFFTSize(FFTSize::unclamped(std::numeric_limits<int64_t>::max()));
+        model->display().stepFFTSize(true);
         QCOMPARE(model->settings().fftSize.log2, int64_t(14));
     }
 
     void streamAndChannelSteppingNeedTheFileFacts() {
         makeModel();
-        model->stepStream(true);
-        model->stepChannel(true);
+        model->display().stepStream(true);
+        model->display().stepChannel(true);
         QVERIFY(analyzer->calls.empty());
         openAnalysed(fileInfo(1, 1));
         const size_t runs = analyzer->calls.size();
-        model->stepStream(true);
-        model->stepStream(false);
-        model->stepChannel(true); // mono: always mix
+        model->display().stepStream(true);
+        model->display().stepStream(false);
+        model->display().stepChannel(true); // mono: always mix
         QCOMPARE(analyzer->calls.size(), runs);
     }
 
     void theInfoEventResolvesAChannelTheFileDoesNotHave() {
         makeModel();
         openAnalysed(fileInfo(4));
-        model->setChannel(ChannelSelection::channel(3));
+        model->display().setChannel(ChannelSelection::channel(3));
         Run& run = lastRun();
         run.push(fileInfo(2));
         QTRY_VERIFY(model->settings().channel.isMix());
@@ -332,20 +421,20 @@ class SpectrogramViewModelTests : public QObject {
         openAnalysed();
         const size_t runs = analyzer->calls.size();
 
-        model->stepUpperLimit(true); // already at 0
-        QVERIFY(model->decibelRange() == DecibelRange(0, -120));
+        model->display().stepUpperLimit(true); // already at 0
+        QVERIFY(model->display().decibelRange() == DecibelRange(0, -120));
         QCOMPARE(preferences->saved.size(), size_t(1));
-        model->stepLowerLimit(true);
-        QCOMPARE(model->decibelRange().lower, -115.0f);
-        model->resetDecibelRange();
-        QVERIFY(model->decibelRange() == DecibelRange());
-        model->toggleFrequencyScale();
+        model->display().stepLowerLimit(true);
+        QCOMPARE(model->display().decibelRange().lower, -115.0f);
+        model->display().resetDecibelRange();
+        QVERIFY(model->display().decibelRange() == DecibelRange());
+        model->display().toggleFrequencyScale();
         QVERIFY(preferences->saved.back().usesLogarithmicFrequency);
-        model->setPalette(next(model->palette()));
+        model->display().setPalette(next(model->display().palette()));
         QVERIFY(preferences->saved.back().palette == SpectrogramPalette::sox);
-        model->setPalette(SpectrogramPalette::sox);
-        model->toggleQualityPanel();
-        model->toggleQualityPanel();
+        model->display().setPalette(SpectrogramPalette::sox);
+        model->display().toggleQualityPanel();
+        model->display().toggleQualityPanel();
         QCOMPARE(preferences->saved.size(), size_t(8));
         QVERIFY(preferences->saved[6].showsQualityPanel == false);
         QVERIFY(preferences->saved[7] == preferences->saved[5]);
@@ -355,39 +444,39 @@ class SpectrogramViewModelTests : public QObject {
     void theLowerLimitCannotRiseAboveTheUpperLessTen() {
         preferences->stored.decibelRange = DecibelRange(-20, -30);
         makeModel();
-        model->stepLowerLimit(true);
-        QVERIFY(model->decibelRange() == DecibelRange(-20, -30));
+        model->display().stepLowerLimit(true);
+        QVERIFY(model->display().decibelRange() == DecibelRange(-20, -30));
         QCOMPARE(preferences->saved.size(), size_t(1));
     }
 
     void zoomAndPanNeedAPictureAndAUsableFactor() {
         makeModel();
-        model->zoom(2, 0.5, 0.5, false);
-        model->pan(0.1, 0);
-        QVERIFY(model->viewport().isFull());
+        model->viewportController().zoom(2, 0.5, 0.5, false);
+        model->viewportController().pan(0.1, 0);
+        QVERIFY(model->viewportController().viewport().isFull());
         openAnalysed();
         for (double factor :
              {0.0, -2.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
-            model->zoom(factor, 0.5, 0.5, false);
-        QVERIFY(model->viewport().isFull());
-        model->zoom(2, 0.5, 0.25, true);
-        QCOMPARE(model->viewport().frequencyStart, 0.125);
-        QCOMPARE(model->viewport().frequencyEnd, 0.625);
-        QVERIFY(!model->hasPendingDetail()); // the time axis is whole
-        model->resetZoom();
-        QVERIFY(model->viewport().isFull());
+            model->viewportController().zoom(factor, 0.5, 0.5, false);
+        QVERIFY(model->viewportController().viewport().isFull());
+        model->viewportController().zoom(2, 0.5, 0.25, true);
+        QCOMPARE(model->viewportController().viewport().frequencyStart, 0.125);
+        QCOMPARE(model->viewportController().viewport().frequencyEnd, 0.625);
+        QVERIFY(!model->viewportController().hasPendingDetail()); // the time axis is whole
+        model->viewportController().resetZoom();
+        QVERIFY(model->viewportController().viewport().isFull());
     }
 
     void zoomingIntoLessThanHalfStartsADetailRunAfterTheDelay() {
         makeModel();
         openAnalysed();
         const size_t runs = analyzer->calls.size();
-        model->zoom(2.5, 0.5, 0.5, false); // span 0.4: (0.3, 0.7)
-        QVERIFY(model->hasPendingDetail());
+        model->viewportController().zoom(2.5, 0.5, 0.5, false); // span 0.4: (0.3, 0.7)
+        QVERIFY(model->viewportController().hasPendingDetail());
         QCOMPARE(SpectrogramViewModel::detailDelay, 250ms);
         QCOMPARE(analyzer->calls.size(), runs);
 
-        model->runPendingDetail();
+        model->viewportController().runPendingDetail();
         QCOMPARE(analyzer->calls.size(), runs + 1);
         const auto& detailSettings = analyzer->calls.back().settings;
         QCOMPARE(detailSettings.maximumColumnCount, int64_t(2048));
@@ -399,71 +488,71 @@ class SpectrogramViewModelTests : public QObject {
         detail.push(fileInfo());
         detail.push(SpectrogramLayout{20, 5, 44100.0, 80.0});
         detail.push(chunk(0, 20, -30.0f));
-        QTRY_COMPARE(model->detailRevision(), int64_t(2));
-        QVERIFY(model->detailStore());
+        QTRY_COMPARE(model->viewportController().detailRevision(), int64_t(2));
+        QVERIFY(model->viewportController().detailStore());
         // Store numbers only rise: the detail's differs from the overview's.
-        QVERIFY(model->detailStore()->generation() > model->store()->generation());
-        QCOMPARE(model->detailStore()->spectrogram().filledColumnCount, int64_t(20));
-        QVERIFY(model->detailRange());
-        QVERIFY(std::abs(model->detailRange()->first - 0.1) < 1e-12);
-        QVERIFY(std::abs(model->detailRange()->second - 0.9) < 1e-12);
+        QVERIFY(model->viewportController().detailStore()->generation() > model->store()->generation());
+        QCOMPARE(model->viewportController().detailStore()->spectrogram().filledColumnCount, int64_t(20));
+        QVERIFY(model->viewportController().detailRange());
+        QVERIFY(std::abs(model->viewportController().detailRange()->first - 0.1) < 1e-12);
+        QVERIFY(std::abs(model->viewportController().detailRange()->second - 0.9) < 1e-12);
 
         // A small further zoom that the detail still covers starts nothing.
-        model->zoom(1.1, 0.5, 0.5, false);
-        QVERIFY(!model->hasPendingDetail());
+        model->viewportController().zoom(1.1, 0.5, 0.5, false);
+        QVERIFY(!model->viewportController().hasPendingDetail());
         QVERIFY(!detail.wasCancelled());
         detail.finish();
         // A zoom beyond three view widths asks for a new detail, which replaces the old store only at its
         // layout.
-        auto oldDetail = model->detailStore();
-        model->zoom(4, 0.5, 0.5, false);
-        QVERIFY(model->hasPendingDetail());
-        model->runPendingDetail();
-        QCOMPARE(model->detailStore(), oldDetail);
+        auto oldDetail = model->viewportController().detailStore();
+        model->viewportController().zoom(4, 0.5, 0.5, false);
+        QVERIFY(model->viewportController().hasPendingDetail());
+        model->viewportController().runPendingDetail();
+        QCOMPARE(model->viewportController().detailStore(), oldDetail);
         lastRun().push(SpectrogramLayout{20, 5, 44100.0, 10.0});
-        QTRY_VERIFY(model->detailStore() != oldDetail);
-        QVERIFY(model->detailStore()->generation() > oldDetail->generation());
+        QTRY_VERIFY(model->viewportController().detailStore() != oldDetail);
+        QVERIFY(model->viewportController().detailStore()->generation() > oldDetail->generation());
         lastRun().finish();
 
         // Zooming out to half the file or more clears the detail.
-        model->zoom(0.01, 0.5, 0.5, false);
-        QVERIFY(!model->detailStore());
-        QVERIFY(!model->detailRange());
+        model->viewportController().zoom(0.01, 0.5, 0.5, false);
+        QVERIFY(!model->viewportController().detailStore());
+        QVERIFY(!model->viewportController().detailRange());
     }
 
     void storeNumbersNeverRepeatPastTenThousandDetailRevisions() {
         makeModel();
         openAnalysed();
         std::vector<int64_t> numbers{model->store()->generation()};
-        model->zoom(2.5, 0.5, 0.5, false);
-        model->runPendingDetail();
+        model->viewportController().zoom(2.5, 0.5, 0.5, false);
+        model->viewportController().runPendingDetail();
         Run& detail = lastRun();
         detail.push(SpectrogramLayout{20, 5, 44100.0, 80.0});
         for (int i = 0; i < 10000; ++i)
             detail.push(chunk(i % 20, 1, -30.0f));
-        QTRY_COMPARE(model->detailRevision(), int64_t(10001));
-        numbers.push_back(model->detailStore()->generation());
+        QTRY_COMPARE(model->viewportController().detailRevision(), int64_t(10001));
+        numbers.push_back(model->viewportController().detailStore()->generation());
         detail.finish();
 
         // A second detail of the same run, then a new run with its overview and its own detail.
-        model->zoom(4, 0.5, 0.5, false);
-        model->runPendingDetail();
+        model->viewportController().zoom(4, 0.5, 0.5, false);
+        model->viewportController().runPendingDetail();
         lastRun().push(SpectrogramLayout{20, 5, 44100.0, 10.0});
-        QTRY_VERIFY(model->detailStore()->generation() != numbers.back());
-        numbers.push_back(model->detailStore()->generation());
+        QTRY_VERIFY(model->viewportController().detailStore()->generation() != numbers.back());
+        numbers.push_back(model->viewportController().detailStore()->generation());
         lastRun().finish();
-        model->setWindow(WindowFunction::hamming);
+        model->display().setWindow(WindowFunction::hamming);
         Run& rerun = lastRun();
         rerun.push(overviewLayout());
         rerun.push(AnalysisResult{fileInfo(), Spectrogram(overviewLayout(), -60.0f), losslessReport()});
         rerun.finish();
         QTRY_VERIFY(model->phase().kind == SpectrogramViewModel::PhaseKind::ready);
         numbers.push_back(model->store()->generation());
-        model->pan(0.01, 0);
-        model->runPendingDetail();
+        model->viewportController().pan(0.01, 0);
+        model->viewportController().runPendingDetail();
         lastRun().push(SpectrogramLayout{20, 5, 44100.0, 10.0});
-        QTRY_VERIFY(model->detailStore());
-        numbers.push_back(model->detailStore()->generation());
+        QTRY_VERIFY(model->viewportController().detailStore());
+        numbers.push_back(model->viewportController().detailStore()->generation());
         lastRun().finish();
 
         // Every store got a number no earlier store had, so no texture can mistake one for another.
@@ -479,15 +568,15 @@ class SpectrogramViewModelTests : public QObject {
         run.push(fileInfo());
         run.push(overviewLayout());
         QTRY_VERIFY(model->store());
-        model->zoom(4, 0.5, 0.5, false);
-        QVERIFY(!model->hasPendingDetail());
+        model->viewportController().zoom(4, 0.5, 0.5, false);
+        QVERIFY(!model->viewportController().hasPendingDetail());
         run.push(AnalysisResult{fileInfo(), Spectrogram(overviewLayout(), -60.0f), losslessReport()});
         run.finish();
         QTRY_VERIFY(model->phase().kind == SpectrogramViewModel::PhaseKind::ready);
-        QVERIFY(!model->hasPendingDetail());
+        QVERIFY(!model->viewportController().hasPendingDetail());
         const size_t runs = analyzer->calls.size();
-        model->pan(0.1, 0);
-        QVERIFY(model->hasPendingDetail());
+        model->viewportController().pan(0.1, 0);
+        QVERIFY(model->viewportController().hasPendingDetail());
         QCOMPARE(analyzer->calls.size(), runs);
         // The delay timer itself starts the run.
         QTRY_COMPARE(analyzer->calls.size(), runs + 1);
@@ -497,16 +586,16 @@ class SpectrogramViewModelTests : public QObject {
     void aNewRunSilencesAPendingOrRunningDetail() {
         makeModel();
         openAnalysed();
-        model->zoom(4, 0.5, 0.5, false);
-        model->runPendingDetail();
+        model->viewportController().zoom(4, 0.5, 0.5, false);
+        model->viewportController().runPendingDetail();
         Run& detail = lastRun();
-        model->setWindow(WindowFunction::hamming); // restarts: generation 2
+        model->display().setWindow(WindowFunction::hamming); // restarts: generation 2
         QTRY_VERIFY(detail.wasCancelled());
-        QVERIFY(!model->hasPendingDetail());
-        QVERIFY(!model->detailStore());
+        QVERIFY(!model->viewportController().hasPendingDetail());
+        QVERIFY(!model->viewportController().detailStore());
         // A stale trigger does nothing.
         const size_t runs = analyzer->calls.size();
-        model->runPendingDetail();
+        model->viewportController().runPendingDetail();
         QCOMPARE(analyzer->calls.size(), runs);
     }
 
@@ -515,7 +604,7 @@ class SpectrogramViewModelTests : public QObject {
         model->exportPNG(); // nothing to export
         QVERIFY(picker->suggestedNames.isEmpty());
         openAnalysed();
-        model->zoom(4, 0.5, 0.5, false);
+        model->viewportController().zoom(4, 0.5, 0.5, false);
 
         model->exportPNG(); // panel cancelled
         QCOMPARE(picker->suggestedNames, QStringList{"song.png"});
@@ -529,7 +618,7 @@ class SpectrogramViewModelTests : public QObject {
         const auto& request = exporter->requests[0];
         QVERIFY(request.spectrogram == model->store()->spectrogram());
         QVERIFY(request.quality == losslessReport());
-        QVERIFY(request.palette == model->palette());
+        QVERIFY(request.palette == model->display().palette());
         QCOMPARE(model->notice(), std::optional<QString>(QStringLiteral("Imagen guardada en poster.png")));
         model->dismissNotice();
         QVERIFY(!model->notice());
@@ -553,44 +642,44 @@ class SpectrogramViewModelTests : public QObject {
 
     void theMenusNameTheirEntriesAndChooseByPosition() {
         makeModel();
-        QCOMPARE(model->property("channelLabels").toStringList(), QStringList{"Mezcla"});
-        QCOMPARE(model->property("channelIndex").toInt(), 0);
-        QVERIFY(model->property("streamLabels").toStringList().isEmpty());
+        QCOMPARE(model->display().property("channelLabels").toStringList(), QStringList{"Mezcla"});
+        QCOMPARE(model->display().property("channelIndex").toInt(), 0);
+        QVERIFY(model->display().property("streamLabels").toStringList().isEmpty());
         openAnalysed(fileInfo(6, 3));
-        QCOMPARE(model->property("streamLabels").toStringList(), (QStringList{"1 de 3", "2 de 3", "3 de 3"}));
-        QCOMPARE(model->property("channelIndex").toInt(), 6); // the mix comes last
+        QCOMPARE(model->display().property("streamLabels").toStringList(), (QStringList{"1 de 3", "2 de 3", "3 de 3"}));
+        QCOMPARE(model->display().property("channelIndex").toInt(), 6); // the mix comes last
 
         size_t runs = analyzer->calls.size();
-        model->selectChannel(2);
+        model->display().selectChannel(2);
         QVERIFY(model->settings().channel == ChannelSelection::channel(2));
-        QCOMPARE(model->property("channelIndex").toInt(), 2);
-        model->selectChannel(6);
+        QCOMPARE(model->display().property("channelIndex").toInt(), 2);
+        model->display().selectChannel(6);
         QVERIFY(model->settings().channel.isMix());
         QCOMPARE(analyzer->calls.size(), runs + 2);
         runs = analyzer->calls.size();
         // Positions outside a menu are ignored.
         for (int outside : {-1, 7})
-            model->selectChannel(outside);
-        model->selectPalette(6);
-        model->selectWindow(3);
-        model->selectFFTSize(7);
+            model->display().selectChannel(outside);
+        model->display().selectPalette(6);
+        model->display().selectWindow(3);
+        model->display().selectFFTSize(7);
         QCOMPARE(analyzer->calls.size(), runs);
         QVERIFY(preferences->saved.empty());
 
-        model->selectFFTSize(0);
+        model->display().selectFFTSize(0);
         QCOMPARE(model->settings().fftSize.log2, int64_t(8));
-        QCOMPARE(model->property("fftSizeIndex").toInt(), 0);
-        model->selectWindow(1);
-        QCOMPARE(model->property("windowIndex").toInt(), 1);
-        model->selectPalette(5);
-        QVERIFY(model->palette() == SpectrogramPalette::glacier);
-        QCOMPARE(model->property("paletteIndex").toInt(), 5);
+        QCOMPARE(model->display().property("fftSizeIndex").toInt(), 0);
+        model->display().selectWindow(1);
+        QCOMPARE(model->display().property("windowIndex").toInt(), 1);
+        model->display().selectPalette(5);
+        QVERIFY(model->display().palette() == SpectrogramPalette::glacier);
+        QCOMPARE(model->display().property("paletteIndex").toInt(), 5);
         const size_t saves = preferences->saved.size();
-        model->selectFrequencyScale(0); // already linear: nothing changes, nothing is saved
-        QVERIFY(model->frequencyScale() == FrequencyScale::linear);
+        model->display().selectFrequencyScale(0); // already linear: nothing changes, nothing is saved
+        QVERIFY(model->display().frequencyScale() == FrequencyScale::linear);
         QCOMPARE(preferences->saved.size(), saves);
-        model->selectFrequencyScale(1);
-        QVERIFY(model->frequencyScale() == FrequencyScale::logarithmic);
+        model->display().selectFrequencyScale(1);
+        QVERIFY(model->display().frequencyScale() == FrequencyScale::logarithmic);
         QCOMPARE(preferences->saved.size(), saves + 1);
     }
 
@@ -598,7 +687,8 @@ class SpectrogramViewModelTests : public QObject {
         QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
         makeModel();
         QCOMPARE(model->property("fileTitle").toString(), QStringLiteral("Analizando…"));
-        QVERIFY(model->property("verdictHeadline").toString().isEmpty());
+        QVERIFY(model->verdict().headline().isEmpty());
+        QCOMPARE(model->verdict().rowCount(), 0);
         model->open("/music/song.flac");
         Run& run = lastRun();
         run.push(fileInfo());
@@ -612,13 +702,18 @@ class SpectrogramViewModelTests : public QObject {
         run.push(AnalysisResult{fileInfo(), Spectrogram(overviewLayout(), -60.0f), report});
         run.finish();
         QTRY_VERIFY(model->quality());
-        QCOMPARE(model->property("verdictHeadline").toString(), QStringLiteral("FLAC lossless genuino"));
-        QCOMPARE(model->property("verdictTone").toString(), QStringLiteral("positive"));
-        QCOMPARE(model->property("verdictCutoffLabel").toString(), QStringLiteral("21.0 kHz"));
-        QCOMPARE(model->property("verdictSteepnessLabel").toString(), QStringLiteral("40 dB"));
-        QCOMPARE(model->property("verdictHoleRatioLabel").toString(), QStringLiteral("3.7 %"));
-        QCOMPARE(model->property("verdictBitDepthLabel").toString(), QStringLiteral("16 bits reales"));
-        QCOMPARE(model->property("verdictConfidenceLabel").toString(), QStringLiteral("Confianza alta"));
+        const QualityVerdictCardModel& verdict = model->verdict();
+        QCOMPARE(verdict.headline(), QStringLiteral("FLAC lossless genuino"));
+        QCOMPARE(verdict.tone(), QStringLiteral("positive"));
+        QCOMPARE(verdict.confidenceLabel(), QStringLiteral("Confianza alta"));
+        // The card's rows in order, as the list model gives them to the card's Repeater.
+        QStringList rows;
+        for (int row = 0; row < verdict.rowCount(); ++row) {
+            const QModelIndex index = verdict.index(row);
+            rows << verdict.data(index, QualityVerdictCardModel::labelRole).toString() + QStringLiteral(": ") +
+                        verdict.data(index, QualityVerdictCardModel::valueRole).toString();
+        }
+        QCOMPARE(rows, (QStringList{"Corte: 21.0 kHz", "Caída: 40 dB", "Huecos: 3.7 %", "Profundidad: 16 bits reales"}));
         QCOMPARE(model->property("progressLabel").toString(), QStringLiteral("100 %"));
         QLocale::setDefault(QLocale::c());
     }

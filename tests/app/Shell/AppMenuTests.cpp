@@ -121,21 +121,21 @@ class AppMenuTests : public QObject {
             {"Ventana anterior", Qt::Key_W, Qt::ShiftModifier, true,
              [=] { return QString::fromStdString(rawValue(settings().window)); }},
             {"Paleta siguiente", Qt::Key_P, Qt::NoModifier, true,
-             [=] { return QString::fromStdString(rawValue(model->palette())); }},
+             [=] { return QString::fromStdString(rawValue(model->display().palette())); }},
             {"Paleta anterior", Qt::Key_P, Qt::ShiftModifier, true,
-             [=] { return QString::fromStdString(rawValue(model->palette())); }},
+             [=] { return QString::fromStdString(rawValue(model->display().palette())); }},
             {"Bajar límite superior", Qt::Key_U, Qt::ShiftModifier, true,
-             [=] { return QString::number(model->decibelRange().upper); }},
+             [=] { return QString::number(model->display().decibelRange().upper); }},
             {"Subir límite superior", Qt::Key_U, Qt::NoModifier, true,
-             [=] { return QString::number(model->decibelRange().upper); }},
+             [=] { return QString::number(model->display().decibelRange().upper); }},
             {"Subir límite inferior", Qt::Key_L, Qt::NoModifier, true,
-             [=] { return QString::number(model->decibelRange().lower); }},
+             [=] { return QString::number(model->display().decibelRange().lower); }},
             {"Bajar límite inferior", Qt::Key_L, Qt::ShiftModifier, true,
-             [=] { return QString::number(model->decibelRange().lower); }},
+             [=] { return QString::number(model->display().decibelRange().lower); }},
             {"Alternar escala", Qt::Key_G, Qt::NoModifier, false,
-             [=] { return QString::number(model->frequencyScale() == FrequencyScale::logarithmic); }},
+             [=] { return QString::number(model->display().frequencyScale() == FrequencyScale::logarithmic); }},
             {"Mostrar/ocultar veredicto", Qt::Key_V, Qt::NoModifier, false,
-             [=] { return QString::number(model->showsQualityPanel()); }},
+             [=] { return QString::number(model->display().showsQualityPanel()); }},
             {"Abrir…", Qt::Key_O, Qt::ControlModifier, false,
              [=] { return QString::number(shell->picker->offeredExtensions.size()); }},
             {"Mostrar biblioteca", Qt::Key_L, Qt::ControlModifier, false,
@@ -221,10 +221,10 @@ class AppMenuTests : public QObject {
 
     void resetShortcutsRestoreTheView() {
         ensureStreamingSpectrogram();
-        viewModel().zoom(4.0, 0.5, 0.5, false);
-        QVERIFY(!viewModel().viewport().isFull());
+        viewModel().viewportController().zoom(4.0, 0.5, 0.5, false);
+        QVERIFY(!viewModel().viewportController().viewport().isFull());
         press(window, Qt::Key_0, Qt::ControlModifier);
-        QTRY_VERIFY(viewModel().viewport().isFull());
+        QTRY_VERIFY(viewModel().viewportController().viewport().isFull());
     }
 
     // Ctrl+W closes the window it is pressed in, the other stays; Ctrl+Q ends the application.
@@ -247,9 +247,9 @@ class AppMenuTests : public QObject {
         test->app->openWindow("library");
         QQuickWindow* library = test->libraryWindow();
         QVERIFY(QTest::qWaitForWindowExposed(library));
-        const SpectrogramPalette palette = viewModel().palette();
+        const SpectrogramPalette palette = viewModel().display().palette();
         press(library, Qt::Key_P);
-        QTRY_VERIFY(viewModel().palette() != palette);
+        QTRY_VERIFY(viewModel().display().palette() != palette);
     }
 
     void singleLettersGoToAFocusedTextField() {
@@ -263,15 +263,15 @@ class AppMenuTests : public QObject {
         field->forceActiveFocus();
         QVERIFY(field->hasActiveFocus());
 
-        const SpectrogramPalette palette = viewModel().palette();
-        const bool logarithmic = viewModel().frequencyScale() == FrequencyScale::logarithmic;
+        const SpectrogramPalette palette = viewModel().display().palette();
+        const bool logarithmic = viewModel().display().frequencyScale() == FrequencyScale::logarithmic;
         const SpectrogramSettings settings = viewModel().settings();
         for (Qt::Key key : {Qt::Key_P, Qt::Key_G, Qt::Key_C, Qt::Key_F})
             press(window, key);
         press(window, Qt::Key_P, Qt::ShiftModifier);
         QCOMPARE(field->property("text").toString().toLower(), QString("pgcfp"));
-        QCOMPARE(viewModel().palette(), palette);
-        QCOMPARE(viewModel().frequencyScale() == FrequencyScale::logarithmic, logarithmic);
+        QCOMPARE(viewModel().display().palette(), palette);
+        QCOMPARE(viewModel().display().frequencyScale() == FrequencyScale::logarithmic, logarithmic);
         QCOMPARE(viewModel().settings(), settings);
 
         // Shortcuts with Ctrl still work from the field.
@@ -314,7 +314,9 @@ class AppMenuTests : public QObject {
         QMetaObject::invokeMethod(recent, "itemAt", Q_RETURN_ARG(QQuickItem*, thirdItem), Q_ARG(int, 1));
         QVERIFY(QMetaObject::invokeMethod(thirdItem, "triggered"));
         QCOMPARE(test->shell->analyzer->calls.back().file, third);
-        QCOMPARE(entries(recent).value(0), QString("third.mp3"));
+        // It moves to the top once its analysis has completed.
+        test->shell->finish(viewModel());
+        QTRY_COMPARE(entries(recent).value(0), QString("third.mp3"));
 
         // "Borrar menú" empties the submenu and the desktop's list.
         QQuickItem* clear = nullptr;

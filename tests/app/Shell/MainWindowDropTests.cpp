@@ -96,7 +96,7 @@ class MainWindowDropTests : public QObject {
     // Started as `tonaro FILE`: the file waits for the main window, then opens there once.
     void filesHandedOverBeforeTheWindowOpenOnceItAppears() {
         const std::filesystem::path song = makeFile("song.flac");
-        test->app->delegate().openURLs({song});
+        test->app->pendingFiles().add({song});
         QVERIFY(analyses().empty());
         QVERIFY(!test->mainWindow());
 
@@ -105,12 +105,12 @@ class MainWindowDropTests : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(analyses().size(), size_t(1));
         QCOMPARE(analyses().front().file, song);
-        QVERIFY(test->app->delegate().pendingURLs().empty());
+        QVERIFY(test->app->pendingFiles().waiting().empty());
         QVERIFY(!test->libraryWindow());
 
         // Later requests are routed at once, each on its own.
         const std::filesystem::path other = makeFile("other.flac");
-        test->app->delegate().openURLs({other});
+        test->app->pendingFiles().add({other});
         QCOMPARE(analyses().size(), size_t(2));
         QCOMPARE(analyses().back().file, other);
     }
@@ -126,7 +126,9 @@ class MainWindowDropTests : public QObject {
         QVERIFY(!window->findChild<QQuickItem*>("fileInfoHeader"));
         QVERIFY(!window->findChild<QQuickItem*>("canvas"));
 
+        // An opened file builds the analysis layout at once: its name and progress show before any event.
         test->viewModel().open(makeFile("1ch-44100Hz-built.flac"));
+        QTRY_VERIFY(window->findChild<QQuickItem*>("fileInfoHeader"));
         AudioFileInfo info;
         info.url = analyses().back().file;
         info.codecName = "FLAC";
@@ -135,7 +137,6 @@ class MainWindowDropTests : public QObject {
         info.frameCount = 44100;
         analyses().back().run->push(info);
         QTRY_VERIFY(test->viewModel().info());
-        QVERIFY(!window->findChild<QQuickItem*>("fileInfoHeader")); // file facts alone are not a picture
         analyses().back().run->push(SpectrogramLayout{48, 1025, 44100.0, 1.0});
         QTRY_VERIFY(window->findChild<QQuickItem*>("analysisLayout")->isVisible());
         for (const char* name : {"fileInfoHeader", "canvas", "controlsBar", "verdictCard"})

@@ -22,28 +22,34 @@ void SpectrogramCanvasModel::setViewModel(SpectrogramViewModel* viewModel) {
     viewModel_ = viewModel;
     if (viewModel) {
         using VM = SpectrogramViewModel;
-        for (auto signal :
-             {&VM::storeChanged, &VM::infoChanged, &VM::viewportChanged, &VM::frequencyScaleChanged})
-            connections_.append(connect(viewModel, signal, this, [this] {
-                refreshGeometry();
-                refreshProbe();
-            }));
+        using Display = SpectrogramDisplaySettings;
+        SpectrogramDisplaySettings* display = &viewModel->display();
+        auto geometryChanged = [this] {
+            refreshGeometry();
+            refreshProbe();
+        };
+        for (auto signal : {&VM::storeChanged, &VM::infoChanged})
+            connections_.append(connect(viewModel, signal, this, geometryChanged));
+        connections_.append(connect(&viewModel->viewportController(), &SpectrogramViewportController::viewportChanged,
+                                    this, geometryChanged));
+        connections_.append(connect(display, &Display::frequencyScaleChanged, this, geometryChanged));
         // New columns can put an analysed cell under a pointer that is standing still.
         connections_.append(
             connect(viewModel, &VM::revisionChanged, this, &SpectrogramCanvasModel::refreshProbe));
-        connections_.append(connect(viewModel, &VM::decibelRangeChanged, this, [this] {
+        connections_.append(connect(display, &Display::decibelRangeChanged, this, [this] {
             refreshDecibelTicks();
             emit decibelRangeChanged();
         }));
         connections_.append(
-            connect(viewModel, &VM::paletteChanged, this, &SpectrogramCanvasModel::paletteChanged));
+            connect(display, &Display::paletteChanged, this, &SpectrogramCanvasModel::paletteChanged));
         connections_.append(
             connect(viewModel, &VM::phaseChanged, this, &SpectrogramCanvasModel::phaseChanged));
-        for (auto signal : {&VM::qualityChanged, &VM::showsQualityPanelChanged})
-            connections_.append(connect(viewModel, signal, this, [this] {
-                refreshGeometry();
-                emit qualityChanged();
-            }));
+        auto verdictChanged = [this] {
+            refreshGeometry();
+            emit qualityChanged();
+        };
+        connections_.append(connect(viewModel, &VM::qualityChanged, this, verdictChanged));
+        connections_.append(connect(display, &Display::showsQualityPanelChanged, this, verdictChanged));
     }
     refreshGeometry();
     refreshDecibelTicks();
@@ -81,14 +87,14 @@ void SpectrogramCanvasModel::setHovering(bool hovering) {
 }
 
 QString SpectrogramCanvasModel::legendAccessibleName() const {
-    const DecibelRange range = viewModel_ ? viewModel_->decibelRange() : DecibelRange();
+    const DecibelRange range = viewModel_ ? viewModel_->display().decibelRange() : DecibelRange();
     return QCoreApplication::translate("SpectrogramCanvasModel", "Escala de %1 a %2")
         .arg(ValueFormatting::decibelLabel(range.lower), ValueFormatting::decibelLabel(range.upper));
 }
 
 QString SpectrogramCanvasModel::palette() const {
     return QString::fromStdString(
-        rawValue(viewModel_ ? viewModel_->palette() : SpectrogramPalette::spectrum));
+        rawValue(viewModel_ ? viewModel_->display().palette() : SpectrogramPalette::spectrum));
 }
 
 bool SpectrogramCanvasModel::isAnalyzing() const {
@@ -96,7 +102,7 @@ bool SpectrogramCanvasModel::isAnalyzing() const {
 }
 
 bool SpectrogramCanvasModel::showsQualityPanel() const {
-    return viewModel_ && viewModel_->quality() && viewModel_->showsQualityPanel();
+    return viewModel_ && viewModel_->quality() && viewModel_->display().showsQualityPanel();
 }
 
 QString SpectrogramCanvasModel::qualityTone() const {
@@ -132,7 +138,7 @@ QVariantList SpectrogramCanvasModel::variantList(const std::vector<SpectrogramAx
 void SpectrogramCanvasModel::refreshGeometry() {
     if (viewModel_) {
         const std::shared_ptr<SpectrogramStore>& store = viewModel_->store();
-        mapper_ = SpectrogramAxisLayout::canvasMapper(viewModel_->viewport(), viewModel_->frequencyScale(),
+        mapper_ = SpectrogramAxisLayout::canvasMapper(viewModel_->viewportController().viewport(), viewModel_->display().frequencyScale(),
                                                       store ? &store->spectrogram().layout : nullptr,
                                                       viewModel_->info());
     } else {
@@ -159,7 +165,7 @@ void SpectrogramCanvasModel::refreshGeometry() {
 }
 
 void SpectrogramCanvasModel::refreshDecibelTicks() {
-    const DecibelRange range = viewModel_ ? viewModel_->decibelRange() : DecibelRange();
+    const DecibelRange range = viewModel_ ? viewModel_->display().decibelRange() : DecibelRange();
     auto ticks = SpectrogramAxisLayout::decibelTicks(range, plotSize_.height());
     if (ticks != decibelTicks_) {
         decibelTicks_ = std::move(ticks);

@@ -25,7 +25,7 @@ namespace tonaro {
 class SpectrogramCanvasModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* viewModel READ viewModelObject WRITE setViewModelObject NOTIFY viewModelChanged)
+    Q_PROPERTY(tonaro::SpectrogramViewModel* viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
     // The plot's size in points; the axes are as high and as wide as the plot.
     Q_PROPERTY(QSizeF plotSize READ plotSize WRITE setPlotSize NOTIFY plotSizeChanged)
     // The pointer in unit coordinates of the plot (origin at the bottom-left corner), while `hovering`.
@@ -109,8 +109,6 @@ class SpectrogramCanvasModel : public QObject {
     void probeChanged();
 
   private:
-    QObject* viewModelObject() const { return viewModel_; }
-    void setViewModelObject(QObject* object) { setViewModel(qobject_cast<SpectrogramViewModel*>(object)); }
     static QVariantList variantList(const std::vector<SpectrogramAxisLayout::Tick>& ticks);
 
     // Recomputes the mapper and everything placed by it, announcing only what changed.

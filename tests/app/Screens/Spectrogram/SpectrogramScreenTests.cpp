@@ -5,6 +5,8 @@
 #include "support/ScriptedAudioAnalyzer.h"
 #include "support/TemporaryDirectory.h"
 
+#include <atomic>
+#include <atomic>
 #include <QAccessible>
 #include <QDir>
 #include <QDropEvent>
@@ -20,6 +22,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <atomic>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Tonaro_ThemePlugin)
@@ -264,23 +267,76 @@ class SpectrogramScreenTests : public QObject {
         previousCommands.reset();
     }
 
-    void firstLaunchShowsTheDropZoneUntilTheStoreExists() {
+    void theAnalysisLayoutShowsFromTheMomentAFileOpens() {
         QVERIFY(item("dropZone")->isVisible());
         QVERIFY(!item("analysisLayout")->isVisible());
 
+        // Before any event of the run: the file's name and the progress, not the drop zone.
         const AudioFileInfo info = fileInfo("/music/2ch-44100Hz-16bit.flac");
         viewModel->open(info.url);
-        lastRun().push(info);
-        QTRY_VERIFY(viewModel->info());
-        QVERIFY(item("dropZone")->isVisible()); // file facts alone are not a picture
-
-        lastRun().push(layout());
         QTRY_VERIFY(item("analysisLayout")->isVisible());
-        QVERIFY(!item("dropZone")->isVisible());
+        QTRY_VERIFY(!item("dropZone")->isVisible());
         QCOMPARE(item("fileTitle")->property("text").toString(), QStringLiteral("2ch-44100Hz-16bit.flac"));
-        QCOMPARE(item("fileSubtitle")->property("text").toString(),
-                 QStringLiteral("FLAC · 44.100 Hz · 16 bits · Estéreo · 1:05"));
+        QVERIFY(item("progress")->isVisible());
+
+        lastRun().push(info);
+        lastRun().push(layout());
+        QTRY_COMPARE(item("fileSubtitle")->property("text").toString(),
+                     QStringLiteral("FLAC · 44.100 Hz · 16 bits · Estéreo · 1:05"));
+        QCOMPARE(item("fileTitle")->property("text").toString(), QStringLiteral("2ch-44100Hz-16bit.flac"));
         lastRun().finish();
+    }
+
+    // A launch with a file opens it before the window's first frame: that frame already shows the file's
+    // name and the progress, never the drop zone.
+    void aWindowMadeForAnOpenedFileShowsTheAnalysisInItsFirstFrame() {
+        viewModel->open("/music/launched.flac");
+        QQuickView launched;
+        launched.engine()->addImportPath(QStringLiteral("qrc:/"));
+        launched.setResizeMode(QQuickView::SizeRootObjectToView);
+        launched.setInitialProperties({{"viewModel", QVariant::fromValue(viewModel.get())},
+                                       {"commands", QVariant::fromValue(commands.get())}});
+        launched.setSource(QUrl(QStringLiteral("qrc:/Tonaro/Screens/Spectrogram/SpectrogramScreen.qml")));
+        QCOMPARE(launched.status(), QQuickView::Ready);
+        QQuickItem* root = launched.rootObject();
+        auto find = [root](const char* name) { return root->findChild<QQuickItem*>(QString::fromLatin1(name)); };
+        // What the first frame draws, read while it is synchronised (the main thread waits then, so the
+        // items can be read from the render thread).
+        bool dropZoneInFirstFrame = true;
+        bool analysisInFirstFrame = false;
+        QString titleInFirstFrame;
+        std::atomic<int> frames = 0;
+        connect(&launched, &QQuickWindow::afterSynchronizing, this, [&] {
+            if (frames++ > 0)
+                return;
+            dropZoneInFirstFrame = find("dropZone")->isVisible();
+            QQuickItem* analysis = find("analysisLayout");
+            analysisInFirstFrame = analysis->isVisible() && analysis->opacity() == 1.0;
+            if (QQuickItem* title = find("fileTitle"))
+                titleInFirstFrame = title->property("text").toString();
+        }, Qt::DirectConnection);
+        launched.resize(1240, 780);
+        launched.show();
+        QTRY_VERIFY(frames > 0);
+        QVERIFY(!dropZoneInFirstFrame);
+        QVERIFY(analysisInFirstFrame);
+        QCOMPARE(titleInFirstFrame, QStringLiteral("launched.flac"));
+        lastRun().finish();
+    }
+
+    void aCancelledAnalysisLeavesThePictureWithANoticeAndNoProgress() {
+        const AudioFileInfo info = fileInfo("/music/a.flac");
+        Run& run = openUpToLayout(info);
+        QTRY_COMPARE(item("progressText")->property("text").toString(), QStringLiteral("42 %"));
+        viewModel->cancelAnalysis();
+        QTRY_VERIFY(run.wasCancelled());
+        QTRY_VERIFY(!item("progress")->isVisible());
+        QVERIFY(item("analysisLayout")->isVisible());
+        QVERIFY(!item("errorBanner")->isVisible());
+        QTRY_VERIFY(item("noticeToast")->isVisible());
+        QCOMPARE(item("noticeToast")->property("message").toString(), QStringLiteral("Análisis de «a.flac» cancelado"));
+        QVERIFY(item("exportButton")->isEnabled());
+        saveScreenshot("spectrogram-screen-cancelled-1240x780.png");
     }
 
     void theTrackMenuIsShownOnlyForSeveralStreams_data() {
@@ -329,10 +385,10 @@ class SpectrogramScreenTests : public QObject {
         const size_t runs = analyzer->calls.size();
         QCOMPARE(menuEntries("scaleMenu"), (QStringList{"Lineal", "Logarítmica"}));
         choose("scaleMenu", 0);
-        QVERIFY(viewModel->frequencyScale() == FrequencyScale::linear);
+        QVERIFY(viewModel->display().frequencyScale() == FrequencyScale::linear);
         QVERIFY(preferences->saved.empty());
         choose("scaleMenu", 1);
-        QVERIFY(viewModel->frequencyScale() == FrequencyScale::logarithmic);
+        QVERIFY(viewModel->display().frequencyScale() == FrequencyScale::logarithmic);
         QCOMPARE(preferences->saved.size(), size_t(1));
         QVERIFY(preferences->saved.back().usesLogarithmicFrequency);
         QCOMPARE(analyzer->calls.size(), runs); // a display choice does not restart
@@ -346,7 +402,7 @@ class SpectrogramScreenTests : public QObject {
         QCOMPARE(menuEntries("fftSizeMenu"),
                  (QStringList{"256", "512", "1024", "2048", "4096", "8192", "16384"}));
         choose("paletteMenu", 4);
-        QVERIFY(viewModel->palette() == SpectrogramPalette::magma);
+        QVERIFY(viewModel->display().palette() == SpectrogramPalette::magma);
         choose("windowMenu", 2);
         QVERIFY(viewModel->settings().window == WindowFunction::blackmanHarris);
         choose("fftSizeMenu", 6);
@@ -392,7 +448,7 @@ class SpectrogramScreenTests : public QObject {
         QTRY_VERIFY(!item("verdictCard")->isVisible());
         QVERIFY(item("verdictButton")->isVisible());
         QCOMPARE(item("verdictButton")->property("text").toString(),
-                 viewModel->property("verdictHeadline").toString());
+                 viewModel->verdict().headline());
         QCOMPARE(preferences->saved.size(), size_t(1));
         QVERIFY(!preferences->saved.back().showsQualityPanel);
 
@@ -410,15 +466,15 @@ class SpectrogramScreenTests : public QObject {
     void theZoomResetIsPresentOnlyWhenZoomed() {
         openAnalysed(fileInfo("/music/a.flac"));
         QVERIFY(!item("resetZoomButton")->isVisible());
-        viewModel->zoom(2, 0.5, 0.5, false);
+        viewModel->viewportController().zoom(2, 0.5, 0.5, false);
         QTRY_VERIFY(item("resetZoomButton")->isVisible());
         click("resetZoomButton");
-        QVERIFY(viewModel->viewport().isFull());
+        QVERIFY(viewModel->viewportController().viewport().isFull());
         QTRY_VERIFY(!item("resetZoomButton")->isVisible());
-        viewModel->pan(0.1, 0); // a pan at the whole view changes nothing
+        viewModel->viewportController().pan(0.1, 0); // a pan at the whole view changes nothing
         QVERIFY(!item("resetZoomButton")->isVisible());
-        viewModel->zoom(2, 0.5, 0.5, true);
-        viewModel->pan(0, 0.1);
+        viewModel->viewportController().zoom(2, 0.5, 0.5, true);
+        viewModel->viewportController().pan(0, 0.1);
         QTRY_VERIFY(item("resetZoomButton")->isVisible());
     }
 
@@ -457,21 +513,25 @@ class SpectrogramScreenTests : public QObject {
         QVERIFY(!viewModel->notice());
     }
 
-    void anUnreadableFileShowsTheBannerAndKeepsThePicture() {
+    // The earlier file's picture goes, so that nobody reads it as the unreadable file's, and the banner names
+    // the file that failed.
+    void anUnreadableFileNamesItselfInsteadOfShowingTheEarlierPicture() {
         openAnalysed(fileInfo("/music/a.flac"));
-        const auto picture = viewModel->store();
         QVERIFY(!item("errorBanner")->isVisible());
 
         viewModel->open("/music/broken.flac");
         lastRun().fail(TonaroError::unsupportedFormat("xyz"));
-        QTRY_VERIFY(item("errorBanner")->isVisible());
-        QCOMPARE(item("errorBanner")->property("message").toString(),
-                 QString::fromStdString(TonaroError::unsupportedFormat("xyz").message()));
-        QVERIFY(item("analysisLayout")->isVisible());
-        QCOMPARE(viewModel->store(), picture);
+        QTRY_VERIFY(item("emptyErrorBanner")->isVisible());
+        QCOMPARE(item("emptyErrorBanner")->property("message").toString(),
+                 QStringLiteral("No se pudo abrir «broken.flac»: ") +
+                     QString::fromStdString(TonaroError::unsupportedFormat("xyz").message()));
+        QTRY_VERIFY(!item("analysisLayout")->isVisible());
+        QVERIFY(item("dropZone")->isVisible());
+        QVERIFY(!viewModel->store());
         saveScreenshot("spectrogram-screen-error-1240x780.png");
 
         openAnalysed(fileInfo("/music/b.flac"));
+        QVERIFY(!item("emptyErrorBanner")->isVisible());
         QVERIFY(!item("errorBanner")->isVisible());
     }
 
@@ -554,12 +614,13 @@ class SpectrogramScreenTests : public QObject {
         QVERIFY(item("progress")->isVisible());
         QCOMPARE(item("progressText")->property("text").toString(), QStringLiteral("0 %"));
         QCOMPARE(viewModel->store(), firstStore); // the old picture stays until the new layout
+        // The header names the new file at once.
+        QTRY_COMPARE(item("fileTitle")->property("text").toString(), QStringLiteral("second.flac"));
 
         Run& replacement = lastRun();
         first.push(AnalysisProgress{0.9}); // late news of the first run changes nothing
         replacement.push(fileInfo(second, 6));
-        QTRY_COMPARE(item("fileTitle")->property("text").toString(), QStringLiteral("second.flac"));
-        QCOMPARE(menuEntries("channelMenu").size(), 7);
+        QTRY_COMPARE(menuEntries("channelMenu").size(), 7);
         QCOMPARE(viewModel->store(), firstStore);
         replacement.push(layout());
         completeAnalysis(replacement, fileInfo(second, 6));
@@ -575,7 +636,7 @@ class SpectrogramScreenTests : public QObject {
 
         // A file with every menu and a zoom: at the minimum size the bar scrolls sideways to its last button.
         openAnalysed(fileInfo("/music/6ch-48000Hz-24bit-3streams.mkv", 6, 3));
-        viewModel->zoom(2, 0.5, 0.5, false);
+        viewModel->viewportController().zoom(2, 0.5, 0.5, false);
         view->resize(860, 560);
         QTRY_COMPARE(screen->width(), 860.0);
         auto* scroller = item("controlsScroller");
@@ -594,7 +655,7 @@ class SpectrogramScreenTests : public QObject {
 
     void everyControlIsReachedByTabAndNamed() {
         openAnalysed(fileInfo("/music/a.flac", 2, 2));
-        viewModel->zoom(2, 0.5, 0.5, false);
+        viewModel->viewportController().zoom(2, 0.5, 0.5, false);
         QTRY_VERIFY(item("resetZoomButton")->isVisible());
         QStringList reached;
         QQuickItem* first = view->contentItem()->nextItemInFocusChain(true);

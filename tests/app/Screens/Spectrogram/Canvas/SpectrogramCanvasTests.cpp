@@ -194,7 +194,7 @@ class SpectrogramCanvasTests : public QObject {
             QVERIFY(centres[label].x() < -8.0);
         }
 
-        viewModel->toggleFrequencyScale();
+        viewModel->display().toggleFrequencyScale();
         QTRY_COMPARE(labelCentres(canvas, plot, "frequencyTickLabel").size(), 10);
         centres = labelCentres(canvas, plot, "frequencyTickLabel");
         const QStringList expected{"20 Hz", "50 Hz", "100 Hz", "200 Hz", "500 Hz",
@@ -203,7 +203,7 @@ class SpectrogramCanvasTests : public QObject {
         for (const QString& label : expected)
             QVERIFY2(centres.contains(label), qPrintable(label));
         QVERIFY(centres["50 Hz"].y() > centres["1 kHz"].y());
-        viewModel->toggleFrequencyScale();
+        viewModel->display().toggleFrequencyScale();
         view->grabWindow().save(screenshotPath("canvas-axes"));
     }
 
@@ -222,10 +222,10 @@ class SpectrogramCanvasTests : public QObject {
         const auto levels = labelCentres(canvas, plot, "decibelTickLabel");
         QVERIFY(levels.contains("-60 dB"));
         QVERIFY(std::abs(levels["-60 dB"].y() - plotHeight / 2.0) <= 1.0);
-        viewModel->stepUpperLimit(false);
+        viewModel->display().stepUpperLimit(false);
         QTRY_COMPARE(legend->property("accessibleName").toString(),
                      QStringLiteral("Escala de -120 dB a -5 dB"));
-        viewModel->resetDecibelRange();
+        viewModel->display().resetDecibelRange();
     }
 
     void cutoffMarkerFollowsTheReportAndStaysInsideThePlot() {
@@ -247,21 +247,21 @@ class SpectrogramCanvasTests : public QObject {
         view->grabWindow().save(screenshotPath("canvas-cutoff"));
 
         // The lower half of the linear scale ends at 11 025 Hz: the cutoff lies above it.
-        viewModel->setViewport({0.0, 1.0, 0.0, 0.5});
+        viewModel->viewportController().setViewport({0.0, 1.0, 0.0, 0.5});
         QTRY_VERIFY(!marker->isVisible());
 
         // Just below the top edge the label would leave the plot: its centre stays 12 points down.
-        viewModel->setViewport({0.0, 1.0, 0.0, 0.73});
+        viewModel->viewportController().setViewport({0.0, 1.0, 0.0, 0.73});
         QTRY_VERIFY(marker->isVisible());
         QVERIFY(line->y() + line->height() / 2 < 12.0);
         QVERIFY(std::abs(label->y() + label->height() / 2 - 12.0) < 0.01);
         view->grabWindow().save(screenshotPath("canvas-cutoff-top"));
 
         // Hiding the verdict panel hides the marker.
-        viewModel->toggleQualityPanel();
+        viewModel->display().toggleQualityPanel();
         QTRY_VERIFY(!marker->isVisible());
-        viewModel->toggleQualityPanel();
-        viewModel->resetZoom();
+        viewModel->display().toggleQualityPanel();
+        viewModel->viewportController().resetZoom();
     }
 
     void readoutShowsTheProbeUnderThePointer() {
@@ -371,12 +371,12 @@ class SpectrogramCanvasTests : public QObject {
             QTRY_VERIFY_WITH_TIMEOUT(toneModel->phase().kind == SpectrogramViewModel::PhaseKind::ready,
                                      20000);
             // Only the tone may be bright: the cutoff marker of the verdict would be too.
-            if (toneModel->showsQualityPanel())
-                toneModel->toggleQualityPanel();
+            if (toneModel->display().showsQualityPanel())
+                toneModel->display().toggleQualityPanel();
         }
-        if ((toneModel->frequencyScale() == FrequencyScale::logarithmic) != logarithmic)
-            toneModel->toggleFrequencyScale();
-        toneModel->setViewport({0.0, 1.0, frequencyStart, frequencyEnd});
+        if ((toneModel->display().frequencyScale() == FrequencyScale::logarithmic) != logarithmic)
+            toneModel->display().toggleFrequencyScale();
+        toneModel->viewportController().setViewport({0.0, 1.0, frequencyStart, frequencyEnd});
         QTRY_VERIFY(labelCentres(canvas, plot, "frequencyTickLabel").contains(label));
         // Let the picture draw the new state before grabbing it.
         QTest::qWait(50);
