@@ -7,7 +7,8 @@
 # CanvasInteractionBenchmark EmptyWindowLaunch tonaro); they draw with the software rasteriser. Three of them
 # are goals against the floor of the same window measured beside them (pairs of runs, GUI_PAIRS of them,
 # default 5): CPU per pointer move against the window without the canvas, the worst cross-fade frame against
-# the canvas whose picture costs nothing, and launch to first frame against an empty ApplicationWindow.
+# the canvas whose picture costs nothing, and launch to first frame against an empty ApplicationWindow. The
+# idle CPU figure (bench/idle.sh) uses openbox and xdotool when they are installed.
 # Fixtures go to a temporary folder that is removed at the end.
 set -euo pipefail
 
@@ -137,7 +138,12 @@ if [[ -x $build/tonaro && -x $build/bench/EmptyWindowLaunch && -x $root/bench/la
         "$(field "$(grep '^launch-ms-b ' <<<"$out" | tail -n 1)" median)"
         "$(field "$(grep '^launch-ratio ' <<<"$out" | tail -n 1)" median)")
 fi
-frame_ms=${frame_ms:-n/a}; fade_ms=${fade_ms:-n/a}
+# Idle CPU with both windows open; the script makes its own display (with a window manager) when there is none.
+idle_percent=n/a
+if [[ -x $build/tonaro && -x $root/bench/idle.sh ]] && out=$("$root/bench/idle.sh" "$build" 2>/dev/null); then
+    idle_percent=$(field "$(grep '^idle-cpu ' <<<"$out" | tail -n 1)" percent)
+fi
+frame_ms=${frame_ms:-n/a}; fade_ms=${fade_ms:-n/a}; idle_percent=${idle_percent:-n/a}
 against_floor() { # label ours floor ratio goal note
     printf '%-34s ours %s, floor %s, ratio %s   (%sgoal ≤ %s × floor): %s\n' "$1" "${2:-n/a}" "${3:-n/a}" \
         "${4:-n/a}" "$6" "$5" "$(verdict "${4:-n/a}" "$5" le)"
@@ -161,5 +167,6 @@ $(against_floor "CPU per pointer move (ms)" "${hover[@]}" 1.5 "")
 $(against_floor "cross-fade frame, window CPU (ms)" "${window_fade[@]}" 1.5 "worst frame; ")
   its median frame (ms)            ours ${window_fade_median[0]}, floor ${window_fade_median[1]}, ratio ${window_fade_median[2]}
 $(against_floor "launch to first frame (ms)" "${launch[@]}" 1.3 "")
+idle CPU, both windows (% core)    ${idle_percent}   (20 s, 10 s after input; goal ≤ 1): $(verdict "$idle_percent" 1 le)
 60-minute peak memory (MiB)        $(mib "$long_kib")   (goal ≤ 64): $(verdict "$(mib "$long_kib")" 64 le)
 REPORT

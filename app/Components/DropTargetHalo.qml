@@ -11,8 +11,10 @@ Item {
     // 0 idle … 1 targeted, following the standard spring.
     property real targeting: isTargeted ? 1 : 0
     readonly property real degreesPerSecond: isTargeted ? 140 : 40
-    // While a drag is over it the halo turns fast, so it follows its own 30 Hz clock; otherwise the shared one.
+    // While a drag is over it the halo turns fast, so it follows its own 30 Hz clock (started from the shared
+    // one's time, so the turn goes on from where it was); otherwise the shared one.
     property real fastSeconds: 0
+    property real fastLastTick: 0
     readonly property real seconds: fastClock.running ? fastSeconds : MotionClock.seconds
     readonly property real angleDegrees: Theme.reduceMotion ? 0 : (degreesPerSecond * seconds) % 360
     readonly property real glowMargin: 24
@@ -26,8 +28,16 @@ Item {
         interval: 33
         repeat: true
         running: root.isTargeted && root.visible && !Theme.reduceMotion
-        triggeredOnStart: true
-        onTriggered: root.fastSeconds = (Date.now() / 1000) % MotionClock.period
+        onRunningChanged: {
+            root.fastSeconds = MotionClock.seconds
+            root.fastLastTick = Date.now()
+        }
+        onTriggered: {
+            const now = Date.now()
+            const step = Math.max(0, Math.min((now - root.fastLastTick) / 1000, MotionClock.longestStep))
+            root.fastSeconds = (root.fastSeconds + step) % MotionClock.period
+            root.fastLastTick = now
+        }
     }
 
     Behavior on targeting {

@@ -5,8 +5,8 @@ import Tonaro.Theme
 
 // The menu bar of both windows: "Archivo", "Análisis" and "Visualización" (Alt+A, Alt+N, Alt+V). Each entry
 // calls one command; the commands decide when an entry is enabled. "Archivo" ends with the desktop's usual
-// "Cerrar ventana" (Ctrl+W) and "Salir" (Ctrl+Q). Single-letter shortcuts do not reach the window while a
-// text field has the focus (the field takes the key).
+// "Cerrar ventana" (Ctrl+W) and "Salir" (Ctrl+Q); "Visualización" with the "Animaciones" switch. Single-letter
+// shortcuts do not reach the window while a text field has the focus (the field takes the key).
 MenuBar {
     id: root
 
@@ -348,6 +348,25 @@ MenuBar {
                 text: "Restablecer zoom"
                 shortcut: "Ctrl+0"
                 onTriggered: root.commands.resetZoom()
+            }
+        }
+
+        MenuSeparator {}
+
+        // The user's switch for every movement (kept between launches); the desktop's own setting also
+        // stops them.
+        CommandMenuItem {
+            objectName: "animationsMenuItem"
+            action: Action {
+                text: "Animaciones"
+                checkable: true
+                checked: AnimationPreference.enabled
+                // Triggering flips `checked`, which ends its binding: the switch takes the new state and the
+                // binding comes back, so a flip from the other window's menu shows here too.
+                onTriggered: {
+                    AnimationPreference.enabled = checked
+                    checked = Qt.binding(() => AnimationPreference.enabled)
+                }
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "app/Shell/TonaroApp.h"
 
 #include "Tonaro/Application/FileOpenRouter.h"
+#include "app/Theme/MotionActivity.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -69,8 +70,10 @@ QQuickWindow* TonaroApp::window(const QString& identifier) const {
 
 bool TonaroApp::start() {
     QQuickWindow* main = window(mainWindow);
-    if (!main && (main = createWindow(mainWindow)))
+    if (!main && (main = createWindow(mainWindow))) {
         watchFirstFrame(main);
+        wakeMotionOnChanges();
+    }
     openWindow(mainWindow);
     if (!main)
         return false;
@@ -93,6 +96,22 @@ void TonaroApp::watchFirstFrame(QQuickWindow* window) {
         },
         Qt::DirectConnection);
     QTimer::singleShot(firstFrameFallback, this, shown);
+}
+
+void TonaroApp::wakeMotionOnChanges() {
+    // The singleton belongs to the engine; it exists once a window has imported the theme.
+    const int type = qmlTypeId("Tonaro.Theme", 1, 0, "MotionActivity");
+    auto* motion = type >= 0 ? engine_.singletonInstance<MotionActivity*>(type) : nullptr;
+    if (!motion)
+        return;
+    SpectrogramViewModel* spectrogram = &environment_.spectrogramViewModel();
+    for (auto changed : {&SpectrogramViewModel::phaseChanged, &SpectrogramViewModel::progressChanged,
+                         &SpectrogramViewModel::qualityChanged, &SpectrogramViewModel::noticeChanged})
+        connect(spectrogram, changed, motion, &MotionActivity::noteChange);
+    LibraryViewModel* library = &environment_.libraryViewModel();
+    for (auto changed : {&LibraryViewModel::phaseChanged, &LibraryViewModel::progressChanged,
+                         &LibraryViewModel::rowsChanged, &LibraryViewModel::noticeChanged})
+        connect(library, changed, motion, &MotionActivity::noteChange);
 }
 
 bool TonaroApp::route(const std::vector<std::filesystem::path>& urls) {

@@ -72,6 +72,8 @@ class TonaroApp : public QObject {
   private:
     QQuickWindow* createWindow(const QString& identifier);
     void watchFirstFrame(QQuickWindow* window);
+    // An analysis that progresses or ends, a file that opens, a notice: the idle movements wake as after input.
+    void wakeMotionOnChanges();
 
     AppEnvironment& environment_;
     PendingFilesQueue pendingFiles_;

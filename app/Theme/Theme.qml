@@ -67,8 +67,8 @@ QtObject {
     readonly property ThemeSpring standardSpring: ThemeSpring { response: 0.45; dampingFraction: 0.78 }
     readonly property ThemeSpring gentleSpring: ThemeSpring { response: 0.5; dampingFraction: 0.58 }
 
-    // The desktop's accessibility settings, read at start-up.
-    readonly property bool reduceMotion: AccessibilitySettings.reduceMotion
+    // The desktop's accessibility settings; motion also stops while the user's "Animaciones" switch is off.
+    readonly property bool reduceMotion: AccessibilitySettings.reduceMotion || !AnimationPreference.enabled
     readonly property bool reduceTransparency: AccessibilitySettings.reduceTransparency
 
     // Symbol names the screens use; each has a monochrome SVG of the same name, tinted when drawn.

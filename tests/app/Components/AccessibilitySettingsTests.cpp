@@ -1,10 +1,13 @@
 #include "app/Theme/AccessibilitySettings.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using tonaro::AccessibilitySettings;
 
-// The environment switches decide the settings over anything the desktop says; only "1" and "0" count.
+// The environment switches decide the settings over anything the desktop says; only "1" and "0" count. KDE's
+// animation speed is read from kdeglobals on a KDE session.
 class AccessibilitySettingsTests : public QObject {
     Q_OBJECT
 
@@ -44,6 +47,58 @@ class AccessibilitySettingsTests : public QObject {
         QVERIFY(transparencyReduced.reduceTransparency());
         qunsetenv("TONARO_REDUCE_MOTION");
         qunsetenv("TONARO_REDUCE_TRANSPARENCY");
+    }
+
+    void kdeAnimationSpeedIsReadFromItsGroup_data() {
+        QTest::addColumn<QString>("kdeglobals");
+        QTest::addColumn<double>("expected"); // -1 no answer
+        QTest::newRow("off") << "[General]\nName=x\n\n[KDE]\nAnimationDurationFactor=0\n" << 0.0;
+        QTest::newRow("slower, spaces") << "[KDE]\n  AnimationDurationFactor = 2.5 \n" << 2.5;
+        QTest::newRow("last line counts") << "[KDE]\nAnimationDurationFactor=0\nAnimationDurationFactor=1\n" << 1.0;
+        QTest::newRow("other group") << "[KWin]\nAnimationDurationFactor=0\n[KDE]\nSingleClick=false\n" << -1.0;
+        QTest::newRow("not a number") << "[KDE]\nAnimationDurationFactor=fast\n" << -1.0;
+        QTest::newRow("empty") << "" << -1.0;
+    }
+
+    void kdeAnimationSpeedIsReadFromItsGroup() {
+        QFETCH(QString, kdeglobals);
+        QFETCH(double, expected);
+        const std::optional<double> factor = AccessibilitySettings::kdeAnimationDurationFactor(kdeglobals);
+        QCOMPARE(factor.value_or(-1.0), expected);
+    }
+
+    // A KDE session whose animation speed is 0 reduces motion; the same file means nothing elsewhere, and the
+    // environment still wins.
+    void kdeglobalsReducesMotionOnAKDESession() {
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        QFile file(config.filePath("kdeglobals"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[KDE]\nAnimationDurationFactor=0\n");
+        file.close();
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray savedDesktop = qgetenv("XDG_CURRENT_DESKTOP");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        qunsetenv("TONARO_REDUCE_MOTION");
+
+        qputenv("XDG_CURRENT_DESKTOP", "KDE");
+        QCOMPARE(AccessibilitySettings::kdeglobalsReducesMotion(), std::optional<bool>(true));
+        QVERIFY(AccessibilitySettings().reduceMotion());
+        qputenv("TONARO_REDUCE_MOTION", "0");
+        QVERIFY(!AccessibilitySettings().reduceMotion());
+        qunsetenv("TONARO_REDUCE_MOTION");
+
+        qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+        QVERIFY(!AccessibilitySettings::kdeglobalsReducesMotion().has_value());
+
+        qputenv("XDG_CURRENT_DESKTOP", "ubuntu:KDE");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[KDE]\nAnimationDurationFactor=0.5\n");
+        file.close();
+        QCOMPARE(AccessibilitySettings::kdeglobalsReducesMotion(), std::optional<bool>(false));
+
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+        qputenv("XDG_CURRENT_DESKTOP", savedDesktop);
     }
 
     void settingAPropertyNotifiesOnlyOnChange() {

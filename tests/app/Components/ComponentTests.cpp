@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlComponent>
@@ -10,6 +11,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -126,25 +128,46 @@ QList<RollCell> rollCells(QQuickItem* text) {
 class ComponentTests : public QObject {
     Q_OBJECT
 
+    // The user's settings (the "Animaciones" switch) go to a folder of the test's own.
+    QTemporaryDir configFolder;
     QQmlEngine engine;
     QObject* settings = nullptr;
+    QObject* animations = nullptr;
+    QObject* activity = nullptr;
+    QObject* clock = nullptr;
+    std::unique_ptr<QObject> singletons;
 
     void setReduced(bool motion, bool transparency) {
         settings->setProperty("reduceMotion", motion);
         settings->setProperty("reduceTransparency", transparency);
+        animations->setProperty("enabled", true);
+    }
+
+    // Input to the window, in front: the idle movements wake.
+    static void wake(QQuickWindow& window) {
+        window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::mouseMove(&window, QPoint(window.width() / 2, window.height() / 2));
+        QTest::mouseMove(&window, QPoint(window.width() / 2 + 2, window.height() / 2 + 2));
     }
 
   private slots:
     void initTestCase() {
+        QVERIFY(configFolder.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(configFolder.path()));
         engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent probe(&engine);
-        probe.setData(
-            "import QtQuick\nimport Tonaro.Theme\nQtObject { property var s: AccessibilitySettings }",
-            QUrl("qrc:/ComponentTests/Probe.qml"));
-        std::unique_ptr<QObject> object(probe.create());
-        QVERIFY2(object, qPrintable(probe.errorString()));
-        settings = object->property("s").value<QObject*>();
-        QVERIFY(settings);
+        probe.setData("import QtQuick\nimport Tonaro.Theme\nimport Tonaro.Components\n"
+                      "QtObject { property var s: AccessibilitySettings; property var a: AnimationPreference;"
+                      " property var m: MotionActivity; property var c: MotionClock }",
+                      QUrl("qrc:/ComponentTests/Probe.qml"));
+        singletons.reset(probe.create());
+        QVERIFY2(singletons, qPrintable(probe.errorString()));
+        settings = singletons->property("s").value<QObject*>();
+        animations = singletons->property("a").value<QObject*>();
+        activity = singletons->property("m").value<QObject*>();
+        clock = singletons->property("c").value<QObject*>();
+        QVERIFY(settings && animations && activity && clock);
         QDir().mkpath(TONARO_SCREENSHOT_DIR);
     }
 
@@ -408,25 +431,33 @@ class ComponentTests : public QObject {
         QCOMPARE(opens.count(), 2);
     }
 
-    // With reduced motion the halo, the aurora and the hero symbol stand still, so two grabs a second apart
-    // are the same; with motion on they differ (which shows that the comparison can see movement).
+    // With reduced motion, or the "Animaciones" switch off, the halo, the aurora and the hero symbol stand
+    // still in a window that has just had input, so two grabs a second apart are the same; with motion on they
+    // differ (which shows that the comparison can see movement).
     void reducedMotionStopsEveryMovement_data() {
         QTest::addColumn<bool>("reduceMotion");
-        QTest::newRow("motion reduced") << true;
-        QTest::newRow("motion on") << false;
+        QTest::addColumn<bool>("animationsOn");
+        QTest::newRow("motion reduced") << true << true;
+        QTest::newRow("animations switched off") << false << false;
+        QTest::newRow("motion on") << false << true;
     }
 
     void reducedMotionStopsEveryMovement() {
         QFETCH(bool, reduceMotion);
+        QFETCH(bool, animationsOn);
         setReduced(reduceMotion, false);
+        animations->setProperty("enabled", animationsOn);
+        const bool still = reduceMotion || !animationsOn;
         auto window = showWindow(engine,
                                  "AuroraBackground { anchors.fill: parent }\n"
                                  "DropZoneScreen { anchors.fill: parent; featuredFormats: [\"FLAC\"] }",
                                  720, 560);
         QVERIFY(window);
+        wake(*window);
+        QVERIFY(activity->property("awake").toBool());
         QTest::qWait(100);
         QImage first = window->grabWindow();
-        if (reduceMotion) {
+        if (still) {
             // On a busy machine the first frames may still be settling: wait until two grabs agree.
             QTRY_VERIFY_WITH_TIMEOUT(
                 [&] {
@@ -440,7 +471,39 @@ class ComponentTests : public QObject {
         }
         QTest::qWait(1000);
         const QImage second = window->grabWindow();
-        QCOMPARE(first == second, reduceMotion);
+        QCOMPARE(first == second, still);
+        animations->setProperty("enabled", true);
+    }
+
+    // Some time after the last input the shared clock stops, and the aurora with it; input starts it again
+    // from where it stopped, not from the time that passed meanwhile.
+    void motionClockSleepsAndGoesOnFromWhereItStopped() {
+        setReduced(false, false);
+        activity->setProperty("quietMilliseconds", 400);
+        const std::unique_ptr<QObject, void (*)(QObject*)> restore(activity, [](QObject* object) {
+            object->setProperty("quietMilliseconds", 8000);
+        });
+        auto window = showWindow(engine, "AuroraBackground { objectName: \"aurora\"; anchors.fill: parent }");
+        QVERIFY(window);
+        auto* aurora = child(*window, "aurora");
+        QVERIFY(aurora);
+        wake(*window);
+        QVERIFY(clock->property("running").toBool());
+        QSignalSpy drift(aurora, SIGNAL(phaseChanged()));
+        QVERIFY(drift.wait());
+
+        QTRY_VERIFY(!clock->property("running").toBool());
+        const double stoppedAt = clock->property("seconds").toDouble();
+        const double phase = aurora->property("phase").toDouble();
+        QTest::qWait(1500);
+        QCOMPARE(clock->property("seconds").toDouble(), stoppedAt);
+        QCOMPARE(aurora->property("phase").toDouble(), phase);
+
+        wake(*window);
+        QTRY_VERIFY(clock->property("seconds").toDouble() != stoppedAt);
+        // One tick on (at most half a second), not the second and a half that went by.
+        const double step = clock->property("seconds").toDouble() - stoppedAt;
+        QVERIFY2(step > 0 && step < 1.0, qPrintable(QString::number(step)));
     }
 
     void rippleRunsOnceAndOnlyWithMotion_data() {

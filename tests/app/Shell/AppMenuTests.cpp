@@ -504,7 +504,7 @@ class AppMenuTests : public QObject {
                               "Subir límite inferior (desactivado)", "Bajar límite inferior (desactivado)",
                               "Restablecer rango de dB", "—", "Alternar escala lineal/logarítmica",
                               "Mostrar/ocultar veredicto", "—", "Acercar frecuencia (desactivado)",
-                              "Alejar frecuencia (desactivado)", "Restablecer zoom"}));
+                              "Alejar frecuencia (desactivado)", "Restablecer zoom", "—", "Animaciones"}));
         QStringList mnemonics;
         for (QObject* menu : {file, analysis, view}) {
             const QString title = menu->property("title").toString();
