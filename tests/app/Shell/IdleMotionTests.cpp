@@ -70,7 +70,7 @@ int framesDuring(const QList<QQuickWindow*>& windows, int milliseconds) {
 // second), and stay still: a whole second without a frame comes, and the next one and a half too. A clock
 // that ticks every sixth of a second never lets the first second pass.
 void expectStill(const QList<QQuickWindow*>& windows) {
-    QTRY_VERIFY_WITH_TIMEOUT(framesDuring(windows, 1000) == 0, 10000);
+    QVERIFY(QTest::qWaitFor([&] { return framesDuring(windows, 1000) == 0; }, 10000));
     QCOMPARE(framesDuring(windows, 1500), 0);
 }
 
@@ -145,9 +145,10 @@ class IdleMotionTests : public QObject {
         test->libraryViewModel().analyze({makeFile("album/notes.txt").parent_path()});
         test->app->openWindow(TonaroApp::libraryWindow);
         QVERIFY(QTest::qWaitForWindowExposed(test->libraryWindow()));
-        // The end of a folder's analysis is told in a notice; after it nothing changes any more.
+        // The end of a folder's analysis is told in a notice that leaves by itself; after it nothing changes.
         QTRY_VERIFY(test->libraryViewModel().phase() == LibraryViewModel::Phase::finished);
         QTRY_VERIFY(test->libraryViewModel().hasNotice());
+        QTRY_VERIFY_WITH_TIMEOUT(!test->libraryViewModel().hasNotice(), 20000);
     }
 
     // Input to the main window: the movements wake and the windows draw.
