@@ -4,7 +4,8 @@
 # speed drifts affects both sides alike. Usage: bench/run.sh [BUILD_DIR] [RUNS] (defaults: build, 7).
 # Needs ffmpeg, sox, xargs and /usr/bin/time; the GPU and launch figures need an X server (or xvfb-run) and the
 # benchmark targets built (cmake --build BUILD_DIR --target SpectrogramRendererBenchmark
-# CanvasInteractionBenchmark tonaro); they draw with the software rasteriser.
+# CanvasInteractionBenchmark tonaro); they draw with the software rasteriser. The session memory comes from
+# bench/memory.sh (a few minutes; n/a where the program logs to the journal).
 # Fixtures go to a temporary folder that is removed at the end.
 set -euo pipefail
 
@@ -112,6 +113,15 @@ if [[ -x $build/tonaro && -x $root/bench/launch.sh ]] &&
     out=$(LIBGL_ALWAYS_SOFTWARE=1 display_run "$root/bench/launch.sh" "$build" "$ten" 2>/dev/null); then
     launch_ms=$(field "$(grep '^launch-ms ' <<<"$out" | tail -n 1)" median)
 fi
+# A session of 200 opened files and five library scans: minutes, so it runs last among the display figures.
+memory_ratio=n/a; memory_max=n/a
+if [[ -x $build/tonaro && -x $root/bench/memory.sh ]] &&
+    out=$(LIBGL_ALWAYS_SOFTWARE=1 display_run "$root/bench/memory.sh" "$build" 2>/dev/null); then
+    line=$(grep '^memory-mib ' <<<"$out" | tail -n 1)
+    memory_ratio=$(field "$line" ratio)
+    memory_max=$(field "$line" max)
+fi
+memory_ratio=${memory_ratio:-n/a}; memory_max=${memory_max:-n/a}
 frame_ms=${frame_ms:-n/a}; fade_ms=${fade_ms:-n/a}; window_fade_ms=${window_fade_ms:-n/a}
 hover_ms=${hover_ms:-n/a}; launch_ms=${launch_ms:-n/a}
 
@@ -133,4 +143,6 @@ cross-fade frame, window CPU (ms)  ${window_fade_ms}   (worst frame; goal ≤ 16
 CPU per pointer move (ms)          ${hover_ms}   (goal ≤ 5): $(verdict "$hover_ms" 5 le)
 launch to window (ms)              ${launch_ms}   (goal ≤ 500): $(verdict "$launch_ms" 500 le)
 60-minute peak memory (MiB)        $(mib "$long_kib")   (goal ≤ 64): $(verdict "$(mib "$long_kib")" 64 le)
+session memory, last / after 20    ${memory_ratio}   (200 opens, 5 scans; goal ≤ 1.2): $(verdict "$memory_ratio" 1.2 le)
+session memory, highest (MiB)      ${memory_max}   (goal < 300): $(verdict "$memory_max" 299.9 le)
 REPORT
