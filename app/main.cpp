@@ -60,7 +60,7 @@ int main(int argc, char* argv[]) {
     using namespace tonaro;
     const StartupTrace trace;
     trace.mark("main entered");
-    // Before any thread starts: the heaps are fixed as their threads first allocate.
+    // Large blocks mapped on their own from the first allocation on.
     AllocatorPolicy::apply();
     // The spectrogram view draws with OpenGL 3.3 core inside the scene graph: fix it before anything is
     // shown.

@@ -100,7 +100,7 @@ hand_over() { # path
 # How often `pattern` occurs in the log. Occurrences rather than lines: a line that another thread printed
 # while a decoder's standard error was being caught comes back joined to another.
 occurrences() { # pattern
-    grep -o -- "$1" "$log" 2>/dev/null | wc -l
+    { grep -o -- "$1" "$log" 2>/dev/null || true; } | wc -l
 }
 
 # Waits until `pattern` occurred at least `wanted` times, or `other` at least `otherWanted` times when given;

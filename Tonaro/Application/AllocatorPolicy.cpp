@@ -6,9 +6,7 @@ namespace tonaro {
 
 bool AllocatorPolicy::apply() {
     // Setting the threshold also ends glibc's raising of it.
-    const bool mapped = mallopt(M_MMAP_THRESHOLD, static_cast<int>(mappedBlockThreshold)) == 1;
-    const bool heaps = mallopt(M_ARENA_MAX, heapLimit) == 1;
-    return mapped && heaps;
+    return mallopt(M_MMAP_THRESHOLD, static_cast<int>(mappedBlockThreshold)) == 1;
 }
 
 void AllocatorPolicy::releaseFreePages() {
