@@ -1,3 +1,4 @@
+#include "Tonaro/Application/AllocatorPolicy.h"
 #include "Tonaro/Application/AppEnvironment.h"
 #include "Tonaro/Application/SingleInstance.h"
 #include "Tonaro/Application/StartupTrace.h"
@@ -62,6 +63,8 @@ int main(int argc, char* argv[]) {
     using namespace tonaro;
     const StartupTrace trace;
     trace.mark("main entered");
+    // Large blocks mapped on their own from the first allocation on.
+    AllocatorPolicy::apply();
     // The spectrogram view draws with OpenGL 3.3 core inside the scene graph: fix it before anything is
     // shown.
     prepareOpenGLSceneGraph();

@@ -8,7 +8,8 @@
 # are goals against the floor of the same window measured beside them (pairs of runs, GUI_PAIRS of them,
 # default 5): CPU per pointer move against the window without the canvas, the worst cross-fade frame against
 # the canvas whose picture costs nothing, and launch to first frame against an empty ApplicationWindow. The
-# idle CPU figure (bench/idle.sh) uses openbox and xdotool when they are installed.
+# idle CPU figure (bench/idle.sh) uses openbox and xdotool when they are installed. The session memory comes
+# from bench/memory.sh (a few minutes; n/a where the program logs to the journal).
 # Fixtures go to a temporary folder that is removed at the end.
 set -euo pipefail
 
@@ -148,6 +149,15 @@ against_floor() { # label ours floor ratio goal note
     printf '%-34s ours %s, floor %s, ratio %s   (%sgoal ≤ %s × floor): %s\n' "$1" "${2:-n/a}" "${3:-n/a}" \
         "${4:-n/a}" "$6" "$5" "$(verdict "${4:-n/a}" "$5" le)"
 }
+# A session of 200 opened files and five library scans: minutes, so it runs last among the display figures.
+memory_ratio=n/a; memory_max=n/a
+if [[ -x $build/tonaro && -x $root/bench/memory.sh ]] &&
+    out=$(LIBGL_ALWAYS_SOFTWARE=1 display_run "$root/bench/memory.sh" "$build" 2>/dev/null); then
+    line=$(grep '^memory-mib ' <<<"$out" | tail -n 1)
+    memory_ratio=$(field "$line" ratio)
+    memory_max=$(field "$line" max)
+fi
+memory_ratio=${memory_ratio:-n/a}; memory_max=${memory_max:-n/a}
 
 cat <<REPORT
 
@@ -169,4 +179,6 @@ $(against_floor "cross-fade frame, window CPU (ms)" "${window_fade[@]}" 1.5 "wor
 $(against_floor "launch to first frame (ms)" "${launch[@]}" 1.3 "")
 idle CPU, both windows (% core)    ${idle_percent}   (20 s, 10 s after input; goal ≤ 1): $(verdict "$idle_percent" 1 le)
 60-minute peak memory (MiB)        $(mib "$long_kib")   (goal ≤ 64): $(verdict "$(mib "$long_kib")" 64 le)
+session memory, last / after 20    ${memory_ratio}   (200 opens, 5 scans; goal ≤ 1.2): $(verdict "$memory_ratio" 1.2 le)
+session memory, highest (MiB)      ${memory_max}   (goal < 300): $(verdict "$memory_max" 299.9 le)
 REPORT

@@ -1,10 +1,14 @@
 #include "Tonaro/Application/AppEnvironment.h"
 
+#include "Tonaro/Application/AllocatorPolicy.h"
+
 #include "Tonaro/Export/PNGImageExporter.h"
 #include "Tonaro/Services/DocumentControllerRecentFiles.h"
 #include "Tonaro/Services/PanelFilePicker.h"
 #include "Tonaro/Services/UserDefaultsPreferencesStore.h"
 #include "TonaroEngine/AnalysisEngine.h"
+
+#include <QMetaObject>
 
 namespace tonaro {
 
@@ -31,7 +35,24 @@ AppEnvironment::AppEnvironment(Services services)
                                           services_.analyzer, services_.filePicker, services_.imageExporter,
                                           services_.preferences, services_.recentFiles)),
       libraryViewModel_(
-          std::make_unique<LibraryViewModel>(services_.libraryAnalyzer, services_.libraryFilePicker)) {}
+          std::make_unique<LibraryViewModel>(services_.libraryAnalyzer, services_.libraryFilePicker)) {
+    // An analysis or a scan that ended has freed its buffers, whose pages the heaps keep until told
+    // otherwise. Queued, so that the event that ended the work has gone too.
+    const auto releaseLater = [](QObject* context) {
+        QMetaObject::invokeMethod(context, &AllocatorPolicy::releaseFreePages, Qt::QueuedConnection);
+    };
+    SpectrogramViewModel* spectrogram = spectrogramViewModel_.get();
+    QObject::connect(spectrogram, &SpectrogramViewModel::phaseChanged, spectrogram,
+                     [spectrogram, releaseLater] {
+                         if (spectrogram->phase().kind != SpectrogramViewModel::PhaseKind::analyzing)
+                             releaseLater(spectrogram);
+                     });
+    LibraryViewModel* library = libraryViewModel_.get();
+    QObject::connect(library, &LibraryViewModel::phaseChanged, library, [library, releaseLater] {
+        if (library->phase() == LibraryViewModel::Phase::finished)
+            releaseLater(library);
+    });
+}
 
 void AppEnvironment::firstFrameShown() {
     if (services_.deferredAnalyzer)

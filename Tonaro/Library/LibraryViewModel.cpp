@@ -231,8 +231,12 @@ void LibraryViewModel::finishScan() {
     setPhase(Phase::finished);
     if (scanStart_.isValid()) {
         const double elapsedSeconds = static_cast<double>(scanStart_.elapsed()) / 1000.0;
-        notice_.post(QCoreApplication::translate("LibraryViewModel", "%1 archivos analizados en %2")
-                         .arg(QString::number(rows_.size()), ValueFormatting::elapsedLabel(elapsedSeconds)));
+        const QString summary =
+            QCoreApplication::translate("LibraryViewModel", "%1 archivos analizados en %2")
+                .arg(QString::number(rows_.size()), ValueFormatting::elapsedLabel(elapsedSeconds));
+        notice_.post(summary);
+        // The end of a run, also as a line a person or a test can follow in the log.
+        logger_.info("Biblioteca: %{public}s", {summary.toStdString()});
     }
 }
 

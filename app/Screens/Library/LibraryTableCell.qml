@@ -38,16 +38,21 @@ Rectangle {
     Accessible.selectable: true
     Accessible.selected: selected
 
-    SymbolImage {
+    // Only the verdict column shows a symbol: the other cells, most of the table, make none.
+    Loader {
         id: toneSymbol
 
         anchors.left: parent.left
         anchors.leftMargin: 8
         anchors.verticalCenter: parent.verticalCenter
-        visible: root.isVerdict
-        name: Theme.toneSymbol(root.tone)
-        pixelSize: 12
-        color: root.textColor
+        active: root.isVerdict
+        visible: active
+
+        sourceComponent: SymbolImage {
+            name: Theme.toneSymbol(root.tone)
+            pixelSize: 12
+            color: root.textColor
+        }
     }
 
     Text {

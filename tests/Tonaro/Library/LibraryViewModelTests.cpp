@@ -452,12 +452,15 @@ class LibraryViewModelTests : public QObject {
         QCOMPARE(model->rowCount(), 5);
         QVERIFY2(model->noticeText().startsWith("5 archivos analizados en "),
                  qPrintable(model->noticeText()));
+        // The failure as one error line, then the run's end as the notice tells it.
         std::lock_guard lock(sink->mutex);
-        QCOMPARE(sink->lines.size(), size_t(1));
+        QCOMPARE(sink->lines.size(), size_t(2));
         QCOMPARE(sink->lines[0].level, LogLevel::error);
         QCOMPARE(sink->lines[0].category, std::string("Library"));
         QCOMPARE(sink->lines[0].message,
                  "Falló el análisis por lotes: " + TonaroError::analysisFailed("sin memoria").message());
+        QCOMPARE(sink->lines[1].level, LogLevel::info);
+        QCOMPARE(sink->lines[1].message, "Biblioteca: " + model->noticeText().toStdString());
     }
 
     void closingDuringARunStopsTheWork() {
