@@ -103,21 +103,85 @@ class UserDefaultsPreferencesStoreTests : public QObject {
         QVERIFY(settings->value(key).toByteArray() != bytes);
     }
 
-    void extraKeysAreIgnoredAndAbsurdValuesAreTakenAsStored() {
+    void extraKeysAreIgnored() {
         auto settings = openSettings();
         settings->setValue(
             key,
             QByteArray(
-                R"({"theme":"dark","palette":"magma","window":"hamming","fftSize":{"log2":40},"decibelRange":{"upper":-150,"lower":0},"usesLogarithmicFrequency":true,"showsQualityPanel":false})"));
+                R"({"theme":"dark","palette":"magma","window":"hamming","fftSize":{"log2":14},"decibelRange":{"upper":-150,"lower":-200},"usesLogarithmicFrequency":true,"showsQualityPanel":false})"));
         auto loaded = makeStore(settings).load();
         QVERIFY(sink->lines.empty());
         QVERIFY(loaded.palette == SpectrogramPalette::magma);
         QVERIFY(loaded.window == WindowFunction::hamming);
-        QCOMPARE(loaded.fftSize.log2, int64_t(40));
+        QCOMPARE(loaded.fftSize.log2, int64_t(14));
         QCOMPARE(loaded.decibelRange.upper, -150.0f);
-        QCOMPARE(loaded.decibelRange.lower, 0.0f);
+        QCOMPARE(loaded.decibelRange.lower, -200.0f);
         QVERIFY(loaded.usesLogarithmicFrequency);
         QVERIFY(!loaded.showsQualityPanel);
+    }
+
+    // Values no control can set are read as that field's default, the rest of the record as stored, and the
+    // next save writes the default rather than the stored value.
+    void valuesOutsideTheirDomainAreReadAsTheirDefault_data() {
+        QTest::addColumn<QByteArray>("fftSize");
+        QTest::addColumn<QByteArray>("decibelRange");
+        QTest::addColumn<int>("expectedLog2");
+        QTest::addColumn<float>("expectedUpper");
+        QTest::addColumn<float>("expectedLower");
+        const QByteArray usualRange = R"({"upper":-10,"lower":-100})";
+        QTest::newRow("2^30 points") << QByteArray(R"({"log2":30})") << usualRange << 11 << -10.0f << -100.0f;
+        QTest::newRow("2^40 points") << QByteArray(R"({"log2":40})") << usualRange << 11 << -10.0f << -100.0f;
+        QTest::newRow("below the smallest size")
+            << QByteArray(R"({"log2":7})") << usualRange << 11 << -10.0f << -100.0f;
+        QTest::newRow("negative") << QByteArray(R"({"log2":-1})") << usualRange << 11 << -10.0f << -100.0f;
+        QTest::newRow("smallest and largest levels")
+            << QByteArray(R"({"log2":8})") << QByteArray(R"({"upper":0,"lower":-200})") << 8 << 0.0f
+            << -200.0f;
+        QTest::newRow("lowest upper level")
+            << QByteArray(R"({"log2":14})") << QByteArray(R"({"upper":-190,"lower":-200})") << 14 << -190.0f
+            << -200.0f;
+        QTest::newRow("levels at the ends of float")
+            << QByteArray(R"({"log2":12})") << QByteArray(R"({"upper":3.4e38,"lower":-3.4e38})") << 12 << 0.0f
+            << -120.0f;
+        QTest::newRow("upper above 0 dB")
+            << QByteArray(R"({"log2":12})") << QByteArray(R"({"upper":5,"lower":-100})") << 12 << 0.0f
+            << -120.0f;
+        QTest::newRow("lower below -200 dB")
+            << QByteArray(R"({"log2":12})") << QByteArray(R"({"upper":0,"lower":-250})") << 12 << 0.0f
+            << -120.0f;
+        QTest::newRow("upper too low")
+            << QByteArray(R"({"log2":12})") << QByteArray(R"({"upper":-195,"lower":-200})") << 12 << 0.0f
+            << -120.0f;
+        QTest::newRow("span under 10 dB")
+            << QByteArray(R"({"log2":12})") << QByteArray(R"({"upper":-50,"lower":-45})") << 12 << 0.0f
+            << -120.0f;
+    }
+    void valuesOutsideTheirDomainAreReadAsTheirDefault() {
+        QFETCH(QByteArray, fftSize);
+        QFETCH(QByteArray, decibelRange);
+        QFETCH(int, expectedLog2);
+        QFETCH(float, expectedUpper);
+        QFETCH(float, expectedLower);
+        auto settings = openSettings();
+        const QByteArray stored = R"({"palette":"magma","window":"hamming","fftSize":)" + fftSize +
+                                  R"(,"decibelRange":)" + decibelRange +
+                                  R"(,"usesLogarithmicFrequency":true,"showsQualityPanel":false})";
+        settings->setValue(key, stored);
+        auto store = makeStore(settings);
+        const UserPreferences loaded = store.load();
+        QCOMPARE(loaded.fftSize.log2, int64_t(expectedLog2));
+        QCOMPARE(loaded.decibelRange.upper, expectedUpper);
+        QCOMPARE(loaded.decibelRange.lower, expectedLower);
+        QVERIFY(loaded.palette == SpectrogramPalette::magma);
+        QVERIFY(loaded.window == WindowFunction::hamming);
+        QVERIFY(loaded.usesLogarithmicFrequency);
+        QVERIFY(!loaded.showsQualityPanel);
+
+        store.save(loaded);
+        const auto written = nlohmann::json::parse(settings->value(key).toByteArray().toStdString());
+        QCOMPARE(written["fftSize"]["log2"].get<int64_t>(), int64_t(expectedLog2));
+        QCOMPARE(written["decibelRange"]["upper"].get<float>(), expectedUpper);
+        QCOMPARE(written["decibelRange"]["lower"].get<float>(), expectedLower);
     }
 
     void aRecordThatCannotBeEncodedLeavesThePreviousValue() {
