@@ -1,9 +1,17 @@
 #include "Tonaro/Services/UserDefaultsPreferencesStore.h"
+#include "Tonaro/Services/WindowFrameStore.h"
 #include "support/CapturingLogSink.h"
+#include "support/NamedPipeWatch.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <nlohmann/json.hpp>
+
+#include <optional>
+
+#include <sys/stat.h>
 
 using namespace tonaro;
 
@@ -182,6 +190,68 @@ class UserDefaultsPreferencesStoreTests : public QObject {
         QCOMPARE(written["fftSize"]["log2"].get<int64_t>(), int64_t(expectedLog2));
         QCOMPARE(written["decibelRange"]["upper"].get<float>(), expectedUpper);
         QCOMPARE(written["decibelRange"]["lower"].get<float>(), expectedLower);
+    }
+
+    void theStandardFileIsTheUsersOwnSettingsFile() {
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        QCOMPARE(UserDefaultsPreferencesStore::standardPath(),
+                 config.filePath(QStringLiteral("tonaro/org.tonaro.Tonaro.conf")));
+        QCOMPARE(UserDefaultsPreferencesStore::standardDefaults()->fileName(),
+                 QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tonaro"),
+                           QStringLiteral("org.tonaro.Tonaro"))
+                     .fileName());
+    }
+
+    // Something other than a regular file where the settings file or its lock file belongs is never opened (a
+    // named pipe would hold up the start, or every save) nor replaced: the settings count as absent, nothing
+    // is kept, and one error line says why.
+    void aSettingsFileThatIsNoRegularFileIsNeitherOpenedNorReplaced_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("isPipe");
+        QTest::newRow("named pipe") << QString() << true;
+        QTest::newRow("named pipe as the lock file") << QStringLiteral(".lock") << true;
+        QTest::newRow("folder") << QString() << false;
+    }
+    void aSettingsFileThatIsNoRegularFileIsNeitherOpenedNorReplaced() {
+        QFETCH(QString, suffix);
+        QFETCH(bool, isPipe);
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        const QString path = UserDefaultsPreferencesStore::standardPath();
+        const QString occupied = path + suffix;
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        if (isPipe)
+            QCOMPARE(::mkfifo(QFile::encodeName(occupied).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkdir(occupied));
+        std::optional<tonaro::testing::NamedPipeWatch> watch;
+        if (isPipe)
+            watch.emplace(occupied.toStdString());
+        {
+            auto settings = UserDefaultsPreferencesStore::standardDefaults(Logger("Preferences", sink));
+            auto store = makeStore(settings);
+            QVERIFY(store.load() == UserPreferences{});
+            UserPreferences changed;
+            changed.palette = SpectrogramPalette::glacier;
+            store.save(changed);
+            QVERIFY(store.load() == UserPreferences{});
+            WindowFrameStore frames(settings);
+            frames.save(QStringLiteral("main"), {QSize(800, 600), true});
+            QCOMPARE(frames.frame(QStringLiteral("main")), std::nullopt);
+        }
+        if (watch)
+            QVERIFY(!watch->wasOpened());
+        struct stat status {};
+        QCOMPARE(::lstat(QFile::encodeName(occupied).constData(), &status), 0);
+        QVERIFY(isPipe ? S_ISFIFO(status.st_mode) : S_ISDIR(status.st_mode));
+        if (!suffix.isEmpty())
+            QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(sink->lines.size(), size_t(1));
+        QVERIFY(sink->lines[0].level == LogLevel::error);
+        QVERIFY(QString::fromStdString(sink->lines[0].message)
+                    .startsWith(QStringLiteral("No se usan las preferencias guardadas: ") + occupied +
+                                QStringLiteral(" no es un archivo normal (")));
     }
 
     void aRecordThatCannotBeEncodedLeavesThePreviousValue() {
