@@ -4,6 +4,7 @@
 #include "TonaroDecoding/CoreAudioDecoderFormat.h"
 #include "TonaroDecoding/CoreAudioDecoderMPEGScan.h"
 #include "TonaroDecoding/DecodingFailureText.h"
+#include "TonaroDecoding/ImpossibleHeader.h"
 #include "TonaroDecoding/StandardErrorCapture.h"
 #include "TonaroDomain/TonaroError.h"
 
@@ -70,8 +71,10 @@ CoreAudioDecoder::CoreAudioDecoder(const std::filesystem::path& url, int64_t str
     file_.reset(quietly(true, [&] { return sf_open(url.c_str(), SFM_READ, &sfInfo); }));
     if (!file_)
         throw TonaroError::unsupportedFormat(upperCasedExtension(url));
-    if (sfInfo.channels <= 0 || sfInfo.samplerate <= 0)
+    if (sfInfo.channels <= 0)
         throw TonaroError::noAudioStreams();
+    // libsndfile takes whatever rate a header declares (a CAF's 1e300 Hz comes out as 2 147 483 647).
+    requirePossibleSampleRate(sfInfo.samplerate);
 
     // A length the library cannot tell is reported as SF_COUNT_MAX.
     length_ = sfInfo.frames > 0 && sfInfo.frames < SF_COUNT_MAX ? static_cast<int64_t>(sfInfo.frames) : 0;

@@ -20,8 +20,8 @@ namespace tonaro {
 class CoreAudioDecoder final : public AudioDecoding {
   public:
     // Throws TonaroError: fileNotFound, invalidStream(streamIndex, 1) for any index but 0, unsupportedFormat
-    // (with the upper-cased extension) when the file cannot be opened, noAudioStreams without channels or
-    // sample rate.
+    // (with the upper-cased extension) when the file cannot be opened, noAudioStreams without channels,
+    // impossibleHeader for a sample rate outside SampleRateLimits.
     // What libsndfile's MPEG decoder prints on standard error goes to category "Decoding" of `logSink`.
     CoreAudioDecoder(const std::filesystem::path& url, int64_t streamIndex,
                      std::shared_ptr<LogSink> logSink = LogSink::standard());

@@ -147,7 +147,9 @@ DecoderRegistry::OpenedDecoder DecoderRegistry::openDecoder(const std::filesyste
             return {std::move(decoder), name};
         } catch (const TonaroError& error) {
             logger_.debug("%{public}s no pudo abrir el archivo: %{public}s", {name, error.message()});
-            if (error.errorCase() == TonaroError::Case::fileNotFound)
+            // A header the decoder recognised and found impossible would only be read as nonsense by a more
+            // lenient decoder further down the list.
+            if (error.errorCase() == TonaroError::Case::fileNotFound || error.isImpossibleHeader())
                 throw;
             // Decoders that see one stream per file report invalidStream(index, 1) for any other index
             // without looking inside; such a report must not hide the real count from a decoder that did

@@ -50,7 +50,8 @@ class DecoderRegistry {
     // Opens the audio stream `streamIndex` (0-based among audio streams) of `url` with the first candidate
     // that can. Throws TonaroError: fileNotFound when nothing exists at the path, unreadableFile when what is
     // there (links followed) is not a regular file or may not be read (in both cases no provider is asked);
-    // fileNotFound too when a provider reports it; otherwise, when every candidate fails, the invalidStream
+    // fileNotFound too when a provider reports it, and a provider's impossibleHeader refusal as it is (no
+    // later provider is asked); otherwise, when every candidate fails, the invalidStream
     // that counts the most streams (the last of equals), or else unsupportedFormat with the upper-cased
     // extension (when there is none: "archivo «name» sin extensión", naming the file).
     std::shared_ptr<AudioDecoding> makeDecoder(const std::filesystem::path& url, int64_t streamIndex) const;

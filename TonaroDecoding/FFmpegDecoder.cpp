@@ -4,6 +4,7 @@
 #include "TonaroDecoding/DecodingFailureText.h"
 #include "TonaroDecoding/FFmpegLibrary.h"
 #include "TonaroDecoding/FFmpegLogRouting.h"
+#include "TonaroDecoding/ImpossibleHeader.h"
 #include "TonaroDomain/TonaroError.h"
 
 #include <algorithm>
@@ -72,6 +73,11 @@ std::string displayName(AVCodecID codecId) {
     default:
         return upperCased(ffmpeg().avcodec_get_name(codecId));
     }
+}
+
+bool isDSD(AVCodecID codecId) {
+    return codecId == AV_CODEC_ID_DSD_LSBF || codecId == AV_CODEC_ID_DSD_MSBF ||
+           codecId == AV_CODEC_ID_DSD_LSBF_PLANAR || codecId == AV_CODEC_ID_DSD_MSBF_PLANAR;
 }
 
 // Frames of a duration given in seconds; 0 (unknown) when the value does not fit a 64-bit frame index.
@@ -193,8 +199,12 @@ FFmpegDecoder::FFmpegDecoder(const std::filesystem::path& url, int64_t streamInd
 
     const int channelCount = codecContext_->ch_layout.nb_channels;
     const int sampleRate = codecContext_->sample_rate;
+    // A rate of 0 is one FFmpeg could not establish rather than one the file declares.
     if (channelCount < 1 || sampleRate < 1)
         throw TonaroError::noAudioStreams();
+    // Otherwise FFmpeg takes whatever rate a header declares. Its DSD decoders deliver PCM at an eighth of
+    // the one-bit rate, and the limit is on the one-bit rate.
+    requirePossibleSampleRate(isDSD(parameters.codec_id) ? 8.0 * sampleRate : sampleRate);
     channelCount_ = channelCount;
     sampleRate_ = sampleRate;
 

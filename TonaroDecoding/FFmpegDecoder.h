@@ -24,7 +24,8 @@ namespace tonaro {
 class FFmpegDecoder final : public AudioDecoding {
   public:
     // Opens `url` (its bytes passed to FFmpeg as they are) and selects the audio stream `streamIndex`.
-    // Throws TonaroError: fileNotFound, unsupportedFormat, noAudioStreams, invalidStream or decodingFailed.
+    // Throws TonaroError: fileNotFound, unsupportedFormat, noAudioStreams, invalidStream or decodingFailed
+    // (impossibleHeader for a sample rate beyond SampleRateLimits).
     FFmpegDecoder(const std::filesystem::path& url, int64_t streamIndex);
     ~FFmpegDecoder() override;
     FFmpegDecoder(const FFmpegDecoder&) = delete;

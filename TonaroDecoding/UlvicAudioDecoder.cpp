@@ -1,6 +1,7 @@
 #include "TonaroDecoding/UlvicAudioDecoder.h"
 
 #include "TonaroDecoding/DecodingFailureText.h"
+#include "TonaroDecoding/ImpossibleHeader.h"
 #include "TonaroDomain/TonaroError.h"
 
 #include "UlvicAudio/AudioBuffer.h"
@@ -139,6 +140,10 @@ void UlvicAudioDecoder::open(const std::filesystem::path& url, int64_t streamInd
     } catch (const ulvic::TruncatedStreamError& cut) {
         // The format was recognised and found cut short: say so rather than call the format unknown.
         throw libraryFailure(cut, 0.0);
+    } catch (const ulvic::ImpossibleHeaderError& impossible) {
+        if (const auto rate = impossible.sampleRate())
+            throw impossibleSampleRate(*rate);
+        throw impossibleLength(impossible.what());
     } catch (const std::exception&) {
         throw TonaroError::unsupportedFormat(extension.empty() ? "?" : upperCased(extension));
     }
@@ -152,6 +157,10 @@ void UlvicAudioDecoder::open(const std::filesystem::path& url, int64_t streamInd
     }
     if (native_->nativeFormat.channelCount <= 0 || !(native_->nativeFormat.sampleRate > 0))
         throw TonaroError::noAudioStreams();
+    // The library takes whatever rate a header declares. DSD comes out as PCM at an eighth of its one-bit
+    // rate, and the limit is on the one-bit rate.
+    requirePossibleSampleRate(isDSD ? 8.0 * native_->nativeFormat.sampleRate
+                                    : native_->nativeFormat.sampleRate);
     native_->floatFormat = {ulvic::SampleFormat::float32, false, native_->nativeFormat.sampleRate,
                             native_->nativeFormat.channelCount};
     if (!native_->floatFormat.isValid())

@@ -19,7 +19,8 @@ namespace tonaro {
 class UlvicAudioDecoder final : public AudioDecoding {
   public:
     // Opens `url` with the library decoder its extension names. Throws TonaroError: fileNotFound,
-    // invalidStream (any index but 0), unsupportedFormat, noAudioStreams or decodingFailed.
+    // invalidStream (any index but 0), unsupportedFormat, noAudioStreams or decodingFailed (impossibleHeader
+    // when the library finds the header impossible or declares a rate beyond SampleRateLimits).
     UlvicAudioDecoder(const std::filesystem::path& url, int64_t streamIndex);
     // The same, with a library decoder supplied by the caller instead of one chosen by extension (it is
     // opened here). Lets tests put decoders with particular formats or abilities behind the adapter.

@@ -31,6 +31,12 @@ TonaroError TonaroError::decodingFailed(std::string text) {
     return error;
 }
 
+TonaroError TonaroError::impossibleHeader(std::string text) {
+    TonaroError error = decodingFailed(std::move(text));
+    error.impossibleHeader_ = true;
+    return error;
+}
+
 TonaroError TonaroError::analysisFailed(std::string text) {
     TonaroError error(Case::analysisFailed);
     error.text_ = std::move(text);

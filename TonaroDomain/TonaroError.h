@@ -19,6 +19,11 @@ public:
     // `index` is 0-based; the message shows it 1-based.
     static TonaroError invalidStream(int64_t index, int64_t available);
     static TonaroError decodingFailed(std::string text);
+    // A decodingFailed for a file that a decoder recognised as its own format but whose header declares what
+    // no audio can have (a sample rate of 4 294 967 295 Hz, more samples than its data can hold). It is a
+    // verdict on the file rather than on the decoder: the registry asks no other decoder, since a more
+    // lenient one would read the same nonsense.
+    static TonaroError impossibleHeader(std::string text);
     static TonaroError analysisFailed(std::string text);
     static TonaroError exportFailed(std::string text);
     static TonaroError noAudioStreams();
@@ -33,13 +38,15 @@ public:
     const std::string& text() const { return text_; }
     int64_t index() const { return index_; }
     int64_t available() const { return available_; }
+    // Whether this is an impossibleHeader refusal.
+    bool isImpossibleHeader() const { return impossibleHeader_; }
 
     const std::string& message() const { return message_; }
     const char* what() const noexcept override { return message_.c_str(); }
 
     friend bool operator==(const TonaroError& a, const TonaroError& b) {
         return a.case_ == b.case_ && a.url_ == b.url_ && a.text_ == b.text_ && a.index_ == b.index_ &&
-               a.available_ == b.available_;
+               a.available_ == b.available_ && a.impossibleHeader_ == b.impossibleHeader_;
     }
 
 private:
@@ -51,6 +58,7 @@ private:
     std::string text_;
     int64_t index_ = 0;
     int64_t available_ = 0;
+    bool impossibleHeader_ = false;
     std::string message_;
 };
 

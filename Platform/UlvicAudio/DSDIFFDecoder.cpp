@@ -9,7 +9,8 @@ namespace ulvic {
 namespace {
 
 constexpr int maximumChannels = 64;
-constexpr int64_t maximumSampleRate = 100'000'000;
+// One byte of each channel a second; which higher rates are plausible is for the caller to judge.
+constexpr int64_t minimumSampleRate = 8;
 
 struct ChunkHeader {
     std::string id;
@@ -99,8 +100,9 @@ DSDLayout DSDIFFDecoder::parseHeader(InputFile& file) {
         throw Error("compressed DSDIFF is not supported");
     if (!sawSound)
         throw Error("DSDIFF sound data missing");
-    if (sampleRate < 8 || sampleRate > maximumSampleRate)
-        throw Error("unsupported DSDIFF sample rate " + std::to_string(sampleRate));
+    if (sampleRate < minimumSampleRate)
+        throw ImpossibleHeaderError("DSDIFF sample rate " + std::to_string(sampleRate),
+                                    static_cast<double>(sampleRate));
     if (channelCount < 1 || channelCount > maximumChannels)
         throw Error("unsupported DSDIFF channel count " + std::to_string(channelCount));
     layout.sampleRate = sampleRate;
@@ -112,7 +114,7 @@ DSDLayout DSDIFFDecoder::parseHeader(InputFile& file) {
         throw TruncatedStreamError("DSDIFF", 0, layout.declaredBytesPerChannel,
                                    static_cast<double>(sampleRate) / 8);
     if (layout.bytesPerChannel < 1)
-        throw Error("DSDIFF file holds no samples");
+        throw ImpossibleHeaderError("DSDIFF file declares no samples");
     return layout;
 }
 

@@ -10,7 +10,8 @@ namespace {
 
 constexpr int64_t maximumBlockSize = 1 << 20;
 constexpr int maximumChannels = 6;
-constexpr int64_t maximumSampleRate = 100'000'000;
+// One byte of each channel a second; which higher rates are plausible is for the caller to judge.
+constexpr int64_t minimumSampleRate = 8;
 
 } // namespace
 
@@ -50,8 +51,8 @@ DSDLayout DSFDecoder::parseHeader(InputFile& file) {
                     std::to_string(formatID) + ")");
     if (channelCount < 1 || channelCount > maximumChannels)
         throw Error("unsupported DSF channel count " + std::to_string(channelCount));
-    if (sampleRate < 8 || sampleRate > maximumSampleRate)
-        throw Error("unsupported DSF sample rate " + std::to_string(sampleRate));
+    if (sampleRate < minimumSampleRate)
+        throw ImpossibleHeaderError("DSF sample rate " + std::to_string(sampleRate), sampleRate);
     if (bitsPerSample != 1 && bitsPerSample != 8)
         throw Error("unsupported DSF bits per sample " + std::to_string(bitsPerSample));
     if (blockSize < 1 || blockSize > maximumBlockSize)
@@ -77,7 +78,16 @@ DSDLayout DSFDecoder::parseHeader(InputFile& file) {
     const auto declared = static_cast<int64_t>(
         std::min<uint64_t>(sampleCount / 8 + (sampleCount % 8 != 0), static_cast<uint64_t>(INT64_MAX)));
     if (declared < 1)
-        throw Error("DSF file holds no samples");
+        throw ImpossibleHeaderError("DSF file declares no samples");
+    // The data chunk's own size, not what the file holds, bounds the count: a file cut short keeps both. One
+    // block to spare lets a writer leave the last blocks unpadded.
+    const auto room = blockInterleavedBytesPerChannel(
+        static_cast<int64_t>(std::min<uint64_t>(dataChunkSize - 12, static_cast<uint64_t>(INT64_MAX / 2))),
+        layout.blockSize, layout.channelCount);
+    if (declared - room > layout.blockSize)
+        throw ImpossibleHeaderError("DSF declares " + std::to_string(sampleCount) +
+                                    " samples per channel, more than its data chunk holds (" +
+                                    std::to_string(room) + " bytes per channel)");
     // A file cut short is read as far as it goes; the declared count tells how much is missing.
     if (present < 1)
         throw TruncatedStreamError("DSF", 0, declared, static_cast<double>(sampleRate) / 8);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -11,6 +12,21 @@ class Error : public std::runtime_error {
   public:
     explicit Error(const std::string& description) : std::runtime_error(description) {}
     std::string description() const { return what(); }
+};
+
+// The file is of the reader's own format, but its header declares what no stream can have: a sample rate the
+// reader cannot use, no samples at all, or more samples than its own data can hold. Unlike other errors it
+// is a verdict on the file, not on the reader, so a caller with several readers need not try the others.
+// `sampleRate()` is the declared rate when that is what is wrong.
+class ImpossibleHeaderError : public Error {
+  public:
+    explicit ImpossibleHeaderError(const std::string& description,
+                                   std::optional<double> sampleRate = std::nullopt)
+        : Error(description), sampleRate_(sampleRate) {}
+    std::optional<double> sampleRate() const { return sampleRate_; }
+
+  private:
+    std::optional<double> sampleRate_;
 };
 
 // The audio ended at frame `presentFrames` of the `declaredFrames` its file declares: the file is cut short

@@ -15,15 +15,17 @@ namespace tonaro {
 AppEnvironment::Services AppEnvironment::Services::standard() {
     auto engine = std::make_shared<AnalysisEngine>();
     auto deferred = std::make_shared<DeferredStartAnalyzer>(engine);
+    // One settings file for both stores, so that one that cannot be used is reported once.
+    auto settings = UserDefaultsPreferencesStore::standardDefaults();
     return {
         .analyzer = deferred,
         .libraryAnalyzer = engine,
         .filePicker = std::make_shared<PanelFilePicker>(),
         .libraryFilePicker = std::make_shared<PanelFilePicker>(),
         .imageExporter = std::make_shared<PNGImageExporter>(),
-        .preferences = std::make_shared<UserDefaultsPreferencesStore>(),
+        .preferences = std::make_shared<UserDefaultsPreferencesStore>(settings),
         .recentFiles = std::make_shared<DocumentControllerRecentFiles>(),
-        .windowFrames = std::make_shared<WindowFrameStore>(UserDefaultsPreferencesStore::standardDefaults()),
+        .windowFrames = std::make_shared<WindowFrameStore>(settings),
         .deferredAnalyzer = deferred,
     };
 }

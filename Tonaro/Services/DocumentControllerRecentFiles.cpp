@@ -1,5 +1,7 @@
 #include "Tonaro/Services/DocumentControllerRecentFiles.h"
 
+#include "Tonaro/Services/NonRegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -165,10 +167,24 @@ QString DocumentControllerRecentFiles::standardListPath() {
            QStringLiteral("/recently-used.xbel");
 }
 
-DocumentControllerRecentFiles::DocumentControllerRecentFiles(QString listPath)
-    : listPath_(std::move(listPath)) {}
+DocumentControllerRecentFiles::DocumentControllerRecentFiles(QString listPath, Logger logger)
+    : listPath_(std::move(listPath)), logger_(std::move(logger)) {}
+
+bool DocumentControllerRecentFiles::mayOpenList() const {
+    const auto kind = nonRegularFileKind(listPath_);
+    if (!kind)
+        return true;
+    std::call_once(reportedUnusable_, [&] {
+        logger_.error("No se usa la lista de archivos recientes: %{public}s no es un archivo normal "
+                      "(%{public}s); no se lee ni se reemplaza",
+                      {listPath_.toStdString(), kind->toStdString()});
+    });
+    return false;
+}
 
 std::vector<std::filesystem::path> DocumentControllerRecentFiles::recentURLs() const {
+    if (!mayOpenList())
+        return {};
     ReadOutcome list = readList(listPath_);
     if (list.state != ReadOutcome::State::parsed)
         return {};
@@ -183,6 +199,8 @@ std::vector<std::filesystem::path> DocumentControllerRecentFiles::recentURLs() c
 }
 
 void DocumentControllerRecentFiles::noteOpened(const std::filesystem::path& file) {
+    if (!mayOpenList())
+        return;
     ReadOutcome list = readList(listPath_);
     if (list.state == ReadOutcome::State::unusable)
         return;
@@ -220,6 +238,8 @@ void DocumentControllerRecentFiles::noteOpened(const std::filesystem::path& file
 }
 
 void DocumentControllerRecentFiles::clear() {
+    if (!mayOpenList())
+        return;
     ReadOutcome list = readList(listPath_);
     if (list.state != ReadOutcome::State::parsed)
         return;

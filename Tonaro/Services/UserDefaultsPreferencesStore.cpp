@@ -1,19 +1,45 @@
 #include "Tonaro/Services/UserDefaultsPreferencesStore.h"
 
+#include "Tonaro/Services/NonRegularFile.h"
+
+#include <QStandardPaths>
+
 #include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace tonaro {
 
-std::shared_ptr<QSettings> UserDefaultsPreferencesStore::standardDefaults() {
-    return std::make_shared<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       QStringLiteral("tonaro"), QStringLiteral("org.tonaro.Tonaro"));
+QString UserDefaultsPreferencesStore::standardPath() {
+    // Where QSettings puts the user scope of organisation "tonaro", application "org.tonaro.Tonaro".
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/tonaro/org.tonaro.Tonaro.conf");
+}
+
+std::shared_ptr<QSettings> UserDefaultsPreferencesStore::settingsFile(const QString& path,
+                                                                      const Logger& logger) {
+    // QSettings reads its file when it is created and takes the lock file on every save.
+    for (const QString& examined : {path, path + QStringLiteral(".lock")}) {
+        if (const auto kind = nonRegularFileKind(examined)) {
+            logger.error(
+                "No se usan las preferencias guardadas: %{public}s no es un archivo normal (%{public}s); "
+                "no se lee ni se reemplaza",
+                {examined.toStdString(), kind->toStdString()});
+            return nullptr;
+        }
+    }
+    return std::make_shared<QSettings>(path, QSettings::NativeFormat);
+}
+
+std::shared_ptr<QSettings> UserDefaultsPreferencesStore::standardDefaults(const Logger& logger) {
+    return settingsFile(standardPath(), logger);
 }
 
 UserDefaultsPreferencesStore::UserDefaultsPreferencesStore(std::shared_ptr<QSettings> defaults, Logger logger)
     : defaults_(std::move(defaults)), logger_(std::move(logger)) {}
 
 UserPreferences UserDefaultsPreferencesStore::load() {
+    if (!defaults_)
+        return {};
     QVariant stored = defaults_->value(QLatin1String(key));
     // Only binary data counts as a record; anything else (or nothing) means first launch.
     if (stored.typeId() != QMetaType::QByteArray)
@@ -28,6 +54,8 @@ UserPreferences UserDefaultsPreferencesStore::load() {
 }
 
 void UserDefaultsPreferencesStore::save(const UserPreferences& preferences) {
+    if (!defaults_)
+        return;
     // JSON has no form for a level that is not a finite number: such a record cannot be encoded.
     if (!std::isfinite(preferences.decibelRange.upper) || !std::isfinite(preferences.decibelRange.lower)) {
         logger_.error("No se pudieron guardar las preferencias: %{public}s",

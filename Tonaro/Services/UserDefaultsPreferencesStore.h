@@ -10,13 +10,21 @@ namespace tonaro {
 
 // Keeps the preferences as compact JSON bytes under "userPreferences.v1" in a QSettings store. A missing
 // record gives the factory record silently; a corrupt one gives the factory record and one error line, and
-// stays stored until the next save replaces it.
+// stays stored until the next save replaces it. Without a store (null) nothing is kept: every load gives the
+// factory record and saving does nothing.
 class UserDefaultsPreferencesStore final : public PreferencesStoring {
   public:
     static constexpr const char* key = "userPreferences.v1";
 
-    // The user's own store: the XDG config folder, tonaro/org.tonaro.Tonaro.conf.
-    static std::shared_ptr<QSettings> standardDefaults();
+    // The user's own settings file: the XDG config folder, tonaro/org.tonaro.Tonaro.conf.
+    static QString standardPath();
+    // The settings file at `path`. Null, with one error line, when something other than a regular file stands
+    // there or at its lock file (path + ".lock"): a named pipe would hold up the program on its first read
+    // and on every save, and such a file is neither read nor replaced.
+    static std::shared_ptr<QSettings> settingsFile(const QString& path,
+                                                   const Logger& logger = Logger("Preferences"));
+    // settingsFile(standardPath()).
+    static std::shared_ptr<QSettings> standardDefaults(const Logger& logger = Logger("Preferences"));
 
     explicit UserDefaultsPreferencesStore(std::shared_ptr<QSettings> defaults = standardDefaults(),
                                           Logger logger = Logger("Preferences"));

@@ -43,6 +43,12 @@ void from_json(const nlohmann::json& json, UserPreferences& preferences) {
     decoded.decibelRange = range.get<DecibelRange>();
     decoded.usesLogarithmicFrequency = json.at("usesLogarithmicFrequency").get<bool>();
     decoded.showsQualityPanel = json.at("showsQualityPanel").get<bool>();
+    // A value that no control can set would make every analysis fail or show nonsense, and would be saved
+    // back as it is: it is read as its default instead.
+    if (decoded.fftSize.log2 < FFTSize::minimumLog2 || decoded.fftSize.log2 > FFTSize::maximumLog2)
+        decoded.fftSize = FFTSize();
+    if (!(DecibelRange(decoded.decibelRange.upper, decoded.decibelRange.lower) == decoded.decibelRange))
+        decoded.decibelRange = DecibelRange();
     preferences = decoded;
 }
 

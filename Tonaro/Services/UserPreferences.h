@@ -24,7 +24,9 @@ struct UserPreferences {
 // A JSON object with exactly the six keys "palette", "window", "fftSize", "decibelRange",
 // "usesLogarithmicFrequency", "showsQualityPanel". Decoding requires all six, ignores other keys and throws
 // nlohmann::json::exception for a missing key, a wrong type or an unknown name; numbers that no field can
-// hold (a fractional or out-of-range transform size, a level beyond float) count as a wrong type.
+// hold (a fractional or out-of-range transform size, a level beyond float) count as a wrong type. A value the
+// controls cannot set is read as that field's default: a transform size outside FFTSize::allSizes(), or a
+// level range that the DecibelRange constructor would change.
 void to_json(nlohmann::json& json, const UserPreferences& preferences);
 void from_json(const nlohmann::json& json, UserPreferences& preferences);
 

@@ -23,6 +23,8 @@ std::optional<int> side(const QVariant& value) {
 WindowFrameStore::WindowFrameStore(std::shared_ptr<QSettings> settings) : settings_(std::move(settings)) {}
 
 std::optional<WindowFrame> WindowFrameStore::frame(const QString& identifier) const {
+    if (!settings_)
+        return std::nullopt;
     const std::optional<int> width = side(settings_->value(keyOf(identifier, "width")));
     const std::optional<int> height = side(settings_->value(keyOf(identifier, "height")));
     if (!width || !height)
@@ -31,7 +33,7 @@ std::optional<WindowFrame> WindowFrameStore::frame(const QString& identifier) co
 }
 
 void WindowFrameStore::save(const QString& identifier, const WindowFrame& frame) {
-    if (!side(frame.size.width()) || !side(frame.size.height()))
+    if (!settings_ || !side(frame.size.width()) || !side(frame.size.height()))
         return;
     settings_->setValue(keyOf(identifier, "width"), frame.size.width());
     settings_->setValue(keyOf(identifier, "height"), frame.size.height());

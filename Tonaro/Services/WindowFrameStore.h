@@ -22,6 +22,7 @@ struct WindowFrame {
 // pair of whole numbers from 1 to 32767, is no frame.
 class WindowFrameStore {
   public:
+    // Without settings (null) nothing is kept and there is never a frame.
     explicit WindowFrameStore(std::shared_ptr<QSettings> settings);
 
     std::optional<WindowFrame> frame(const QString& identifier) const;

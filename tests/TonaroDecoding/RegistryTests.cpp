@@ -161,6 +161,22 @@ TEST_F(RegistryTest, FileNotFoundFromAProviderEndsTheSearch) {
     EXPECT_EQ(*calls, std::vector<std::string>{"A"});
 }
 
+TEST_F(RegistryTest, AnImpossibleHeaderEndsTheSearchWithThatRefusal) {
+    const auto impossible =
+        TonaroError::impossibleHeader("la cabecera declara una frecuencia de muestreo imposible");
+    DecoderRegistry registry({provider("A", TonaroError::decodingFailed("x")), provider("B", impossible),
+                              provider("C", std::nullopt)},
+                             sink);
+    try {
+        const auto opened = registry.openDecoder(existing("a.dsf"), 0);
+        FAIL() << "opened by " << opened.providerName;
+    } catch (const TonaroError& error) {
+        EXPECT_EQ(error, impossible);
+        EXPECT_NE(error, TonaroError::decodingFailed(impossible.text()));
+    }
+    EXPECT_EQ(*calls, (std::vector<std::string>{"A", "B"}));
+}
+
 struct PendingCase {
     std::string description;
     std::string fileName;

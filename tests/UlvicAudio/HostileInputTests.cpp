@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <tuple>
 
 using namespace ulvic;
@@ -164,6 +165,50 @@ TEST(LyingDSDIFFHeader, AFormSizeBeyondTheFileIsCutToTheFile) {
     const auto path = directory / "big-form.dff";
     tonaro::testing::writeBytes(path, bytes);
     EXPECT_EQ(openAndDecode(path), "");
+}
+
+// Headers no stream can have are refused as impossible, so a caller with other readers knows not to try
+// them; the declared rate comes along when it is what is wrong.
+TEST(ImpossibleDSDHeaders, AreRefusedAsImpossible) {
+    TemporaryDirectory directory;
+    auto withRate = [](std::string bytes, std::size_t at, uint32_t rate, bool bigEndian) {
+        bigEndian ? putBig(bytes, at, rate, 4) : putLittle32(bytes, at, rate);
+        return bytes;
+    };
+    auto withSampleCount = [](uint64_t count) {
+        auto bytes = goodDSF();
+        putLittle64(bytes, dsfSampleCount, count);
+        return bytes;
+    };
+    const std::string dsdiff = goodDSDIFF();
+    const struct {
+        std::string name;
+        std::string extension;
+        std::string bytes;
+        std::optional<double> rate;
+    } cases[] = {
+        {"DSF at 0 Hz", "dsf", withRate(goodDSF(), dsfRate, 0, false), 0.0},
+        {"DSF at 7 Hz", "dsf", withRate(goodDSF(), dsfRate, 7, false), 7.0},
+        {"DSDIFF at 0 Hz", "dff", withRate(dsdiff, findChunk(dsdiff, "FS  ") + 12, 0, true), 0.0},
+        {"DSF without samples", "dsf", withSampleCount(0), std::nullopt},
+        {"DSF with more samples than its data chunk", "dsf", withSampleCount(1ull << 50), std::nullopt},
+        {"DSF with the largest sample count", "dsf", withSampleCount(UINT64_MAX), std::nullopt},
+        {"DSDIFF without samples", "dff", tonaro::testing::dsdiffBytes({DSDChannel(), DSDChannel()}, dsd64),
+         std::nullopt},
+    };
+    for (const auto& [name, extension, bytes, rate] : cases) {
+        SCOPED_TRACE(name);
+        const auto path = directory / ("impossible." + extension);
+        tonaro::testing::writeBytes(path, bytes);
+        try {
+            DSDToPCMDecoder(makeDSDDecoder(path)).open();
+            ADD_FAILURE() << "opened";
+        } catch (const ImpossibleHeaderError& error) {
+            EXPECT_EQ(error.sampleRate(), rate) << error.description();
+        } catch (const Error& error) {
+            ADD_FAILURE() << "not refused as impossible: " << error.description();
+        }
+    }
 }
 
 TEST(TruncatedDSD, EveryPrefixOfAFileFailsCleanly) {

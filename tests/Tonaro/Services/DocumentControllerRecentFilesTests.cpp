@@ -1,4 +1,6 @@
 #include "Tonaro/Services/DocumentControllerRecentFiles.h"
+#include "support/CapturingLogSink.h"
+#include "support/NamedPipeWatch.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +9,7 @@
 #include <QTest>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tonaro;
@@ -213,6 +216,32 @@ class DocumentControllerRecentFilesTests : public QObject {
         recent.clear();
         QVERIFY(QFileInfo(listPath()).isDir());
         QVERIFY(QDir(listPath()).isEmpty());
+    }
+
+    // A named pipe where the list belongs is never opened (opening it would wait for a writer and hold up the
+    // program) nor replaced; the list counts as empty and one error line says why, however often it is read.
+    void aNamedPipeInPlaceOfTheListIsNeitherOpenedNorReplaced() {
+        QDir().mkpath(folder->filePath(QStringLiteral("share")));
+        QCOMPARE(::mkfifo(QFile::encodeName(listPath()).constData(), 0600), 0);
+        auto sink = std::make_shared<tonaro::testing::CapturingLogSink>();
+        tonaro::testing::NamedPipeWatch watch(listPath().toStdString());
+        {
+            DocumentControllerRecentFiles recent(listPath(), Logger("Preferences", sink));
+            QVERIFY(recent.recentURLs().empty());
+            recent.noteOpened(audioFile("a.flac"));
+            recent.clear();
+            QVERIFY(recent.recentURLs().empty());
+        }
+        QVERIFY(!watch.wasOpened());
+        struct stat status {};
+        QCOMPARE(::lstat(QFile::encodeName(listPath()).constData(), &status), 0);
+        QVERIFY(S_ISFIFO(status.st_mode));
+        QCOMPARE(sink->lines.size(), size_t(1));
+        QVERIFY(sink->lines[0].level == LogLevel::error);
+        QCOMPARE(
+            QString::fromStdString(sink->lines[0].message),
+            QStringLiteral("No se usa la lista de archivos recientes: ") + listPath() +
+                QStringLiteral(" no es un archivo normal (tubería con nombre); no se lee ni se reemplaza"));
     }
 
     void onlyTheNewestEntriesAreKept() {

@@ -1,9 +1,17 @@
 #include "Tonaro/Services/UserDefaultsPreferencesStore.h"
+#include "Tonaro/Services/WindowFrameStore.h"
 #include "support/CapturingLogSink.h"
+#include "support/NamedPipeWatch.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <nlohmann/json.hpp>
+
+#include <optional>
+
+#include <sys/stat.h>
 
 using namespace tonaro;
 
@@ -103,21 +111,147 @@ class UserDefaultsPreferencesStoreTests : public QObject {
         QVERIFY(settings->value(key).toByteArray() != bytes);
     }
 
-    void extraKeysAreIgnoredAndAbsurdValuesAreTakenAsStored() {
+    void extraKeysAreIgnored() {
         auto settings = openSettings();
         settings->setValue(
             key,
             QByteArray(
-                R"({"theme":"dark","palette":"magma","window":"hamming","fftSize":{"log2":40},"decibelRange":{"upper":-150,"lower":0},"usesLogarithmicFrequency":true,"showsQualityPanel":false})"));
+                R"({"theme":"dark","palette":"magma","window":"hamming","fftSize":{"log2":14},"decibelRange":{"upper":-150,"lower":-200},"usesLogarithmicFrequency":true,"showsQualityPanel":false})"));
         auto loaded = makeStore(settings).load();
         QVERIFY(sink->lines.empty());
         QVERIFY(loaded.palette == SpectrogramPalette::magma);
         QVERIFY(loaded.window == WindowFunction::hamming);
-        QCOMPARE(loaded.fftSize.log2, int64_t(40));
+        QCOMPARE(loaded.fftSize.log2, int64_t(14));
         QCOMPARE(loaded.decibelRange.upper, -150.0f);
-        QCOMPARE(loaded.decibelRange.lower, 0.0f);
+        QCOMPARE(loaded.decibelRange.lower, -200.0f);
         QVERIFY(loaded.usesLogarithmicFrequency);
         QVERIFY(!loaded.showsQualityPanel);
+    }
+
+    // Values no control can set are read as that field's default, the rest of the record as stored, and the
+    // next save writes the default rather than the stored value.
+    void valuesOutsideTheirDomainAreReadAsTheirDefault_data() {
+        QTest::addColumn<QByteArray>("fftSize");
+        QTest::addColumn<QByteArray>("decibelRange");
+        QTest::addColumn<int>("expectedLog2");
+        QTest::addColumn<float>("expectedUpper");
+        QTest::addColumn<float>("expectedLower");
+        const QByteArray usualRange = R"({"upper":-10,"lower":-100})";
+        QTest::newRow("2^30 points") << QByteArray(R"({"log2":30})") << usualRange << 11 << -10.0f << -100.0f;
+        QTest::newRow("2^40 points") << QByteArray(R"({"log2":40})") << usualRange << 11 << -10.0f << -100.0f;
+        QTest::newRow("below the smallest size")
+            << QByteArray(R"({"log2":7})") << usualRange << 11 << -10.0f << -100.0f;
+        QTest::newRow("negative") << QByteArray(R"({"log2":-1})") << usualRange << 11 << -10.0f << -100.0f;
+        QTest::newRow("smallest and largest levels")
+            << QByteArray(R"({"log2":8})") << QByteArray(R"({"upper":0,"lower":-200})") << 8 << 0.0f
+            << -200.0f;
+        QTest::newRow("lowest upper level")
+            << QByteArray(R"({"log2":14})") << QByteArray(R"({"upper":-190,"lower":-200})") << 14 << -190.0f
+            << -200.0f;
+        QTest::newRow("levels at the ends of float")
+            << QByteArray(R"({"log2":12})") << QByteArray(R"({"upper":3.4e38,"lower":-3.4e38})") << 12 << 0.0f
+            << -120.0f;
+        QTest::newRow("upper above 0 dB")
+            << QByteArray(R"({"log2":12})") << QByteArray(R"({"upper":5,"lower":-100})") << 12 << 0.0f
+            << -120.0f;
+        QTest::newRow("lower below -200 dB")
+            << QByteArray(R"({"log2":12})") << QByteArray(R"({"upper":0,"lower":-250})") << 12 << 0.0f
+            << -120.0f;
+        QTest::newRow("upper too low")
+            << QByteArray(R"({"log2":12})") << QByteArray(R"({"upper":-195,"lower":-200})") << 12 << 0.0f
+            << -120.0f;
+        QTest::newRow("span under 10 dB")
+            << QByteArray(R"({"log2":12})") << QByteArray(R"({"upper":-50,"lower":-45})") << 12 << 0.0f
+            << -120.0f;
+    }
+    void valuesOutsideTheirDomainAreReadAsTheirDefault() {
+        QFETCH(QByteArray, fftSize);
+        QFETCH(QByteArray, decibelRange);
+        QFETCH(int, expectedLog2);
+        QFETCH(float, expectedUpper);
+        QFETCH(float, expectedLower);
+        auto settings = openSettings();
+        const QByteArray stored = R"({"palette":"magma","window":"hamming","fftSize":)" + fftSize +
+                                  R"(,"decibelRange":)" + decibelRange +
+                                  R"(,"usesLogarithmicFrequency":true,"showsQualityPanel":false})";
+        settings->setValue(key, stored);
+        auto store = makeStore(settings);
+        const UserPreferences loaded = store.load();
+        QCOMPARE(loaded.fftSize.log2, int64_t(expectedLog2));
+        QCOMPARE(loaded.decibelRange.upper, expectedUpper);
+        QCOMPARE(loaded.decibelRange.lower, expectedLower);
+        QVERIFY(loaded.palette == SpectrogramPalette::magma);
+        QVERIFY(loaded.window == WindowFunction::hamming);
+        QVERIFY(loaded.usesLogarithmicFrequency);
+        QVERIFY(!loaded.showsQualityPanel);
+
+        store.save(loaded);
+        const auto written = nlohmann::json::parse(settings->value(key).toByteArray().toStdString());
+        QCOMPARE(written["fftSize"]["log2"].get<int64_t>(), int64_t(expectedLog2));
+        QCOMPARE(written["decibelRange"]["upper"].get<float>(), expectedUpper);
+        QCOMPARE(written["decibelRange"]["lower"].get<float>(), expectedLower);
+    }
+
+    void theStandardFileIsTheUsersOwnSettingsFile() {
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        QCOMPARE(UserDefaultsPreferencesStore::standardPath(),
+                 config.filePath(QStringLiteral("tonaro/org.tonaro.Tonaro.conf")));
+        QCOMPARE(UserDefaultsPreferencesStore::standardDefaults()->fileName(),
+                 QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tonaro"),
+                           QStringLiteral("org.tonaro.Tonaro"))
+                     .fileName());
+    }
+
+    // Something other than a regular file where the settings file or its lock file belongs is never opened (a
+    // named pipe would hold up the start, or every save) nor replaced: the settings count as absent, nothing
+    // is kept, and one error line says why.
+    void aSettingsFileThatIsNoRegularFileIsNeitherOpenedNorReplaced_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("isPipe");
+        QTest::newRow("named pipe") << QString() << true;
+        QTest::newRow("named pipe as the lock file") << QStringLiteral(".lock") << true;
+        QTest::newRow("folder") << QString() << false;
+    }
+    void aSettingsFileThatIsNoRegularFileIsNeitherOpenedNorReplaced() {
+        QFETCH(QString, suffix);
+        QFETCH(bool, isPipe);
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        const QString path = UserDefaultsPreferencesStore::standardPath();
+        const QString occupied = path + suffix;
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        if (isPipe)
+            QCOMPARE(::mkfifo(QFile::encodeName(occupied).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkdir(occupied));
+        std::optional<tonaro::testing::NamedPipeWatch> watch;
+        if (isPipe)
+            watch.emplace(occupied.toStdString());
+        {
+            auto settings = UserDefaultsPreferencesStore::standardDefaults(Logger("Preferences", sink));
+            auto store = makeStore(settings);
+            QVERIFY(store.load() == UserPreferences{});
+            UserPreferences changed;
+            changed.palette = SpectrogramPalette::glacier;
+            store.save(changed);
+            QVERIFY(store.load() == UserPreferences{});
+            WindowFrameStore frames(settings);
+            frames.save(QStringLiteral("main"), {QSize(800, 600), true});
+            QCOMPARE(frames.frame(QStringLiteral("main")), std::nullopt);
+        }
+        if (watch)
+            QVERIFY(!watch->wasOpened());
+        struct stat status {};
+        QCOMPARE(::lstat(QFile::encodeName(occupied).constData(), &status), 0);
+        QVERIFY(isPipe ? S_ISFIFO(status.st_mode) : S_ISDIR(status.st_mode));
+        if (!suffix.isEmpty())
+            QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(sink->lines.size(), size_t(1));
+        QVERIFY(sink->lines[0].level == LogLevel::error);
+        QVERIFY(QString::fromStdString(sink->lines[0].message)
+                    .startsWith(QStringLiteral("No se usan las preferencias guardadas: ") + occupied +
+                                QStringLiteral(" no es un archivo normal (")));
     }
 
     void aRecordThatCannotBeEncodedLeavesThePreviousValue() {
