@@ -20,8 +20,8 @@ std::string withCase(std::string text, int (*convert)(int)) {
     return text;
 }
 
-std::string lowerCasedExtension(const std::filesystem::path& url) {
-    std::string extension = url.extension().string();
+std::string lowerCasedExtension(const std::filesystem::path& path) {
+    std::string extension = path.extension().string();
     if (!extension.empty() && extension.front() == '.')
         extension.erase(0, 1);
     return withCase(extension, ::tolower);
@@ -40,46 +40,46 @@ const std::string permissionDenied = "no se puede leer el archivo (permiso deneg
 
 // Refuses, before any decoder opens it, whatever is not a readable regular file once links are followed: a
 // decoder reading a named pipe without writer or a device such as /dev/zero would block or never end.
-void requireReadableRegularFile(const std::filesystem::path& url) {
+void requireReadableRegularFile(const std::filesystem::path& path) {
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::file_status status = fs::status(url, error);
+    const fs::file_status status = fs::status(path, error);
     if (error) {
         if (error == std::errc::permission_denied)
-            throw TonaroError::unreadableFile(url, permissionDenied);
+            throw TonaroError::unreadableFile(path, permissionDenied);
         if (error == std::errc::too_many_symbolic_link_levels)
-            throw TonaroError::unreadableFile(url,
+            throw TonaroError::unreadableFile(path,
                                               "no se puede leer el archivo (bucle de enlaces simbólicos)");
         if (error == std::errc::filename_too_long)
-            throw TonaroError::unreadableFile(url, "no se puede leer el archivo (ruta demasiado larga)");
+            throw TonaroError::unreadableFile(path, "no se puede leer el archivo (ruta demasiado larga)");
         if (error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
-            throw TonaroError::unreadableFile(url, "no se puede leer el archivo");
+            throw TonaroError::unreadableFile(path, "no se puede leer el archivo");
     }
     switch (status.type()) {
     case fs::file_type::regular:
         break;
     case fs::file_type::not_found:
     case fs::file_type::none:
-        throw TonaroError::fileNotFound(url);
+        throw TonaroError::fileNotFound(path);
     case fs::file_type::directory:
-        throw TonaroError::unreadableFile(url, notRegular("carpeta"));
+        throw TonaroError::unreadableFile(path, notRegular("carpeta"));
     case fs::file_type::fifo:
-        throw TonaroError::unreadableFile(url, notRegular("tubería con nombre"));
+        throw TonaroError::unreadableFile(path, notRegular("tubería con nombre"));
     case fs::file_type::character:
-        throw TonaroError::unreadableFile(url, notRegular("dispositivo de caracteres"));
+        throw TonaroError::unreadableFile(path, notRegular("dispositivo de caracteres"));
     case fs::file_type::block:
-        throw TonaroError::unreadableFile(url, notRegular("dispositivo de bloques"));
+        throw TonaroError::unreadableFile(path, notRegular("dispositivo de bloques"));
     case fs::file_type::socket:
-        throw TonaroError::unreadableFile(url, notRegular("socket"));
+        throw TonaroError::unreadableFile(path, notRegular("socket"));
     default:
-        throw TonaroError::unreadableFile(url, "no es un archivo normal");
+        throw TonaroError::unreadableFile(path, "no es un archivo normal");
     }
-    if (::access(url.c_str(), R_OK) != 0) {
+    if (::access(path.c_str(), R_OK) != 0) {
         if (errno == EACCES || errno == EPERM)
-            throw TonaroError::unreadableFile(url, permissionDenied);
+            throw TonaroError::unreadableFile(path, permissionDenied);
         if (errno == ENOENT) // removed in between
-            throw TonaroError::fileNotFound(url);
-        throw TonaroError::unreadableFile(url, "no se puede leer el archivo");
+            throw TonaroError::fileNotFound(path);
+        throw TonaroError::unreadableFile(path, "no se puede leer el archivo");
     }
 }
 
@@ -104,8 +104,8 @@ std::set<std::string> DecoderRegistry::supportedFileExtensions() const {
     return extensions;
 }
 
-std::vector<DecoderRegistry::Provider> DecoderRegistry::candidates(const std::filesystem::path& url) const {
-    const std::string extension = lowerCasedExtension(url);
+std::vector<DecoderRegistry::Provider> DecoderRegistry::candidates(const std::filesystem::path& path) const {
+    const std::string extension = lowerCasedExtension(path);
     std::vector<Provider> ordered;
     std::vector<bool> taken(providers_.size(), false);
     auto pass = [&](auto accepts) {
@@ -122,23 +122,23 @@ std::vector<DecoderRegistry::Provider> DecoderRegistry::candidates(const std::fi
     return ordered;
 }
 
-std::shared_ptr<AudioDecoding> DecoderRegistry::makeDecoder(const std::filesystem::path& url,
+std::shared_ptr<AudioDecoding> DecoderRegistry::makeDecoder(const std::filesystem::path& path,
                                                             int64_t streamIndex) const {
-    return openDecoder(url, streamIndex).decoder;
+    return openDecoder(path, streamIndex).decoder;
 }
 
-DecoderRegistry::OpenedDecoder DecoderRegistry::openDecoder(const std::filesystem::path& url,
+DecoderRegistry::OpenedDecoder DecoderRegistry::openDecoder(const std::filesystem::path& path,
                                                             int64_t streamIndex) const {
-    requireReadableRegularFile(url);
-    const std::string extension = withCase(lowerCasedExtension(url), ::toupper);
+    requireReadableRegularFile(path);
+    const std::string extension = withCase(lowerCasedExtension(path), ::toupper);
     // Without an extension the message names the file, so the user knows which one was refused.
     const std::string formatText =
-        extension.empty() ? "archivo «" + url.filename().string() + "» sin extensión" : extension;
+        extension.empty() ? "archivo «" + path.filename().string() + "» sin extensión" : extension;
     TonaroError pending = TonaroError::unsupportedFormat(formatText);
-    for (const auto& candidate : candidates(url)) {
+    for (const auto& candidate : candidates(path)) {
         const std::string name = candidate->name();
         try {
-            auto decoder = candidate->makeDecoder(url, streamIndex);
+            auto decoder = candidate->makeDecoder(path, streamIndex);
             if (!decoder)
                 throw TonaroError::unsupportedFormat(formatText);
             logger_.debug("Archivo abierto con %{public}s", {name});

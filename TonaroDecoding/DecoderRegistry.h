@@ -42,20 +42,20 @@ class DecoderRegistry {
     // The union of every provider's supported extensions (lower case, no dot).
     std::set<std::string> supportedFileExtensions() const;
 
-    // Every provider exactly once, in the order they are tried for `url`: those preferring its extension,
+    // Every provider exactly once, in the order they are tried for `path`: those preferring its extension,
     // then those supporting it, then the rest, each group in registry order. The extension is matched
     // lower-cased.
-    std::vector<Provider> candidates(const std::filesystem::path& url) const;
+    std::vector<Provider> candidates(const std::filesystem::path& path) const;
 
-    // Opens the audio stream `streamIndex` (0-based among audio streams) of `url` with the first candidate
+    // Opens the audio stream `streamIndex` (0-based among audio streams) of `path` with the first candidate
     // that can. Throws TonaroError: fileNotFound when nothing exists at the path, unreadableFile when what is
     // there (links followed) is not a regular file or may not be read (in both cases no provider is asked);
     // fileNotFound too when a provider reports it, and a provider's impossibleHeader refusal as it is (no
     // later provider is asked); otherwise, when every candidate fails, the invalidStream
     // that counts the most streams (the last of equals), or else unsupportedFormat with the upper-cased
     // extension (when there is none: "archivo «name» sin extensión", naming the file).
-    std::shared_ptr<AudioDecoding> makeDecoder(const std::filesystem::path& url, int64_t streamIndex) const;
-    OpenedDecoder openDecoder(const std::filesystem::path& url, int64_t streamIndex) const;
+    std::shared_ptr<AudioDecoding> makeDecoder(const std::filesystem::path& path, int64_t streamIndex) const;
+    OpenedDecoder openDecoder(const std::filesystem::path& path, int64_t streamIndex) const;
 
     // The provider whose name matches `name` ignoring ASCII case, or null.
     Provider provider(std::string_view name) const;

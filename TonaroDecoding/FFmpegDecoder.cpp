@@ -28,8 +28,8 @@ std::string upperCased(std::string text) {
 }
 
 // The path's extension without the dot, upper-cased, as error messages show it.
-std::string upperCasedExtension(const std::filesystem::path& url) {
-    std::string extension = url.extension().string();
+std::string upperCasedExtension(const std::filesystem::path& path) {
+    std::string extension = path.extension().string();
     if (!extension.empty() && extension.front() == '.')
         extension.erase(0, 1);
     return upperCased(extension);
@@ -142,18 +142,18 @@ void FFmpegDecoder::FrameDeleter::operator()(AVFrame* frame) const noexcept {
     ffmpeg().av_frame_free(&frame);
 }
 
-FFmpegDecoder::FFmpegDecoder(const std::filesystem::path& url, int64_t streamIndex) {
+FFmpegDecoder::FFmpegDecoder(const std::filesystem::path& path, int64_t streamIndex) {
     routeFFmpegLogToLogger();
     // Every failure below throws; the owners already set release what was created, in reverse order.
     std::error_code existenceError;
-    if (!std::filesystem::exists(url, existenceError))
-        throw TonaroError::fileNotFound(url);
-    const std::string extension = upperCasedExtension(url);
+    if (!std::filesystem::exists(path, existenceError))
+        throw TonaroError::fileNotFound(path);
+    const std::string extension = upperCasedExtension(path);
 
     // The "file:" prefix keeps a name such as "concat:x|y.mp3" or "http:x.mp3" from selecting another
     // protocol, and the whitelist keeps playlists and references inside the file from reaching anything but
     // local files. The path's bytes go through unchanged, so names that are not valid UTF-8 open too.
-    const std::string location = "file:" + url.native();
+    const std::string location = "file:" + path.native();
     DictionaryOwner options;
     ffmpeg().av_dict_set(&options.dictionary, "protocol_whitelist", "file", 0);
     AVFormatContext* openedFormat = nullptr;
@@ -228,7 +228,7 @@ FFmpegDecoder::FFmpegDecoder(const std::filesystem::path& url, int64_t streamInd
 
     startTimestamp_ = stream_->start_time != AV_NOPTS_VALUE ? stream_->start_time : 0;
 
-    info_.url = url;
+    info_.path = path;
     info_.codecName = displayName(parameters.codec_id);
     if (parameters.bit_rate >= 1)
         info_.bitrate = parameters.bit_rate;
@@ -263,7 +263,7 @@ FFmpegDecoder::FFmpegDecoder(const std::filesystem::path& url, int64_t streamInd
     const std::string demuxer =
         formatContext_->iformat && formatContext_->iformat->name ? formatContext_->iformat->name : "";
     if (demuxer == "asf") {
-        if (const auto seconds = asfDeclaredSecondsWhenCut(url)) {
+        if (const auto seconds = asfDeclaredSecondsWhenCut(path)) {
             const int64_t declared = framesOf(info_.sampleRate, *seconds);
             if (declared > info_.frameCount) {
                 info_.frameCount = declared;
@@ -271,7 +271,7 @@ FFmpegDecoder::FFmpegDecoder(const std::filesystem::path& url, int64_t streamInd
             }
         }
     } else if (demuxer == "aac") {
-        unfinishedContainer_ = adtsStreamEndsCleanly(url) ? "" : "ADTS";
+        unfinishedContainer_ = adtsStreamEndsCleanly(path) ? "" : "ADTS";
     }
 }
 

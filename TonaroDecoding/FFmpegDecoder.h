@@ -23,10 +23,10 @@ namespace tonaro {
 // sample rate and channel count. Stream indexes count audio streams only, in container order.
 class FFmpegDecoder final : public AudioDecoding {
   public:
-    // Opens `url` (its bytes passed to FFmpeg as they are) and selects the audio stream `streamIndex`.
+    // Opens `path` (its bytes passed to FFmpeg as they are) and selects the audio stream `streamIndex`.
     // Throws TonaroError: fileNotFound, unsupportedFormat, noAudioStreams, invalidStream or decodingFailed
     // (impossibleHeader for a sample rate beyond SampleRateLimits).
-    FFmpegDecoder(const std::filesystem::path& url, int64_t streamIndex);
+    FFmpegDecoder(const std::filesystem::path& path, int64_t streamIndex);
     ~FFmpegDecoder() override;
     FFmpegDecoder(const FFmpegDecoder&) = delete;
     FFmpegDecoder& operator=(const FFmpegDecoder&) = delete;

@@ -21,9 +21,9 @@ FFmpegDecoderProvider::FFmpegDecoderProvider(std::string name, std::set<std::str
     : name_(std::move(name)), supportedFileExtensions_(std::move(supportedFileExtensions)),
       preferredFileExtensions_(std::move(preferredFileExtensions)) {}
 
-std::shared_ptr<AudioDecoding> FFmpegDecoderProvider::makeDecoder(const std::filesystem::path& url,
+std::shared_ptr<AudioDecoding> FFmpegDecoderProvider::makeDecoder(const std::filesystem::path& path,
                                                                   int64_t streamIndex) const {
-    return std::make_shared<FFmpegDecoder>(url, streamIndex);
+    return std::make_shared<FFmpegDecoder>(path, streamIndex);
 }
 
 } // namespace tonaro

@@ -22,7 +22,7 @@ class FFmpegDecoderProvider final : public AudioDecoderProviding {
     std::string name() const override { return name_; }
     std::set<std::string> supportedFileExtensions() const override { return supportedFileExtensions_; }
     std::set<std::string> preferredFileExtensions() const override { return preferredFileExtensions_; }
-    std::shared_ptr<AudioDecoding> makeDecoder(const std::filesystem::path& url,
+    std::shared_ptr<AudioDecoding> makeDecoder(const std::filesystem::path& path,
                                                int64_t streamIndex) const override;
 
   private:

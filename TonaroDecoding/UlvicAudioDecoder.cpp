@@ -93,15 +93,15 @@ struct UlvicAudioDecoder::Native {
     }
 };
 
-UlvicAudioDecoder::UlvicAudioDecoder(const std::filesystem::path& url, int64_t streamIndex) {
-    open(url, streamIndex, nullptr);
+UlvicAudioDecoder::UlvicAudioDecoder(const std::filesystem::path& path, int64_t streamIndex) {
+    open(path, streamIndex, nullptr);
 }
 
-UlvicAudioDecoder::UlvicAudioDecoder(const std::filesystem::path& url, int64_t streamIndex,
+UlvicAudioDecoder::UlvicAudioDecoder(const std::filesystem::path& path, int64_t streamIndex,
                                      std::unique_ptr<ulvic::PCMDecoder> decoder) {
     if (!decoder)
         throw TonaroError::unsupportedFormat("?");
-    open(url, streamIndex, std::move(decoder));
+    open(path, streamIndex, std::move(decoder));
 }
 
 UlvicAudioDecoder::~UlvicAudioDecoder() = default;
@@ -114,27 +114,27 @@ bool UlvicAudioDecoder::usesConverter() const {
     return native_->converter.has_value();
 }
 
-void UlvicAudioDecoder::open(const std::filesystem::path& url, int64_t streamIndex,
+void UlvicAudioDecoder::open(const std::filesystem::path& path, int64_t streamIndex,
                              std::unique_ptr<ulvic::PCMDecoder> decoder) {
     std::error_code error;
-    if (!std::filesystem::exists(url, error))
-        throw TonaroError::fileNotFound(url);
+    if (!std::filesystem::exists(path, error))
+        throw TonaroError::fileNotFound(path);
     if (streamIndex != 0)
         throw TonaroError::invalidStream(streamIndex, 1);
 
-    const auto extension = ulvic::lowercaseExtension(url);
+    const auto extension = ulvic::lowercaseExtension(path);
     bool isDSD = false;
     for (const auto& dsdExtension : ulvic::dsdDecoderExtensions())
         isDSD = isDSD || ulvic::lowercaseExtension("x." + dsdExtension) == extension;
     // Only regular files: opening a named pipe would block until some other process writes to it.
-    if (!std::filesystem::is_regular_file(url, error))
+    if (!std::filesystem::is_regular_file(path, error))
         throw TonaroError::unsupportedFormat(extension.empty() ? "?" : upperCased(extension));
     try {
         if (!decoder) {
             if (isDSD)
-                decoder = std::make_unique<ulvic::DSDToPCMDecoder>(ulvic::makeDSDDecoder(url));
+                decoder = std::make_unique<ulvic::DSDToPCMDecoder>(ulvic::makeDSDDecoder(path));
             else
-                decoder = ulvic::makePCMDecoder(url);
+                decoder = ulvic::makePCMDecoder(path);
         }
         decoder->open();
     } catch (const ulvic::TruncatedStreamError& cut) {
@@ -177,7 +177,7 @@ void UlvicAudioDecoder::open(const std::filesystem::path& url, int64_t streamInd
 
     std::optional<ulvic::AudioProperties> properties;
     try {
-        properties = ulvic::MetadataReader::read(url);
+        properties = ulvic::MetadataReader::read(path);
     } catch (const std::exception&) {
         // Without metadata the fields it would fill stay absent.
     }
@@ -191,7 +191,7 @@ void UlvicAudioDecoder::open(const std::filesystem::path& url, int64_t streamInd
         throw libraryFailure(failure, 0.0);
     }
 
-    info_.url = url;
+    info_.path = path;
     info_.codecName = codecName(extension, isDSD, properties ? properties->formatName : std::nullopt);
     info_.sampleRate = native_->nativeFormat.sampleRate;
     if (!isDSD && lossless && properties)
@@ -212,13 +212,13 @@ void UlvicAudioDecoder::open(const std::filesystem::path& url, int64_t streamInd
     if (properties && properties->bitrateKilobitsPerSecond && *properties->bitrateKilobitsPerSecond > 0) {
         info_.bitrate = std::llround(*properties->bitrateKilobitsPerSecond * 1000.0);
     } else if (seconds > 0) {
-        const auto size = std::filesystem::file_size(url, error);
+        const auto size = std::filesystem::file_size(path, error);
         if (!error)
             info_.bitrate = std::llround(static_cast<double>(size) * 8.0 / seconds);
     }
     endCheck_ = StreamEndCheck(info_.frameCount, info_.sampleRate);
     // Ogg declares no length beyond its last page, so a file cut short shows only by a missing final page.
-    oggCutShort_ = !isDSD && !ulvic::oggStreamEndsCleanly(url);
+    oggCutShort_ = !isDSD && !ulvic::oggStreamEndsCleanly(path);
 }
 
 void UlvicAudioDecoder::afterRead(int64_t delivered) {

@@ -18,13 +18,13 @@ namespace tonaro {
 // One read makes exactly one library decode call, so it may deliver fewer frames than asked before the end.
 class UlvicAudioDecoder final : public AudioDecoding {
   public:
-    // Opens `url` with the library decoder its extension names. Throws TonaroError: fileNotFound,
+    // Opens `path` with the library decoder its extension names. Throws TonaroError: fileNotFound,
     // invalidStream (any index but 0), unsupportedFormat, noAudioStreams or decodingFailed (impossibleHeader
     // when the library finds the header impossible or declares a rate beyond SampleRateLimits).
-    UlvicAudioDecoder(const std::filesystem::path& url, int64_t streamIndex);
+    UlvicAudioDecoder(const std::filesystem::path& path, int64_t streamIndex);
     // The same, with a library decoder supplied by the caller instead of one chosen by extension (it is
     // opened here). Lets tests put decoders with particular formats or abilities behind the adapter.
-    UlvicAudioDecoder(const std::filesystem::path& url, int64_t streamIndex,
+    UlvicAudioDecoder(const std::filesystem::path& path, int64_t streamIndex,
                       std::unique_ptr<ulvic::PCMDecoder> decoder);
     ~UlvicAudioDecoder() override;
     UlvicAudioDecoder(const UlvicAudioDecoder&) = delete;
@@ -42,7 +42,7 @@ class UlvicAudioDecoder final : public AudioDecoding {
     bool usesConverter() const;
 
   private:
-    void open(const std::filesystem::path& url, int64_t streamIndex,
+    void open(const std::filesystem::path& path, int64_t streamIndex,
               std::unique_ptr<ulvic::PCMDecoder> decoder);
 
     // The library's decoder, formats, converter and reusable buffers, kept out of this header.

@@ -26,9 +26,9 @@ std::set<std::string> UlvicDecoderProvider::defaultSupportedFileExtensions() {
 UlvicDecoderProvider::UlvicDecoderProvider(std::string name, std::set<std::string> supportedFileExtensions)
     : name_(std::move(name)), supportedFileExtensions_(std::move(supportedFileExtensions)) {}
 
-std::shared_ptr<AudioDecoding> UlvicDecoderProvider::makeDecoder(const std::filesystem::path& url,
+std::shared_ptr<AudioDecoding> UlvicDecoderProvider::makeDecoder(const std::filesystem::path& path,
                                                                  int64_t streamIndex) const {
-    return std::make_shared<UlvicAudioDecoder>(url, streamIndex);
+    return std::make_shared<UlvicAudioDecoder>(path, streamIndex);
 }
 
 } // namespace tonaro

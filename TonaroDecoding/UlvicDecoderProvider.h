@@ -19,7 +19,7 @@ class UlvicDecoderProvider final : public AudioDecoderProviding {
 
     std::string name() const override { return name_; }
     std::set<std::string> supportedFileExtensions() const override { return supportedFileExtensions_; }
-    std::shared_ptr<AudioDecoding> makeDecoder(const std::filesystem::path& url,
+    std::shared_ptr<AudioDecoding> makeDecoder(const std::filesystem::path& path,
                                                int64_t streamIndex) const override;
 
   private:

@@ -20,9 +20,10 @@ public:
     virtual std::set<std::string> supportedFileExtensions() const = 0;
     // Extensions for which the registry tries this provider before all others.
     virtual std::set<std::string> preferredFileExtensions() const { return {}; }
-    // Opens `url` and selects the audio stream `streamIndex` (0-based, counting audio streams only).
+    // Opens `path` and selects the audio stream `streamIndex` (0-based, counting audio streams only).
     // Throws TonaroError.
-    virtual std::shared_ptr<AudioDecoding> makeDecoder(const std::filesystem::path& url, int64_t streamIndex) const = 0;
+    virtual std::shared_ptr<AudioDecoding> makeDecoder(const std::filesystem::path& path,
+                                                       int64_t streamIndex) const = 0;
 };
 
 } // namespace tonaro

@@ -9,7 +9,7 @@ namespace tonaro {
 
 // Facts about one opened audio stream, built once by the decoder that opened it.
 struct AudioFileInfo {
-    std::filesystem::path url;
+    std::filesystem::path path;
     std::string codecName;
     std::optional<int64_t> bitrate; // bits per second
     double sampleRate = 0.0;        // Hz
@@ -20,7 +20,7 @@ struct AudioFileInfo {
     int64_t streamCount = 1;
     bool isLossless = false;
 
-    std::string fileName() const { return url.filename().string(); }
+    std::string fileName() const { return path.filename().string(); }
     // Seconds; 0 when the sample rate is not positive.
     double duration() const { return sampleRate > 0 ? static_cast<double>(frameCount) / sampleRate : 0.0; }
     double nyquistFrequency() const { return sampleRate * 0.5; }

@@ -11,7 +11,7 @@
 
 namespace tonaro {
 
-// The outcome of one file of a batch run; identity is the url.
+// The outcome of one file of a batch run; identity is the path.
 struct BatchAnalysisItem {
     struct Analyzed {
         AudioFileInfo info;
@@ -21,7 +21,7 @@ struct BatchAnalysisItem {
     // analyzed(info, quality) or failed(error).
     using Outcome = std::variant<Analyzed, TonaroError>;
 
-    std::filesystem::path url;
+    std::filesystem::path path;
     Outcome outcome;
 
     const AudioFileInfo* info() const {

@@ -2,9 +2,9 @@
 
 namespace tonaro {
 
-TonaroError TonaroError::fileNotFound(std::filesystem::path url) {
+TonaroError TonaroError::fileNotFound(std::filesystem::path path) {
     TonaroError error(Case::fileNotFound);
-    error.url_ = std::move(url);
+    error.path_ = std::move(path);
     error.buildMessage();
     return error;
 }
@@ -57,9 +57,9 @@ TonaroError TonaroError::noAudioStreams() {
     return error;
 }
 
-TonaroError TonaroError::unreadableFile(std::filesystem::path url, std::string reason) {
+TonaroError TonaroError::unreadableFile(std::filesystem::path path, std::string reason) {
     TonaroError error(Case::unreadableFile);
-    error.url_ = std::move(url);
+    error.path_ = std::move(path);
     error.text_ = std::move(reason);
     error.buildMessage();
     return error;
@@ -90,7 +90,7 @@ std::string TonaroError::caseName() const {
 void TonaroError::buildMessage() {
     switch (case_) {
     case Case::fileNotFound:
-        message_ = "No se encontró el archivo " + url_.filename().string() + ".";
+        message_ = "No se encontró el archivo " + path_.filename().string() + ".";
         break;
     case Case::unsupportedFormat:
         message_ = "Formato no soportado: " + text_ + ".";
@@ -112,7 +112,7 @@ void TonaroError::buildMessage() {
         break;
     case Case::unreadableFile:
         // A folder given as "música/" has an empty file name; name the folder itself.
-        message_ = (url_.filename().empty() ? url_.parent_path().filename() : url_.filename()).string() +
+        message_ = (path_.filename().empty() ? path_.parent_path().filename() : path_.filename()).string() +
                    ": " + text_ + ".";
         break;
     }

@@ -14,7 +14,7 @@ public:
     enum class Case { fileNotFound, unsupportedFormat, invalidStream, decodingFailed, analysisFailed, exportFailed,
                       noAudioStreams, unreadableFile };
 
-    static TonaroError fileNotFound(std::filesystem::path url);
+    static TonaroError fileNotFound(std::filesystem::path path);
     static TonaroError unsupportedFormat(std::string text);
     // `index` is 0-based; the message shows it 1-based.
     static TonaroError invalidStream(int64_t index, int64_t available);
@@ -27,14 +27,14 @@ public:
     static TonaroError analysisFailed(std::string text);
     static TonaroError exportFailed(std::string text);
     static TonaroError noAudioStreams();
-    // Something exists at `url` but cannot be read as a file; `reason` says why, e.g. "no es un archivo
+    // Something exists at `path` but cannot be read as a file; `reason` says why, e.g. "no es un archivo
     // normal (tubería con nombre)" or "no se puede leer el archivo (permiso denegado)".
-    static TonaroError unreadableFile(std::filesystem::path url, std::string reason);
+    static TonaroError unreadableFile(std::filesystem::path path, std::string reason);
 
     Case errorCase() const { return case_; }
     // The case's name as written in code ("invalidStream"), for machine-readable output.
     std::string caseName() const;
-    const std::filesystem::path& url() const { return url_; }
+    const std::filesystem::path& path() const { return path_; }
     const std::string& text() const { return text_; }
     int64_t index() const { return index_; }
     int64_t available() const { return available_; }
@@ -45,7 +45,7 @@ public:
     const char* what() const noexcept override { return message_.c_str(); }
 
     friend bool operator==(const TonaroError& a, const TonaroError& b) {
-        return a.case_ == b.case_ && a.url_ == b.url_ && a.text_ == b.text_ && a.index_ == b.index_ &&
+        return a.case_ == b.case_ && a.path_ == b.path_ && a.text_ == b.text_ && a.index_ == b.index_ &&
                a.available_ == b.available_ && a.impossibleHeader_ == b.impossibleHeader_;
     }
 
@@ -54,7 +54,7 @@ private:
     void buildMessage();
 
     Case case_;
-    std::filesystem::path url_;
+    std::filesystem::path path_;
     std::string text_;
     int64_t index_ = 0;
     int64_t available_ = 0;

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
                         : -150.0f;
 
     SpectrogramExportRequest request;
-    request.info.url = "/music/benchmark.flac";
+    request.info.path = "/music/benchmark.flac";
     request.info.codecName = "FLAC";
     request.info.sampleRate = 44100;
     request.info.channelCount = 2;

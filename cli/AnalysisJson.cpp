@@ -85,7 +85,7 @@ nlohmann::json qualityJson(const QualityReport& report) {
 
 nlohmann::json batchItemJson(const BatchAnalysisItem& item) {
     const auto quality = item.quality();
-    return {{"file", item.url.string()},
+    return {{"file", item.path.string()},
             {"outcome", item.error() ? "failed" : "analyzed"},
             {"info", item.info() ? infoJson(*item.info()) : nlohmann::json(nullptr)},
             {"quality", quality ? qualityJson(*quality) : nlohmann::json(nullptr)},

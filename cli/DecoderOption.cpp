@@ -8,9 +8,20 @@
 
 namespace tonaro::cli {
 
+namespace {
+
+// Earlier releases called the libsndfile decoder "CoreAudio"; scripts that still say so keep working.
+std::string providerName(const QString& requested) {
+    if (requested.compare(QLatin1String("CoreAudio"), Qt::CaseInsensitive) == 0)
+        return "libsndfile";
+    return requested.toStdString();
+}
+
+} // namespace
+
 QCommandLineOption decoderOption() {
     return QCommandLineOption(
-        "decoder", "Abre el archivo solo con este decodificador: CoreAudio, UlvicAudioEngine o FFmpeg.",
+        "decoder", "Abre el archivo solo con este decodificador: libsndfile, UlvicAudioEngine o FFmpeg.",
         "NOMBRE");
 }
 
@@ -22,7 +33,7 @@ std::optional<QString> chooseProviders(const QCommandLineParser& parser, const Q
         return std::nullopt;
     }
     const QString name = parser.value(option);
-    DecoderRegistry::Provider chosen = all.provider(name.toStdString());
+    DecoderRegistry::Provider chosen = all.provider(providerName(name));
     if (!chosen) {
         QStringList known;
         for (const auto& provider : all.providers())

@@ -387,7 +387,7 @@ class RankedLines {
 
 // The row of a merged line; a failed file keeps the message its run wrote.
 LibraryRow rowOf(Entry& entry, const std::vector<fs::path>& roots) {
-    entry.line.item.url = entry.file;
+    entry.line.item.path = entry.file;
     LibraryRow row(entry.line.item, roots);
     if (entry.line.errorMessage) {
         row.verdictTitle = QString::fromStdString(*entry.line.errorMessage);

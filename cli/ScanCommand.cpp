@@ -91,7 +91,7 @@ class ProgressBar {
 // The one line printed for a finished file: the row's headline (or failure message) and the path, both
 // made harmless for a terminal (they carry the file's name and codec).
 QString itemLine(const BatchAnalysisItem& item, const LibraryRow& row, const TerminalText& terminal) {
-    const QString line = terminal.value(row.verdictTitle) + "  " + terminal.value(pathText(item.url));
+    const QString line = terminal.value(row.verdictTitle) + "  " + terminal.value(pathText(item.path));
     return item.error() ? "Error: " + line : line;
 }
 
@@ -263,7 +263,7 @@ int runScan(const QStringList& arguments) {
                     std::cout << jsonText(ScanLine::headerJson({share, locations, total})) << std::endl;
             } else {
                 auto& item = std::get<BatchAnalysisItem>(*event);
-                const size_t position = positionOf.at(item.url.native());
+                const size_t position = positionOf.at(item.path.native());
                 const LibraryRow& row = rows.emplace_back(position, LibraryRow(item, locations)).second;
                 ++done;
                 if (item.error())

@@ -195,7 +195,7 @@ QualityReport qualityOf(const json& quality) {
 
 AudioFileInfo infoOf(const json& info, const fs::path& file) {
     AudioFileInfo facts;
-    facts.url = file;
+    facts.path = file;
     facts.codecName = text(info, "codecName");
     facts.bitrate = optionalInteger(info, "bitrate");
     facts.sampleRate = frequency(info, "sampleRate");
@@ -270,7 +270,7 @@ json ScanLine::fileJson(const BatchAnalysisItem& item, const CollectedFile& foun
     json line = batchItemJson(item);
     line["format"] = format;
     line["kind"] = "file";
-    setPath(line, "file", item.url);
+    setPath(line, "file", item.path);
     setPath(line, "root", found.root);
     setPath(line, "relativePath", found.relativePath().generic_string());
     line["shard"] = shardJson(shard);

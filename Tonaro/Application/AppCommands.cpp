@@ -12,7 +12,7 @@ AppCommands::AppCommands(SpectrogramViewModel& viewModel, LibraryViewModel& libr
       openWindow_(std::move(openWindow)) {
     connect(&viewModel, &SpectrogramViewModel::storeChanged, this, &AppCommands::stateChanged);
     connect(&viewModel, &SpectrogramViewModel::phaseChanged, this, &AppCommands::stateChanged);
-    connect(&viewModel, &SpectrogramViewModel::recentURLsChanged, this, &AppCommands::recentFilesChanged);
+    connect(&viewModel, &SpectrogramViewModel::recentPathsChanged, this, &AppCommands::recentFilesChanged);
 }
 
 bool AppCommands::hasSpectrogram() const {
@@ -31,14 +31,14 @@ QVariantList AppCommands::recentFiles() const {
     QVariantList entries;
     if (!viewModel_)
         return entries;
-    for (const std::filesystem::path& url : viewModel_->recentURLs())
-        entries.append(QVariantMap{{"title", QString::fromStdString(url.filename().string())},
-                                   {"path", QString::fromStdString(url.string())}});
+    for (const std::filesystem::path& path : viewModel_->recentPaths())
+        entries.append(QVariantMap{{"title", QString::fromStdString(path.filename().string())},
+                                   {"path", QString::fromStdString(path.string())}});
     return entries;
 }
 
 bool AppCommands::hasRecentFiles() const {
-    return viewModel_ && !viewModel_->recentURLs().empty();
+    return viewModel_ && !viewModel_->recentPaths().empty();
 }
 
 void AppCommands::open() {
@@ -55,15 +55,15 @@ void AppCommands::clearRecentFiles() {
     if (!viewModel_ || !hasRecentFiles())
         return;
     recentFiles_->clear();
-    viewModel_->setRecentURLs({});
+    viewModel_->setRecentPaths({});
 }
 
 void AppCommands::refreshRecentFiles() {
     if (!viewModel_)
         return;
-    std::vector<std::filesystem::path> current = recentFiles_->recentURLs();
-    if (current != viewModel_->recentURLs())
-        viewModel_->setRecentURLs(std::move(current));
+    std::vector<std::filesystem::path> current = recentFiles_->recentPaths();
+    if (current != viewModel_->recentPaths())
+        viewModel_->setRecentPaths(std::move(current));
 }
 
 void AppCommands::analyzeFolder() {

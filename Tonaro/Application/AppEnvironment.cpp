@@ -3,9 +3,9 @@
 #include "Tonaro/Application/AllocatorPolicy.h"
 
 #include "Tonaro/Export/PNGImageExporter.h"
-#include "Tonaro/Services/DocumentControllerRecentFiles.h"
-#include "Tonaro/Services/PanelFilePicker.h"
-#include "Tonaro/Services/UserDefaultsPreferencesStore.h"
+#include "Tonaro/Services/FileDialogPicker.h"
+#include "Tonaro/Services/SettingsPreferencesStore.h"
+#include "Tonaro/Services/XbelRecentFiles.h"
 #include "TonaroEngine/AnalysisEngine.h"
 
 #include <QMetaObject>
@@ -16,15 +16,15 @@ AppEnvironment::Services AppEnvironment::Services::standard() {
     auto engine = std::make_shared<AnalysisEngine>();
     auto deferred = std::make_shared<DeferredStartAnalyzer>(engine);
     // One settings file for both stores, so that one that cannot be used is reported once.
-    auto settings = UserDefaultsPreferencesStore::standardDefaults();
+    auto settings = SettingsPreferencesStore::standardSettings();
     return {
         .analyzer = deferred,
         .libraryAnalyzer = engine,
-        .filePicker = std::make_shared<PanelFilePicker>(),
-        .libraryFilePicker = std::make_shared<PanelFilePicker>(),
+        .filePicker = std::make_shared<FileDialogPicker>(),
+        .libraryFilePicker = std::make_shared<FileDialogPicker>(),
         .imageExporter = std::make_shared<PNGImageExporter>(),
-        .preferences = std::make_shared<UserDefaultsPreferencesStore>(settings),
-        .recentFiles = std::make_shared<DocumentControllerRecentFiles>(),
+        .preferences = std::make_shared<SettingsPreferencesStore>(settings),
+        .recentFiles = std::make_shared<XbelRecentFiles>(),
         .windowFrames = std::make_shared<WindowFrameStore>(settings),
         .deferredAnalyzer = deferred,
     };

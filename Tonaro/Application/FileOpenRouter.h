@@ -13,12 +13,12 @@ class FileOpenRouter {
   public:
     // Show this one file in the spectrogram window.
     struct Spectrogram {
-        std::filesystem::path url;
+        std::filesystem::path path;
         friend bool operator==(const Spectrogram&, const Spectrogram&) = default;
     };
     // Analyse these files and folders, in the order received, in the library window.
     struct Library {
-        std::vector<std::filesystem::path> urls;
+        std::vector<std::filesystem::path> paths;
         friend bool operator==(const Library&, const Library&) = default;
     };
     using Destination = std::variant<Spectrogram, Library>;
@@ -26,7 +26,7 @@ class FileOpenRouter {
     // Nothing for an empty list. The first folder sends the whole list to the library; without a folder, one
     // item goes to the spectrogram and more go to the library. An item whose directory status cannot be read
     // counts as a file. Reads the file system on the calling thread.
-    static std::optional<Destination> destination(const std::vector<std::filesystem::path>& urls);
+    static std::optional<Destination> destination(const std::vector<std::filesystem::path>& paths);
 };
 
 } // namespace tonaro

@@ -196,7 +196,7 @@ void PNGImageExporter::exportImage(const SpectrogramExportRequest& request,
         throw TonaroError::exportFailed("No se pudo codificar el PNG");
 
     // Never over a device, pipe, socket or folder, nor over the analysed file itself.
-    if (auto reason = OutputDestination::refusal(destination, {request.info.url}))
+    if (auto reason = OutputDestination::refusal(destination, {request.info.path}))
         throw TonaroError::exportFailed(reason->toStdString());
 
     QSaveFile file(QString::fromStdString(destination.string()));

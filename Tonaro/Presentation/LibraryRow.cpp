@@ -36,7 +36,7 @@ QString displayPath(const std::filesystem::path& path) {
 }
 
 LibraryRow::LibraryRow(const BatchAnalysisItem& item, const std::vector<std::filesystem::path>& roots)
-    : id(item.url), fileName(displayPath(item.url.filename())), folder(folderOf(item.url, roots)) {
+    : id(item.path), fileName(displayPath(item.path.filename())), folder(folderOf(item.path, roots)) {
     if (const TonaroError* error = item.error()) {
         const QString message = QString::fromStdString(error->message());
         codec = QStringLiteral("—");

@@ -11,10 +11,10 @@
 
 namespace tonaro {
 
-// Every file choice of the application: open and save panels behind one interface, so view models never touch
-// the platform's dialogs and tests can substitute them. Each operation shows one panel and calls its
-// completion on the main thread once the panel closes: with the chosen location, or with nothing (an empty
-// list) when the panel was cancelled. A completion may run before the call returns. Cancelling is not an
+// Every file choice of the application: open and save dialogs behind one interface, so view models never
+// touch the platform's dialogs and tests can substitute them. Each operation shows one dialog and calls its
+// completion on the main thread once the dialog closes: with the chosen location, or with nothing (an empty
+// list) when the dialog was cancelled. A completion may run before the call returns. Cancelling is not an
 // error.
 class FilePicking {
   public:
@@ -23,16 +23,16 @@ class FilePicking {
 
     virtual ~FilePicking() = default;
 
-    // Open panel "Abrir archivo de audio": one audio file; generic audio and movie types plus the given
+    // Open dialog "Abrir archivo de audio": one audio file; generic audio and movie types plus the given
     // lower-case extensions (without the dot).
     virtual void chooseAudioFile(const std::set<std::string>& allowedExtensions,
                                  LocationCompletion completion) = 0;
-    // Save panel "Guardar espectrograma" for a PNG image, starting with `suggestedName`.
+    // Save dialog "Guardar espectrograma" for a PNG image, starting with `suggestedName`.
     virtual void chooseSpectrogramDestination(const QString& suggestedName,
                                               LocationCompletion completion) = 0;
-    // Save panel "Guardar reporte" for comma-separated text, starting with `suggestedName`.
+    // Save dialog "Guardar reporte" for comma-separated text, starting with `suggestedName`.
     virtual void chooseReportDestination(const QString& suggestedName, LocationCompletion completion) = 0;
-    // Open panel "Analizar carpeta o archivos": several files and folders; an empty list when cancelled.
+    // Open dialog "Analizar carpeta o archivos": several files and folders; an empty list when cancelled.
     virtual void chooseFolders(LocationsCompletion completion) = 0;
 };
 

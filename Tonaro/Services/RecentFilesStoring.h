@@ -10,7 +10,7 @@ class RecentFilesStoring {
   public:
     virtual ~RecentFilesStoring() = default;
     // This application's recent files, most recent first, keeping only those that still exist.
-    virtual std::vector<std::filesystem::path> recentURLs() const = 0;
+    virtual std::vector<std::filesystem::path> recentPaths() const = 0;
     // Adds the file, or moves it to the front.
     virtual void noteOpened(const std::filesystem::path& file) = 0;
     // Removes this application's entries.

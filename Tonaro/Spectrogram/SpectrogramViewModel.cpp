@@ -21,7 +21,7 @@ SpectrogramViewModel::SpectrogramViewModel(std::shared_ptr<AudioAnalyzing> analy
       viewport_(
           analyzer_, [this] { return nextStoreNumber(); }, [this] { return store_ != nullptr; },
           [this] { return detailSource(); }, logger_) {
-    recentURLs_ = recentFiles_->recentURLs();
+    recentPaths_ = recentFiles_->recentPaths();
     connect(&display_, &SpectrogramDisplaySettings::analysisSettingsChanged, this,
             &SpectrogramViewModel::restartIfOpen);
     connect(this, &SpectrogramViewModel::phaseChanged, this, &SpectrogramViewModel::showsAnalysisChanged);
@@ -41,7 +41,7 @@ void SpectrogramViewModel::presentOpenPanel() {
 }
 
 void SpectrogramViewModel::open(const std::filesystem::path& file) {
-    currentURL_ = file;
+    currentPath_ = file;
     // Only a file that opened and was analysed joins the recent files (they are the desktop's, shared
     // with every other program).
     notesRecentOnCompletion_ = true;
@@ -74,7 +74,7 @@ void SpectrogramViewModel::drainAnalysis(int64_t generation) {
         return;
     logger_.error("Falló el análisis: %{public}s", {end->error->message()});
     // A file that failed before its picture began must not show under an earlier file's picture.
-    if (storeURL_ != currentURL_)
+    if (storePath_ != currentPath_)
         forgetEarlierFile();
     setPhase(Phase::failed(*end->error));
 }
@@ -86,7 +86,7 @@ void SpectrogramViewModel::handle(AnalysisEvent event) {
         display_.setFileFacts(info_);
     } else if (auto* layout = std::get_if<SpectrogramLayout>(&event)) {
         store_ = std::make_shared<SpectrogramStore>(runStoreNumber_, *layout);
-        storeURL_ = currentURL_;
+        storePath_ = currentPath_;
         ++revision_;
         emit storeChanged();
         emit revisionChanged();
@@ -108,10 +108,10 @@ void SpectrogramViewModel::handle(AnalysisEvent event) {
         setPhase(Phase::ready());
         ++revision_;
         emit revisionChanged();
-        if (notesRecentOnCompletion_ && currentURL_) {
+        if (notesRecentOnCompletion_ && currentPath_) {
             notesRecentOnCompletion_ = false;
-            recentFiles_->noteOpened(*currentURL_);
-            setRecentURLs(recentFiles_->recentURLs());
+            recentFiles_->noteOpened(*currentPath_);
+            setRecentPaths(recentFiles_->recentPaths());
         }
     }
 }
@@ -119,7 +119,7 @@ void SpectrogramViewModel::handle(AnalysisEvent event) {
 void SpectrogramViewModel::forgetEarlierFile() {
     if (store_) {
         store_.reset();
-        storeURL_.reset();
+        storePath_.reset();
         ++revision_;
         emit storeChanged();
         emit revisionChanged();
@@ -149,44 +149,44 @@ void SpectrogramViewModel::cancelAnalysis() {
     viewport_.clearDetail();
     // The partial picture stays, without a verdict; a new open or a changed setting starts over.
     setPhase(Phase::cancelled());
-    const QString name = currentURL_ ? QString::fromStdString(currentURL_->filename().string()) : QString();
+    const QString name = currentPath_ ? QString::fromStdString(currentPath_->filename().string()) : QString();
     notice_.post(name.isEmpty() ? QStringLiteral("Análisis cancelado")
                                 : QStringLiteral("Análisis de «%1» cancelado").arg(name));
 }
 
 void SpectrogramViewModel::restartIfOpen() {
-    if (currentURL_)
-        startAnalysis(*currentURL_);
+    if (currentPath_)
+        startAnalysis(*currentPath_);
 }
 
 void SpectrogramViewModel::dismissNotice() {
     notice_.dismiss();
 }
 
-void SpectrogramViewModel::setRecentURLs(std::vector<std::filesystem::path> urls) {
-    recentURLs_ = std::move(urls);
-    emit recentURLsChanged();
+void SpectrogramViewModel::setRecentPaths(std::vector<std::filesystem::path> paths) {
+    recentPaths_ = std::move(paths);
+    emit recentPathsChanged();
 }
 
 QStringList SpectrogramViewModel::recentFiles() const {
     QStringList files;
-    for (const auto& url : recentURLs_)
-        files.append(QString::fromStdString(url.string()));
+    for (const auto& path : recentPaths_)
+        files.append(QString::fromStdString(path.string()));
     return files;
 }
 
 std::optional<DetailAnalysisScheduler::Source> SpectrogramViewModel::detailSource() const {
     // A detail needs a finished analysis of the file on screen.
-    if (phase_.kind != PhaseKind::ready || !currentURL_ || !info_ || !(info_->sampleRate > 0))
+    if (phase_.kind != PhaseKind::ready || !currentPath_ || !info_ || !(info_->sampleRate > 0))
         return std::nullopt;
-    return DetailAnalysisScheduler::Source{*currentURL_, static_cast<double>(info_->frameCount) / info_->sampleRate,
-                                           settings()};
+    return DetailAnalysisScheduler::Source{
+        *currentPath_, static_cast<double>(info_->frameCount) / info_->sampleRate, settings()};
 }
 
 void SpectrogramViewModel::exportPNG() {
     if (!info_ || !store_)
         return;
-    QString suggestedName = QString::fromStdString(info_->url.stem().string()) + QStringLiteral(".png");
+    QString suggestedName = QString::fromStdString(info_->path.stem().string()) + QStringLiteral(".png");
     QPointer<SpectrogramViewModel> self(this);
     filePicker_->chooseSpectrogramDestination(
         suggestedName, [self](std::optional<std::filesystem::path> destination) {
@@ -226,20 +226,20 @@ QString SpectrogramViewModel::errorMessage() const {
     if (!phase_.error)
         return {};
     const QString message = QString::fromStdString(phase_.error->message());
-    if (!currentURL_)
+    if (!currentPath_)
         return message;
     // Names the file, so that the error is never read as the picture's (an earlier file's) own.
-    const QString name = QString::fromStdString(currentURL_->filename().string());
-    return (storeURL_ == currentURL_ ? QStringLiteral("No se pudo analizar «%1»: %2")
-                                     : QStringLiteral("No se pudo abrir «%1»: %2"))
+    const QString name = QString::fromStdString(currentPath_->filename().string());
+    return (storePath_ == currentPath_ ? QStringLiteral("No se pudo analizar «%1»: %2")
+                                       : QStringLiteral("No se pudo abrir «%1»: %2"))
         .arg(name, message);
 }
 
 QString SpectrogramViewModel::fileTitle() const {
     if (info_)
         return QString::fromStdString(info_->fileName());
-    if (currentURL_)
-        return QString::fromStdString(currentURL_->filename().string());
+    if (currentPath_)
+        return QString::fromStdString(currentPath_->filename().string());
     return QStringLiteral("Analizando…");
 }
 

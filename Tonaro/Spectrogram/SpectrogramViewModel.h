@@ -40,7 +40,7 @@ class SpectrogramViewModel : public QObject {
     Q_PROPERTY(bool hasSpectrogram READ hasStore NOTIFY storeChanged)
     Q_PROPERTY(QString notice READ noticeText NOTIFY noticeChanged)
     Q_PROPERTY(qint64 noticeSerial READ noticeSerial NOTIFY noticeChanged)
-    Q_PROPERTY(QStringList recentFiles READ recentFiles NOTIFY recentURLsChanged)
+    Q_PROPERTY(QStringList recentFiles READ recentFiles NOTIFY recentPathsChanged)
     Q_PROPERTY(bool isAnalyzing READ isAnalyzing NOTIFY phaseChanged)
     // Whether the window shows the analysis layout: a picture exists, or a file is being analysed (its name
     // and progress show from the first frame, before the picture's layout arrives).
@@ -104,10 +104,10 @@ class SpectrogramViewModel : public QObject {
     const SpectrogramSettings& settings() const { return display_.settings(); }
     // Disappears by itself after Notice::spectrogramLifetime.
     const std::optional<QString>& notice() const { return notice_.text(); }
-    const std::vector<std::filesystem::path>& recentURLs() const { return recentURLs_; }
+    const std::vector<std::filesystem::path>& recentPaths() const { return recentPaths_; }
 
     // The menu entry that clears the recent files assigns the list directly.
-    void setRecentURLs(std::vector<std::filesystem::path> urls);
+    void setRecentPaths(std::vector<std::filesystem::path> paths);
 
     Q_INVOKABLE void presentOpenPanel();
     void open(const std::filesystem::path& file);
@@ -124,7 +124,7 @@ class SpectrogramViewModel : public QObject {
     void progressChanged();
     void qualityChanged();
     void noticeChanged();
-    void recentURLsChanged();
+    void recentPathsChanged();
     void showsAnalysisChanged();
 
   private:
@@ -173,15 +173,15 @@ class SpectrogramViewModel : public QObject {
     double progress_ = 0.0;
     std::optional<QualityReport> quality_;
     Notice notice_{Notice::spectrogramLifetime, [this] { emit noticeChanged(); }};
-    std::vector<std::filesystem::path> recentURLs_;
+    std::vector<std::filesystem::path> recentPaths_;
 
     // The last number given to a store, overview or detail; numbers only rise.
     int64_t lastStoreNumber_ = 0;
     // The number the current run's overview store gets at its layout.
     int64_t runStoreNumber_ = 0;
-    std::optional<std::filesystem::path> currentURL_;
+    std::optional<std::filesystem::path> currentPath_;
     // The file the overview store was drawn from.
-    std::optional<std::filesystem::path> storeURL_;
+    std::optional<std::filesystem::path> storePath_;
     // Set by open(): the file joins the recent files once its analysis completes.
     bool notesRecentOnCompletion_ = false;
     SpectrogramDisplaySettings display_;

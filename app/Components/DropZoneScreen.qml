@@ -15,7 +15,7 @@ Item {
     // 0 idle … 1 targeted, following the gentle spring.
     property real targeting: isTargeted ? 1 : 0
     readonly property string title: isTargeted ? "Suéltalo" : "Arrastra un archivo de audio"
-    readonly property string symbolName: isTargeted ? "waveform.badge.plus" : "waveform"
+    readonly property string symbolName: isTargeted ? "audio-drag-accept" : "audio-x-generic"
     readonly property real heroScale: 1 + 0.08 * targeting
     readonly property alias heroOpacity: heroGlow.opacity
 

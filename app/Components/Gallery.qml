@@ -89,9 +89,9 @@ Item {
                     spacing: 8
 
                     TagChip { text: "Todos"; tint: Theme.cyan }
-                    TagChip { text: "Sin pérdida"; systemImage: "checkmark.seal.fill"; tint: Theme.positive }
-                    TagChip { text: "Dudosos"; systemImage: "exclamationmark.triangle.fill"; tint: Theme.warning }
-                    TagChip { text: "Sospechosos"; systemImage: "xmark.octagon.fill"; tint: Theme.negative }
+                    TagChip { text: "Sin pérdida"; systemImage: "emblem-ok"; tint: Theme.positive }
+                    TagChip { text: "Dudosos"; systemImage: "dialog-warning"; tint: Theme.warning }
+                    TagChip { text: "Sospechosos"; systemImage: "dialog-error"; tint: Theme.negative }
                     TagChip { text: "44.100 Hz"; tint: Theme.textSecondary }
                 }
 

@@ -81,7 +81,7 @@ Column {
 
                     SymbolImage {
                         anchors.verticalCenter: parent.verticalCenter
-                        name: "checkmark"
+                        name: "object-select"
                         pixelSize: 11
                         color: Theme.textPrimary
                         opacity: item.current ? 1 : 0

@@ -36,7 +36,7 @@ Item {
 
         SymbolImage {
             anchors.verticalCenter: parent.verticalCenter
-            name: "info.circle.fill"
+            name: "dialog-information"
             pixelSize: root.symbolSize
             color: root.symbolColor
         }

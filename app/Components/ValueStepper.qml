@@ -28,7 +28,7 @@ Column {
             objectName: "decrementButton"
             anchors.verticalCenter: parent.verticalCenter
             circular: true
-            systemImage: "minus"
+            systemImage: "list-remove"
             symbolSize: 9
             implicitWidth: 18
             implicitHeight: 18
@@ -52,7 +52,7 @@ Column {
             objectName: "incrementButton"
             anchors.verticalCenter: parent.verticalCenter
             circular: true
-            systemImage: "plus"
+            systemImage: "list-add"
             symbolSize: 9
             implicitWidth: 18
             implicitHeight: 18

@@ -114,18 +114,18 @@ void TonaroApp::wakeMotionOnChanges() {
         connect(library, changed, motion, &MotionActivity::noteChange);
 }
 
-bool TonaroApp::route(const std::vector<std::filesystem::path>& urls) {
-    const std::optional<FileOpenRouter::Destination> destination = FileOpenRouter::destination(urls);
+bool TonaroApp::route(const std::vector<std::filesystem::path>& paths) {
+    const std::optional<FileOpenRouter::Destination> destination = FileOpenRouter::destination(paths);
     if (!destination)
         return false;
     std::visit(
         [this](const auto& target) {
             using Target = std::decay_t<decltype(target)>;
             if constexpr (std::is_same_v<Target, FileOpenRouter::Library>) {
-                environment_.libraryViewModel().analyze(target.urls);
+                environment_.libraryViewModel().analyze(target.paths);
                 openWindow(libraryWindow);
             } else {
-                environment_.spectrogramViewModel().open(target.url);
+                environment_.spectrogramViewModel().open(target.path);
                 openWindow(mainWindow);
             }
         },

@@ -61,7 +61,7 @@ class TonaroApp : public QObject {
 
     // A folder or several items to the library (analysed there, then the window comes forward); one file to
     // the spectrogram window. False, doing nothing, for an empty list.
-    bool route(const std::vector<std::filesystem::path>& urls);
+    bool route(const std::vector<std::filesystem::path>& paths);
     // The same for dropped URLs; those that are not local files are left out.
     Q_INVOKABLE bool routeURLs(const QList<QUrl>& urls);
     // Opens the window, or brings it forward; a closed window is shown again.

@@ -1,11 +1,11 @@
 #include "AnimationPreference.h"
 
-#include "Tonaro/Services/UserDefaultsPreferencesStore.h"
+#include "Tonaro/Services/SettingsPreferencesStore.h"
 
 namespace tonaro {
 
 AnimationPreference::AnimationPreference(QObject* parent)
-    : AnimationPreference(UserDefaultsPreferencesStore::standardDefaults(), parent) {}
+    : AnimationPreference(SettingsPreferencesStore::standardSettings(), parent) {}
 
 AnimationPreference::AnimationPreference(std::shared_ptr<QSettings> settings, QObject* parent)
     : QObject(parent), settings_(std::move(settings)) {

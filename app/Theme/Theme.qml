@@ -71,13 +71,13 @@ QtObject {
     readonly property bool reduceMotion: AccessibilitySettings.reduceMotion || !AnimationPreference.enabled
     readonly property bool reduceTransparency: AccessibilitySettings.reduceTransparency
 
-    // Symbol names the screens use; each has a monochrome SVG of the same name, tinted when drawn.
+    // Symbol names the screens use, after the freedesktop icon names; each has a monochrome SVG of the same
+    // name, tinted when drawn.
     readonly property var symbolNames: [
-        "arrow.down.right.and.arrow.up.left", "checkmark", "checkmark.seal", "checkmark.seal.fill",
-        "exclamationmark.triangle.fill", "folder", "folder.badge.plus", "folder.fill.badge.plus",
-        "gauge.with.dots.needle.50percent", "info.circle.fill", "minus", "plus", "questionmark.circle.fill",
-        "speaker.wave.2", "square.and.arrow.up", "square.stack.3d.up", "stop.fill", "tablecells", "waveform",
-        "waveform.badge.plus", "waveform.path", "xmark.octagon.fill"
+        "audio-drag-accept", "audio-volume-medium", "audio-waveform", "audio-x-generic", "dialog-error",
+        "dialog-information", "dialog-question", "dialog-warning", "document-export", "emblem-ok", "folder",
+        "folder-drag-accept", "folder-new", "gauge", "library-music", "list-add", "list-remove",
+        "media-playback-stop", "object-select", "security-high", "x-office-spreadsheet", "zoom-original"
     ]
     readonly property url placeholderSymbol: "qrc:/Tonaro/Theme/symbols/placeholder.svg"
     // Names already reported as missing, so that each is logged once.
@@ -90,10 +90,10 @@ QtObject {
     }
 
     function toneSymbol(tone: string): string {
-        return tone === "positive" ? "checkmark.seal.fill"
-                                   : tone === "warning" ? "exclamationmark.triangle.fill"
-                                                        : tone === "negative" ? "xmark.octagon.fill"
-                                                                              : "questionmark.circle.fill"
+        return tone === "positive" ? "emblem-ok"
+                                   : tone === "warning" ? "dialog-warning"
+                                                        : tone === "negative" ? "dialog-error"
+                                                                              : "dialog-question"
     }
 
     // The bundled picture of a symbol; an unknown name gets the neutral placeholder and one log line.

@@ -42,7 +42,7 @@ struct File {
 
     AudioFileInfo info() const {
         AudioFileInfo info;
-        info.url = "/music/track.flac";
+        info.path = "/music/track.flac";
         info.codecName = lossless ? "flac" : "mp3";
         info.sampleRate = sampleRate;
         info.isLossless = lossless;

@@ -28,7 +28,7 @@ std::vector<std::string> names(const std::vector<DecoderRegistry::Provider>& pro
 
 TEST(DefaultProviders, AreTheAudioFileServiceTheMultiFormatLibraryAndFFmpegInThatOrder) {
     const auto providers = defaultProviders();
-    EXPECT_EQ(names(providers), (std::vector<std::string>{"CoreAudio", "UlvicAudioEngine", "FFmpeg"}));
+    EXPECT_EQ(names(providers), (std::vector<std::string>{"libsndfile", "UlvicAudioEngine", "FFmpeg"}));
     EXPECT_EQ(providers[0]->supportedFileExtensions().size(), 23u);
     EXPECT_TRUE(providers[0]->preferredFileExtensions().empty());
     EXPECT_TRUE(providers[1]->preferredFileExtensions().empty());
@@ -60,20 +60,20 @@ TEST_P(DefaultCandidateOrder, FollowsPreferredThenSupportedThenTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(WorkedOrders, DefaultCandidateOrder,
                          ::testing::Values(OrderCase{"film.mkv",
-                                                     {"FFmpeg", "UlvicAudioEngine", "CoreAudio"},
-                                                     {"FFmpeg", "CoreAudio", "UlvicAudioEngine"}},
+                                                     {"FFmpeg", "UlvicAudioEngine", "libsndfile"},
+                                                     {"FFmpeg", "libsndfile", "UlvicAudioEngine"}},
                                            OrderCase{"song.flac",
-                                                     {"CoreAudio", "UlvicAudioEngine", "FFmpeg"},
-                                                     {"CoreAudio", "FFmpeg", "UlvicAudioEngine"}},
+                                                     {"libsndfile", "UlvicAudioEngine", "FFmpeg"},
+                                                     {"libsndfile", "FFmpeg", "UlvicAudioEngine"}},
                                            OrderCase{"clip.mp4",
-                                                     {"FFmpeg", "CoreAudio", "UlvicAudioEngine"},
-                                                     {"FFmpeg", "CoreAudio", "UlvicAudioEngine"}},
+                                                     {"FFmpeg", "libsndfile", "UlvicAudioEngine"},
+                                                     {"FFmpeg", "libsndfile", "UlvicAudioEngine"}},
                                            OrderCase{"no-extension",
-                                                     {"CoreAudio", "UlvicAudioEngine", "FFmpeg"},
-                                                     {"CoreAudio", "UlvicAudioEngine", "FFmpeg"}},
+                                                     {"libsndfile", "UlvicAudioEngine", "FFmpeg"},
+                                                     {"libsndfile", "UlvicAudioEngine", "FFmpeg"}},
                                            OrderCase{"track.dsf",
-                                                     {"UlvicAudioEngine", "FFmpeg", "CoreAudio"},
-                                                     {"FFmpeg", "CoreAudio", "UlvicAudioEngine"}}),
+                                                     {"UlvicAudioEngine", "FFmpeg", "libsndfile"},
+                                                     {"FFmpeg", "libsndfile", "UlvicAudioEngine"}}),
                          [](const auto& info) {
                              std::string name = info.param.fileName;
                              for (auto& character : name)
@@ -84,10 +84,10 @@ INSTANTIATE_TEST_SUITE_P(WorkedOrders, DefaultCandidateOrder,
 
 TEST(DefaultProviders, AFileNobodyCanOpenWithoutExtensionIsUnsupportedAndNamed) {
     support::TemporaryDirectory folder;
-    const auto url = folder / "mystery";
-    support::writeBytes(url, std::string(4000, 'z'));
+    const auto path = folder / "mystery";
+    support::writeBytes(path, std::string(4000, 'z'));
     try {
-        DecoderRegistry(defaultProviders()).makeDecoder(url, 0);
+        DecoderRegistry(defaultProviders()).makeDecoder(path, 0);
         ADD_FAILURE() << "opened a file of letters";
     } catch (const TonaroError& error) {
         EXPECT_EQ(error, TonaroError::unsupportedFormat("archivo «mystery» sin extensión"));
@@ -101,9 +101,9 @@ struct Decoded {
     std::vector<std::vector<float>> channels;
 };
 
-Decoded decodeWith(const AudioDecoderProviding& provider, const fs::path& url) {
+Decoded decodeWith(const AudioDecoderProviding& provider, const fs::path& path) {
     Decoded result{provider.name(), {}, {}};
-    const auto decoder = provider.makeDecoder(url, 0);
+    const auto decoder = provider.makeDecoder(path, 0);
     result.info = decoder->info();
     result.channels.resize(static_cast<size_t>(result.info.channelCount));
     PCMBuffer buffer(result.info.channelCount, 4096);
@@ -162,15 +162,15 @@ class LosslessCrossCheck : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(LosslessCrossCheck, EveryProviderThatOpensTheFileDecodesTheSameSamples) {
-    const auto url = *folder / GetParam();
+    const auto path = *folder / GetParam();
     // FFmpeg ignores the remainder frames that CAF's packet table declares, so it reads ALAC in CAF on to the
     // end of the last packet: those frames must be silence and at most one packet long.
     const bool mayPadLastPacket =
-        url.extension() == ".caf" && url.filename().string().find("alac") != std::string::npos;
+        path.extension() == ".caf" && path.filename().string().find("alac") != std::string::npos;
     std::vector<Decoded> results;
     for (const auto& provider : defaultProviders()) {
         try {
-            results.push_back(decodeWith(*provider, url));
+            results.push_back(decodeWith(*provider, path));
         } catch (const TonaroError& error) {
             // Not every provider reads every format; those that do must agree.
             std::cout << provider->name() << " cannot open " << GetParam() << ": " << error.message() << "\n";

@@ -151,7 +151,7 @@ TEST_F(FFmpegDecoderTest, ReportsCodecDepthAndLosslessness) {
     EXPECT_EQ(flac->info().sampleRate, 44100.0);
     EXPECT_EQ(flac->info().frameCount, 3 * 44100);
     EXPECT_EQ(flac->info().streamCount, 1);
-    EXPECT_EQ(flac->info().url, fixture("2ch-44100Hz-24bit-noise.flac"));
+    EXPECT_EQ(flac->info().path, fixture("2ch-44100Hz-24bit-noise.flac"));
 
     auto mp3 = open("2ch-44100Hz-128cbr-noise.mp3");
     EXPECT_EQ(mp3->info().codecName, "MP3");
@@ -379,7 +379,7 @@ TEST_F(FFmpegBadInputTest, NameThatIsNotUtf8Opens) {
     const auto path = goodFlac(std::string("tono-\xff\xfe-") + "sine.flac");
     ASSERT_TRUE(fs::exists(path));
     EXPECT_EQ(openAndRead(path), std::nullopt);
-    EXPECT_EQ(registry.makeDecoder(path, 0)->info().url, path);
+    EXPECT_EQ(registry.makeDecoder(path, 0)->info().path, path);
 }
 
 TEST_F(FFmpegBadInputTest, NamesThatLookLikeProtocolsAreOpenedAsFiles) {

@@ -1,7 +1,7 @@
-#include "TonaroDecoding/CoreAudioDecoderProvider.h"
 #include "TonaroDecoding/DecoderRegistry.h"
 #include "TonaroDecoding/DefaultProviders.h"
 #include "TonaroDecoding/FFmpegDecoderProvider.h"
+#include "TonaroDecoding/SndfileDecoderProvider.h"
 #include "TonaroDecoding/UlvicDecoderProvider.h"
 #include "TonaroDomain/TonaroError.h"
 
@@ -148,7 +148,7 @@ TEST_P(ImpossibleHeaderTest, NoDecoderOpensItAtAnImpossibleRate) {
         GTEST_SKIP() << "a declared length";
     const auto path = written();
     const std::vector<std::shared_ptr<AudioDecoderProviding>> providers{
-        std::make_shared<CoreAudioDecoderProvider>(), std::make_shared<UlvicDecoderProvider>(),
+        std::make_shared<SndfileDecoderProvider>(), std::make_shared<UlvicDecoderProvider>(),
         std::make_shared<FFmpegDecoderProvider>()};
     for (const auto& provider : providers) {
         try {

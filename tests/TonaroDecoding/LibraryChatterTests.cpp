@@ -1,4 +1,4 @@
-#include "TonaroDecoding/CoreAudioDecoder.h"
+#include "TonaroDecoding/SndfileDecoder.h"
 #include "TonaroDecoding/StandardErrorCapture.h"
 #include "TonaroDomain/PCMBuffer.h"
 #include "TonaroDomain/TonaroError.h"
@@ -87,7 +87,7 @@ TEST(LibraryChatter, LibmpgWarningsGoToTheLogAsDebugLinesNotToStandardError) {
         // What reaches standard error during the open is caught here, around the decoder's own capture.
         StandardErrorToFile outer;
         try {
-            CoreAudioDecoder decoder(path, 0, sink);
+            SndfileDecoder decoder(path, 0, sink);
             PCMBuffer buffer(2, 4096);
             while (decoder.read(buffer, 4096) > 0) {
             }

@@ -83,7 +83,7 @@ struct RegistryTest : ::testing::Test {
     DecoderRegistry standardShape(std::set<std::string> libraryExtensions) {
         const auto failure = TonaroError::decodingFailed("x");
         return DecoderRegistry(
-            {provider("CoreAudio", failure, listA),
+            {provider("libsndfile", failure, listA),
              provider("UlvicAudioEngine", failure, std::move(libraryExtensions)),
              provider("FFmpeg", failure, FFmpegDecoderProvider::defaultSupportedFileExtensions(),
                       FFmpegDecoderProvider::defaultPreferredFileExtensions())},
@@ -114,16 +114,16 @@ TEST_P(CandidateOrderTest, OffersEveryProviderOnceInExtensionOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     StandardRegistry, CandidateOrderTest,
-    ::testing::Values(OrderCase{"a.mkv", {"mkv", "wv"}, {"FFmpeg", "UlvicAudioEngine", "CoreAudio"}},
-                      OrderCase{"a.mkv", {"wv"}, {"FFmpeg", "CoreAudio", "UlvicAudioEngine"}},
-                      OrderCase{"a.flac", {"flac"}, {"CoreAudio", "UlvicAudioEngine", "FFmpeg"}},
-                      OrderCase{"a.flac", {"wv"}, {"CoreAudio", "FFmpeg", "UlvicAudioEngine"}},
-                      OrderCase{"a.mp4", {"wv"}, {"FFmpeg", "CoreAudio", "UlvicAudioEngine"}},
-                      OrderCase{"a.webm", {"webm"}, {"FFmpeg", "UlvicAudioEngine", "CoreAudio"}},
-                      OrderCase{"noextension", {"wv"}, {"CoreAudio", "UlvicAudioEngine", "FFmpeg"}},
-                      OrderCase{"a.xyz", {"wv"}, {"CoreAudio", "UlvicAudioEngine", "FFmpeg"}},
-                      OrderCase{"A.FLAC", {"wv"}, {"CoreAudio", "FFmpeg", "UlvicAudioEngine"}},
-                      OrderCase{"a.WV", {"wv"}, {"UlvicAudioEngine", "FFmpeg", "CoreAudio"}}));
+    ::testing::Values(OrderCase{"a.mkv", {"mkv", "wv"}, {"FFmpeg", "UlvicAudioEngine", "libsndfile"}},
+                      OrderCase{"a.mkv", {"wv"}, {"FFmpeg", "libsndfile", "UlvicAudioEngine"}},
+                      OrderCase{"a.flac", {"flac"}, {"libsndfile", "UlvicAudioEngine", "FFmpeg"}},
+                      OrderCase{"a.flac", {"wv"}, {"libsndfile", "FFmpeg", "UlvicAudioEngine"}},
+                      OrderCase{"a.mp4", {"wv"}, {"FFmpeg", "libsndfile", "UlvicAudioEngine"}},
+                      OrderCase{"a.webm", {"webm"}, {"FFmpeg", "UlvicAudioEngine", "libsndfile"}},
+                      OrderCase{"noextension", {"wv"}, {"libsndfile", "UlvicAudioEngine", "FFmpeg"}},
+                      OrderCase{"a.xyz", {"wv"}, {"libsndfile", "UlvicAudioEngine", "FFmpeg"}},
+                      OrderCase{"A.FLAC", {"wv"}, {"libsndfile", "FFmpeg", "UlvicAudioEngine"}},
+                      OrderCase{"a.WV", {"wv"}, {"UlvicAudioEngine", "FFmpeg", "libsndfile"}}));
 
 TEST_F(RegistryTest, MissingPathFailsWithFileNotFoundWithoutAskingAnyProvider) {
     const auto missing = folder / "missing.flac";
@@ -233,11 +233,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RegistryTest, LogsEachFailureAndTheOpeningProviderAtDebugLevel) {
     DecoderRegistry registry(
-        {provider("CoreAudio", TonaroError::noAudioStreams()), provider("FFmpeg", std::nullopt)}, sink);
+        {provider("libsndfile", TonaroError::noAudioStreams()), provider("FFmpeg", std::nullopt)}, sink);
     registry.makeDecoder(existing("a.flac"), 0);
     ASSERT_EQ(sink->lines.size(), 2u);
     EXPECT_EQ(sink->lines[0].message,
-              "CoreAudio no pudo abrir el archivo: El archivo no contiene pistas de audio.");
+              "libsndfile no pudo abrir el archivo: El archivo no contiene pistas de audio.");
     EXPECT_EQ(sink->lines[1].message, "Archivo abierto con FFmpeg");
     for (const auto& line : sink->lines) {
         EXPECT_EQ(line.level, LogLevel::debug);
@@ -253,10 +253,10 @@ TEST_F(RegistryTest, SupportedExtensionsAreTheUnionOfSupportedSetsOnly) {
 }
 
 TEST_F(RegistryTest, FindsProviderByNameIgnoringCase) {
-    DecoderRegistry registry({provider("CoreAudio", std::nullopt), provider("FFmpeg", std::nullopt)}, sink);
+    DecoderRegistry registry({provider("libsndfile", std::nullopt), provider("FFmpeg", std::nullopt)}, sink);
     ASSERT_NE(registry.provider("ffmpeg"), nullptr);
     EXPECT_EQ(registry.provider("ffmpeg")->name(), "FFmpeg");
-    EXPECT_EQ(registry.provider("COREAUDIO")->name(), "CoreAudio");
+    EXPECT_EQ(registry.provider("LIBSNDFILE")->name(), "libsndfile");
     EXPECT_EQ(registry.provider("sox"), nullptr);
     EXPECT_EQ(registry.provider(""), nullptr);
 }

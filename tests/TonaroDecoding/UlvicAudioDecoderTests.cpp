@@ -184,7 +184,7 @@ TEST_F(UlvicAudioDecoderTest, ReportsTheFactsOfEachFormat) {
         SCOPED_TRACE(expected.fileName);
         const UlvicAudioDecoder decoder(fixture(expected.fileName), 0);
         const auto& info = decoder.info();
-        EXPECT_EQ(info.url, fixture(expected.fileName));
+        EXPECT_EQ(info.path, fixture(expected.fileName));
         EXPECT_EQ(info.codecName, expected.codecName);
         EXPECT_EQ(info.sampleRate, expected.sampleRate);
         EXPECT_EQ(info.channelCount, expected.channelCount);

@@ -18,7 +18,7 @@ TEST(PCMBufferTests, StartsZeroedWithNothingValid) {
 
 TEST(AudioFileInfoTests, DurationIsZeroWithoutASampleRate) {
     AudioFileInfo info;
-    info.url = "/music/album/01 - intro.flac";
+    info.path = "/music/album/01 - intro.flac";
     info.frameCount = 441000;
     EXPECT_EQ(info.duration(), 0.0);
     info.sampleRate = 44100;

@@ -94,7 +94,7 @@ TEST(BatchWorkerTests, ItemsMatchTheSequentialAnalysisOfEachFile) {
             std::map<fs::path, BatchAnalysisItem> items;
             for (size_t i = 1; i < run.events.size(); ++i) {
                 auto& item = std::get<BatchAnalysisItem>(run.events[i]);
-                items.emplace(item.url, item);
+                items.emplace(item.path, item);
             }
             ASSERT_EQ(items.size(), 7u);
             for (const auto& [file, item] : items) {
@@ -121,9 +121,9 @@ struct ThreadNotes {
 AnalysisEngine endlessEngine(int64_t width, std::shared_ptr<ThreadNotes> notes,
                              std::shared_ptr<DecoderLog> log) {
     auto provider = std::make_shared<FakeProvider>(
-        std::set<std::string>{"wav"}, [notes, log](const fs::path& url, int64_t) {
+        std::set<std::string>{"wav"}, [notes, log](const fs::path& path, int64_t) {
             FakeDecoderScript script;
-            script.info = fakeInfo(url, 44100.0, 0);
+            script.info = fakeInfo(path, 44100.0, 0);
             script.availableFrames = std::numeric_limits<int64_t>::max() / 2;
             script.log = log;
             script.sample = [notes](int64_t channel, int64_t frame) {

@@ -70,15 +70,15 @@ void FakeDecoder::seek(int64_t frame) {
 FakeProvider::FakeProvider(std::set<std::string> extensions, Maker make)
     : extensions_(std::move(extensions)), make_(std::move(make)) {}
 
-std::shared_ptr<AudioDecoding> FakeProvider::makeDecoder(const std::filesystem::path& url,
+std::shared_ptr<AudioDecoding> FakeProvider::makeDecoder(const std::filesystem::path& path,
                                                          int64_t streamIndex) const {
-    return std::make_shared<FakeDecoder>(make_(url, streamIndex));
+    return std::make_shared<FakeDecoder>(make_(path, streamIndex));
 }
 
-AudioFileInfo fakeInfo(const std::filesystem::path& url, double sampleRate, int64_t frameCount,
+AudioFileInfo fakeInfo(const std::filesystem::path& path, double sampleRate, int64_t frameCount,
                        int64_t channelCount) {
     AudioFileInfo info;
-    info.url = url;
+    info.path = path;
     info.codecName = "FLAC";
     info.sampleRate = sampleRate;
     info.channelCount = channelCount;

@@ -71,11 +71,11 @@ class FakeDecoder : public AudioDecoding {
 // A provider that answers every file with a script built by `make` (which may throw a TonaroError).
 class FakeProvider : public AudioDecoderProviding {
   public:
-    using Maker = std::function<FakeDecoderScript(const std::filesystem::path& url, int64_t streamIndex)>;
+    using Maker = std::function<FakeDecoderScript(const std::filesystem::path& path, int64_t streamIndex)>;
     FakeProvider(std::set<std::string> extensions, Maker make);
     std::string name() const override { return "Fake"; }
     std::set<std::string> supportedFileExtensions() const override { return extensions_; }
-    std::shared_ptr<AudioDecoding> makeDecoder(const std::filesystem::path& url,
+    std::shared_ptr<AudioDecoding> makeDecoder(const std::filesystem::path& path,
                                                int64_t streamIndex) const override;
 
   private:
@@ -84,7 +84,7 @@ class FakeProvider : public AudioDecoderProviding {
 };
 
 // Facts of a plain stereo 16-bit lossless stream.
-AudioFileInfo fakeInfo(const std::filesystem::path& url, double sampleRate, int64_t frameCount,
+AudioFileInfo fakeInfo(const std::filesystem::path& path, double sampleRate, int64_t frameCount,
                        int64_t channelCount = 2);
 // A sine of `frequencyHz` at amplitude 0.5 on every channel.
 SampleFunction sine(double frequencyHz, double sampleRate);

@@ -48,12 +48,12 @@ BatchRun drain(EventStream<BatchAnalysisEvent> stream) {
 }
 
 // Every ".wav" is a one-second 1 kHz sine; names containing "broken" cannot be opened.
-FakeDecoderScript scriptFor(const fs::path& url, std::shared_ptr<Gate> gate = nullptr,
+FakeDecoderScript scriptFor(const fs::path& path, std::shared_ptr<Gate> gate = nullptr,
                             std::shared_ptr<DecoderLog> log = nullptr) {
-    if (url.filename().string().find("broken") != std::string::npos)
+    if (path.filename().string().find("broken") != std::string::npos)
         throw TonaroError::unsupportedFormat("WAV");
     FakeDecoderScript script;
-    script.info = fakeInfo(url, rate, 44100);
+    script.info = fakeInfo(path, rate, 44100);
     script.availableFrames = 44100;
     script.sample = sine(1000.0, rate);
     script.gate = std::move(gate);
@@ -66,7 +66,7 @@ AnalysisEngine engineFor(std::optional<int64_t> width = std::nullopt, std::share
                          std::shared_ptr<DecoderLog> log = nullptr) {
     auto provider = std::make_shared<FakeProvider>(
         std::set<std::string>{"wav", "flac"},
-        [gate, log](const fs::path& url, int64_t) { return scriptFor(url, gate, log); });
+        [gate, log](const fs::path& path, int64_t) { return scriptFor(path, gate, log); });
     return AnalysisEngine(registryWith(provider), width);
 }
 
@@ -181,7 +181,7 @@ TEST(LibraryAnalysisTests, AnalyzeFilesRunsExactlyTheGivenFiles) {
     EXPECT_EQ(run.discovered, 3);
     std::set<std::string> analysed, failed;
     for (const auto& item : run.items)
-        (item.error() ? failed : analysed).insert(item.url.filename().string());
+        (item.error() ? failed : analysed).insert(item.path.filename().string());
     EXPECT_EQ(analysed, (std::set<std::string>{"a.wav", "c.wav"}));
     EXPECT_EQ(failed, (std::set<std::string>{"broken.wav"}));
 }
@@ -273,7 +273,7 @@ TEST(LibraryAnalysisTests, AFileGivenAlsoThroughItsFolderIsAnalysedTwice) {
     EXPECT_EQ(run.discovered, 3);
     ASSERT_EQ(run.items.size(), 3u);
     EXPECT_EQ(std::count_if(run.items.begin(), run.items.end(),
-                            [&](const auto& item) { return item.url == root / "a.wav"; }),
+                            [&](const auto& item) { return item.path == root / "a.wav"; }),
               2);
 }
 
@@ -285,7 +285,7 @@ TEST(LibraryAnalysisTests, UnderScanRulesAFileGivenAlsoThroughItsFolderIsAnalyse
     EXPECT_EQ(run.discovered, 2);
     ASSERT_EQ(run.items.size(), 2u);
     EXPECT_EQ(std::count_if(run.items.begin(), run.items.end(),
-                            [&](const auto& item) { return item.url == root / "a.wav"; }),
+                            [&](const auto& item) { return item.path == root / "a.wav"; }),
               1);
 }
 
@@ -306,12 +306,12 @@ TEST(LibraryAnalysisTests, UnderScanRulesNamedLocationsThatAreNotFilesBecomeFail
     ASSERT_EQ(run.items.size(), 4u);
     EXPECT_FALSE(run.error);
     for (const auto& item : run.items) {
-        if (item.url == root / "a.wav") {
+        if (item.path == root / "a.wav") {
             EXPECT_NE(item.info(), nullptr);
             continue;
         }
-        ASSERT_NE(item.error(), nullptr) << item.url;
-        EXPECT_EQ(*item.error(), expected.at(item.url)) << item.error()->message();
+        ASSERT_NE(item.error(), nullptr) << item.path;
+        EXPECT_EQ(*item.error(), expected.at(item.path)) << item.error()->message();
     }
 }
 
@@ -326,13 +326,13 @@ TEST(LibraryAnalysisTests, AFailedFileBecomesAFailedItemAndTheOthersFinish) {
     EXPECT_FALSE(run.error);
     int analyzed = 0;
     for (const auto& item : run.items) {
-        if (item.url.filename() == "broken.wav") {
+        if (item.path.filename() == "broken.wav") {
             ASSERT_NE(item.error(), nullptr);
             EXPECT_EQ(*item.error(), TonaroError::unsupportedFormat("WAV"));
             EXPECT_EQ(item.info(), nullptr);
         } else {
-            ASSERT_NE(item.info(), nullptr) << item.url;
-            EXPECT_EQ(item.info()->url, item.url);
+            ASSERT_NE(item.info(), nullptr) << item.path;
+            EXPECT_EQ(item.info()->path, item.path);
             EXPECT_TRUE(item.quality()) << "a whole-file batch analysis has a verdict";
             ++analyzed;
         }
@@ -347,19 +347,19 @@ TEST(LibraryAnalysisTests, ItemsArriveInCompletionOrder) {
     touch(root / "2-fast.wav");
     auto slowGate = std::make_shared<Gate>();
     auto provider = std::make_shared<FakeProvider>(
-        std::set<std::string>{"wav"}, [slowGate](const fs::path& url, int64_t) {
-            return scriptFor(url, url.filename() == "1-slow.wav" ? slowGate : nullptr);
+        std::set<std::string>{"wav"}, [slowGate](const fs::path& path, int64_t) {
+            return scriptFor(path, path.filename() == "1-slow.wav" ? slowGate : nullptr);
         });
     AnalysisEngine engine(registryWith(provider), 2);
     auto stream = engine.analyzeLibrary({root.path()});
     ASSERT_TRUE(std::holds_alternative<BatchDiscovered>(*stream.next()));
     auto first = stream.next();
     ASSERT_TRUE(first);
-    EXPECT_EQ(std::get<BatchAnalysisItem>(*first).url.filename(), "2-fast.wav");
+    EXPECT_EQ(std::get<BatchAnalysisItem>(*first).path.filename(), "2-fast.wav");
     slowGate->open();
     auto second = stream.next();
     ASSERT_TRUE(second);
-    EXPECT_EQ(std::get<BatchAnalysisItem>(*second).url.filename(), "1-slow.wav");
+    EXPECT_EQ(std::get<BatchAnalysisItem>(*second).path.filename(), "1-slow.wav");
     EXPECT_FALSE(stream.next());
 }
 
@@ -371,8 +371,8 @@ TEST(LibraryAnalysisTests, NoMoreThanTheBatchWidthRunAtOnce) {
     // Hold every file until three are open, so the test sees the full width in use.
     auto gate = std::make_shared<Gate>();
     auto provider = std::make_shared<FakeProvider>(std::set<std::string>{"wav"},
-                                                   [gate, log](const fs::path& url, int64_t) {
-                                                       auto script = scriptFor(url, gate, log);
+                                                   [gate, log](const fs::path& path, int64_t) {
+                                                       auto script = scriptFor(path, gate, log);
                                                        if (log->alive.load() + 1 >= 3)
                                                            gate->open();
                                                        return script;

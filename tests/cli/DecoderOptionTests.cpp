@@ -12,7 +12,7 @@ using nlohmann::json;
 
 namespace {
 
-// One second of a 16-bit stereo tone as WAV (read by CoreAudio and FFmpeg, not by UlvicAudioEngine) and as
+// One second of a 16-bit stereo tone as WAV (read by libsndfile and FFmpeg, not by UlvicAudioEngine) and as
 // WavPack (read by UlvicAudioEngine), generated once for the suite.
 struct Fixtures {
     TemporaryDirectory folder;
@@ -47,8 +47,11 @@ TEST(DecoderOptionTests, TheNamedProviderAloneOpensTheFile) {
     };
     const std::vector<Case> cases{{"ffmpeg", fixtures().wav, "FFmpeg"},
                                   {"FFmpeg", fixtures().wavPack, "FFmpeg"},
-                                  {"CoreAudio", fixtures().wav, "CoreAudio"},
-                                  {"COREAUDIO", fixtures().wav, "CoreAudio"},
+                                  {"libsndfile", fixtures().wav, "libsndfile"},
+                                  {"LIBSNDFILE", fixtures().wav, "libsndfile"},
+                                  // The libsndfile decoder's former name, which existing scripts still use.
+                                  {"CoreAudio", fixtures().wav, "libsndfile"},
+                                  {"coreaudio", fixtures().wav, "libsndfile"},
                                   {"ulvicaudioengine", fixtures().wavPack, "UlvicAudioEngine"}};
     for (const std::string command : {"info", "analyze"}) {
         for (const Case& c : cases) {
@@ -63,10 +66,10 @@ TEST(DecoderOptionTests, TheNamedProviderAloneOpensTheFile) {
 }
 
 TEST(DecoderOptionTests, WithoutTheOptionTheRegistryChooses) {
-    // The WAV goes to CoreAudio first, so the FFmpeg case above shows the option at work.
+    // The WAV goes to libsndfile first, so the FFmpeg case above shows the option at work.
     auto result = run("info", {"--json", fixtures().wav.string()});
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
-    EXPECT_EQ(json::parse(result.standardOutput)["decoder"], "CoreAudio");
+    EXPECT_EQ(json::parse(result.standardOutput)["decoder"], "libsndfile");
 }
 
 // A provider that cannot read the file is not rescued by the others: the command fails with its error.
@@ -111,8 +114,22 @@ TEST(DecoderOptionTests, AnUnknownOrMissingNameIsAUsageError) {
         }
         auto result = run(command, {"--decoder", "Sox", fixtures().wav.string()});
         EXPECT_NE(result.standardError.find(
-                      "Decodificador desconocido: Sox (CoreAudio, UlvicAudioEngine o FFmpeg)."),
+                      "Decodificador desconocido: Sox (libsndfile, UlvicAudioEngine o FFmpeg)."),
                   std::string::npos)
             << result.standardError;
     }
+}
+
+// The installed bash completion offers for --decoder the names the tool lists when it refuses one.
+TEST(DecoderOptionTests, BashCompletionOffersTheKnownNames) {
+    const std::string bashCompletion = "/usr/share/bash-completion/bash_completion";
+    if (!std::filesystem::exists(bashCompletion))
+        GTEST_SKIP() << "bash-completion is not installed";
+    const std::string script = "source " + bashCompletion + " && source '" TONARO_COMPLETION_PATH "' && " +
+                               "COMP_LINE='tonaro-cli info --decoder '; COMP_POINT=${#COMP_LINE}; " +
+                               "COMP_WORDS=(tonaro-cli info --decoder ''); COMP_CWORD=3; " +
+                               "_tonaro_cli tonaro-cli '' --decoder; echo \"${COMPREPLY[*]}\"";
+    const auto result = runProcess({"bash", "-c", script});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(result.standardOutput, "libsndfile UlvicAudioEngine FFmpeg\n");
 }

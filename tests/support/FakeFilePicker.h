@@ -12,8 +12,8 @@
 
 namespace tonaro::testing {
 
-// Answers every panel at once with the choice the test set (nothing by default, as if cancelled) and records
-// what the panels were offered.
+// Answers every dialog at once with the choice the test set (nothing by default, as if cancelled) and records
+// what the dialogs were offered.
 class FakeFilePicker : public FilePicking {
   public:
     void chooseAudioFile(const std::set<std::string>& extensions, LocationCompletion completion) override {
@@ -31,11 +31,11 @@ class FakeFilePicker : public FilePicking {
     void chooseFolders(LocationsCompletion completion) override { completion(folderChoice); }
 
     std::optional<std::filesystem::path> audioChoice;
-    std::optional<std::filesystem::path> destination;       // the spectrogram's save panel
-    std::optional<std::filesystem::path> reportDestination; // the CSV report's save panel
+    std::optional<std::filesystem::path> destination;       // the spectrogram's save dialog
+    std::optional<std::filesystem::path> reportDestination; // the CSV report's save dialog
     std::vector<std::filesystem::path> folderChoice;
     std::set<std::string> offeredExtensions;
-    QStringList suggestedNames; // every save panel's suggested name, in order
+    QStringList suggestedNames; // every save dialog's suggested name, in order
 };
 
 } // namespace tonaro::testing

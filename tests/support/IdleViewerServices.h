@@ -18,7 +18,7 @@ class NoPreferences : public PreferencesStoring {
 
 class NoRecentFiles : public RecentFilesStoring {
   public:
-    std::vector<std::filesystem::path> recentURLs() const override { return {}; }
+    std::vector<std::filesystem::path> recentPaths() const override { return {}; }
     void noteOpened(const std::filesystem::path&) override {}
     void clear() override {}
 };

@@ -66,7 +66,7 @@ Item {
                     anchors.centerIn: parent
                     pixelSize: 50
                     brandFill: true
-                    name: root.isTargeted ? "folder.fill.badge.plus" : "square.stack.3d.up"
+                    name: root.isTargeted ? "folder-drag-accept" : "library-music"
 
                     Behavior on name {
                         enabled: !Theme.reduceMotion

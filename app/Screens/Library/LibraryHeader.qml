@@ -25,7 +25,7 @@ RowLayout {
         SymbolImage {
             anchors.centerIn: parent
             pixelSize: 20
-            name: "square.stack.3d.up"
+            name: "library-music"
             brandFill: true
             variableColor: root.viewModel.isScanning
         }
@@ -70,7 +70,7 @@ RowLayout {
         objectName: "stopButton"
         visible: root.viewModel.isScanning
         text: "Detener"
-        systemImage: "stop.fill"
+        systemImage: "media-playback-stop"
 
         onClicked: root.viewModel.cancel()
     }
@@ -81,7 +81,7 @@ RowLayout {
         enabled: root.viewModel.canExport
         opacity: enabled ? 1 : 0.45
         text: "Exportar CSV"
-        systemImage: "tablecells"
+        systemImage: "x-office-spreadsheet"
 
         onClicked: root.viewModel.exportReport()
     }
@@ -89,7 +89,7 @@ RowLayout {
     GlassButton {
         objectName: "analyzeFolderButton"
         text: "Analizar carpeta"
-        systemImage: "folder.badge.plus"
+        systemImage: "folder-new"
 
         onClicked: root.viewModel.presentFolderPanel()
     }

@@ -137,7 +137,7 @@ Item {
                     visible: opacity > 0
                     opacity: root.viewModel.viewport.isZoomed ? 1 : 0
                     scale: root.viewModel.viewport.isZoomed ? 1 : 0.6
-                    systemImage: "arrow.down.right.and.arrow.up.left"
+                    systemImage: "zoom-original"
                     Accessible.name: "Restablecer zoom"
                     ToolTip.visible: hovered
                     ToolTip.delay: 600
@@ -153,7 +153,7 @@ Item {
                     objectName: "verdictToggleButton"
                     enabled: root.viewModel.hasQuality
                     opacity: enabled ? 1 : 0.4
-                    systemImage: "checkmark.seal"
+                    systemImage: "security-high"
                     Accessible.name: "Veredicto"
                     ToolTip.visible: hovered
                     ToolTip.delay: 600
@@ -166,7 +166,7 @@ Item {
                     objectName: "exportButton"
                     enabled: !root.viewModel.isAnalyzing
                     opacity: enabled ? 1 : 0.4
-                    systemImage: "square.and.arrow.up"
+                    systemImage: "document-export"
                     Accessible.name: "Exportar PNG"
                     ToolTip.visible: hovered
                     ToolTip.delay: 600

@@ -59,7 +59,7 @@ Item {
 
         SymbolImage {
             anchors.verticalCenter: parent.verticalCenter
-            name: "exclamationmark.triangle.fill"
+            name: "dialog-warning"
             pixelSize: 18
             color: Theme.negative
             layer.enabled: true

@@ -31,7 +31,7 @@ RowLayout {
 
         SymbolImage {
             anchors.centerIn: parent
-            name: "waveform"
+            name: "audio-x-generic"
             pixelSize: 20
             brandFill: true
             variableColor: root.viewModel.isAnalyzing

@@ -192,7 +192,7 @@ Item {
 
             SymbolImage {
                 anchors.verticalCenter: parent.verticalCenter
-                name: "gauge.with.dots.needle.50percent"
+                name: "gauge"
                 pixelSize: 13
                 color: root.toneColor
             }

@@ -125,7 +125,7 @@ class AppCommandsTests : public QObject {
         for (const auto& file : {third, deleted, first})
             shell->recentFiles->noteOpened(file);
         std::filesystem::remove(deleted);
-        viewModel().setRecentURLs(shell->recentFiles->recentURLs());
+        viewModel().setRecentPaths(shell->recentFiles->recentPaths());
 
         const QVariantList entries = commands->recentFiles();
         QCOMPARE(entries.size(), 2);
@@ -148,7 +148,7 @@ class AppCommandsTests : public QObject {
         commands->clearRecentFiles();
         QVERIFY(!commands->hasRecentFiles());
         QVERIFY(commands->recentFiles().isEmpty());
-        QVERIFY(shell->recentFiles->recentURLs().empty());
+        QVERIFY(shell->recentFiles->recentPaths().empty());
         QCOMPARE(changed.size(), 1);
 
         // After clearing, opening a file makes the list exactly that file.

@@ -11,7 +11,7 @@ namespace {
 
 AudioFileInfo infoFor(const char* name) {
     AudioFileInfo info;
-    info.url = name;
+    info.path = name;
     info.codecName = "flac";
     return info;
 }

@@ -17,10 +17,10 @@ QString describe(const std::optional<FileOpenRouter::Destination>& destination) 
     if (!destination)
         return "nothing";
     if (const auto* one = std::get_if<FileOpenRouter::Spectrogram>(&*destination))
-        return "spectrogram: " + QString::fromStdString(one->url.filename().string());
+        return "spectrogram: " + QString::fromStdString(one->path.filename().string());
     QStringList names;
-    for (const auto& url : std::get<FileOpenRouter::Library>(*destination).urls)
-        names.append(QString::fromStdString(url.filename().string()));
+    for (const auto& path : std::get<FileOpenRouter::Library>(*destination).paths)
+        names.append(QString::fromStdString(path.filename().string()));
     return "library: " + names.join(", ");
 }
 
@@ -47,7 +47,7 @@ class FileOpenRouterTests : public QObject {
     }
 
     void routes_data() {
-        QTest::addColumn<std::vector<std::filesystem::path>>("urls");
+        QTest::addColumn<std::vector<std::filesystem::path>>("paths");
         QTest::addColumn<QString>("expected");
         using Paths = std::vector<std::filesystem::path>;
         // A name longer than any file system allows: its status cannot be read either.
@@ -69,13 +69,13 @@ class FileOpenRouterTests : public QObject {
     }
 
     void routes() {
-        QFETCH(std::vector<std::filesystem::path>, urls);
+        QFETCH(std::vector<std::filesystem::path>, paths);
         QFETCH(QString, expected);
-        const std::optional<FileOpenRouter::Destination> destination = FileOpenRouter::destination(urls);
+        const std::optional<FileOpenRouter::Destination> destination = FileOpenRouter::destination(paths);
         QCOMPARE(describe(destination), expected);
         // The library gets the whole list as received, full paths included.
         if (const auto* library = destination ? std::get_if<FileOpenRouter::Library>(&*destination) : nullptr)
-            QVERIFY(library->urls == urls);
+            QVERIFY(library->paths == paths);
     }
 };
 

@@ -32,7 +32,7 @@ QString rgb(QRgb color) {
 // `level` dB and the rest never computed.
 SpectrogramExportRequest request(double seconds, int64_t columns, int64_t filled, float level) {
     SpectrogramExportRequest request;
-    request.info.url = "/music/Some Song.flac";
+    request.info.path = "/music/Some Song.flac";
     request.info.codecName = "FLAC";
     request.info.sampleRate = 44100.0;
     request.info.bitsPerSample = 16;
@@ -255,7 +255,7 @@ class PNGImageExporterTests : public QObject {
             QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
 
         auto poster = request(30.0, 16, 16, -60.0f);
-        poster.info.url = scratch / "song.flac";
+        poster.info.path = scratch / "song.flac";
         try {
             PNGImageExporter().exportImage(poster, path);
             QFAIL("the export succeeded");

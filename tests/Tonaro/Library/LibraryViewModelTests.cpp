@@ -117,33 +117,33 @@ class FakeLibraryAnalyzer : public LibraryAnalyzing {
     mutable std::vector<Paths> requests;
 };
 
-BatchAnalysisItem analyzedItem(const fs::path& url, Verdict verdict, Confidence confidence = Confidence::high,
-                               std::string codec = "FLAC") {
+BatchAnalysisItem analyzedItem(const fs::path& path, Verdict verdict,
+                               Confidence confidence = Confidence::high, std::string codec = "FLAC") {
     AudioFileInfo info;
-    info.url = url;
+    info.path = path;
     info.codecName = codec;
     info.bitrate = 320999;
     info.sampleRate = 44100.9;
     info.channelCount = 2;
     QualityReport report(verdict, confidence, 16500, 30, std::nullopt, 16, std::nullopt, codec, 44100);
     report.spectralHoleRatio = 0.25;
-    return {url, BatchAnalysisItem::Analyzed{info, report}};
+    return {path, BatchAnalysisItem::Analyzed{info, report}};
 }
 
-BatchAnalysisItem losslessItem(const fs::path& url) {
-    return analyzedItem(url, Verdict::lossless());
+BatchAnalysisItem losslessItem(const fs::path& path) {
+    return analyzedItem(path, Verdict::lossless());
 }
 
-BatchAnalysisItem failedItem(const fs::path& url) {
-    return {url, TonaroError::decodingFailed("datos corruptos")};
+BatchAnalysisItem failedItem(const fs::path& path) {
+    return {path, TonaroError::decodingFailed("datos corruptos")};
 }
 
-BatchAnalysisItem silentItem(const fs::path& url) {
+BatchAnalysisItem silentItem(const fs::path& path) {
     AudioFileInfo info;
-    info.url = url;
+    info.path = path;
     info.codecName = "PCM";
     info.sampleRate = 48000;
-    return {url, BatchAnalysisItem::Analyzed{info, std::nullopt}};
+    return {path, BatchAnalysisItem::Analyzed{info, std::nullopt}};
 }
 
 Events numberedItems(int count, const fs::path& folder = "/Music", int first = 0) {

@@ -23,29 +23,29 @@ namespace {
 
 using Verdict = QualityReport::Verdict;
 
-LibraryRow analyzedRow(const fs::path& url, Verdict verdict, QualityReport::Confidence confidence,
+LibraryRow analyzedRow(const fs::path& path, Verdict verdict, QualityReport::Confidence confidence,
                        double cutoff, double holes, const std::vector<fs::path>& roots = {"/Music"}) {
     AudioFileInfo info;
-    info.url = url;
+    info.path = path;
     info.codecName = "FLAC";
     info.bitrate = 913999;
     info.sampleRate = 44100;
     info.channelCount = 2;
     QualityReport report(verdict, confidence, cutoff, 30, std::nullopt, 16, std::nullopt, "FLAC", 44100);
     report.spectralHoleRatio = holes;
-    return LibraryRow(BatchAnalysisItem{url, BatchAnalysisItem::Analyzed{info, report}}, roots);
+    return LibraryRow(BatchAnalysisItem{path, BatchAnalysisItem::Analyzed{info, report}}, roots);
 }
 
-LibraryRow failedRow(const fs::path& url) {
-    return LibraryRow(BatchAnalysisItem{url, TonaroError::decodingFailed("cabecera rota")}, {"/Music"});
+LibraryRow failedRow(const fs::path& path) {
+    return LibraryRow(BatchAnalysisItem{path, TonaroError::decodingFailed("cabecera rota")}, {"/Music"});
 }
 
-LibraryRow silentRow(const fs::path& url) {
+LibraryRow silentRow(const fs::path& path) {
     AudioFileInfo info;
-    info.url = url;
+    info.path = path;
     info.codecName = "PCM";
     info.sampleRate = 48000;
-    return LibraryRow(BatchAnalysisItem{url, BatchAnalysisItem::Analyzed{info, std::nullopt}}, {"/Music"});
+    return LibraryRow(BatchAnalysisItem{path, BatchAnalysisItem::Analyzed{info, std::nullopt}}, {"/Music"});
 }
 
 // Reads the report back as a spreadsheet does: ";" separates cells, double quotes enclose a cell that may
@@ -144,13 +144,13 @@ class CSVReportTests : public QObject {
     }
     void awkwardNamesReadBackIntoTheirCells() {
         QFETCH(QByteArray, fileName);
-        const fs::path url = fs::path("/Music/x;y") / fileName.toStdString();
+        const fs::path path = fs::path("/Music/x;y") / fileName.toStdString();
         const QByteArray report = CSVReport::text(
-            {analyzedRow(url, Verdict::lossless(), QualityReport::Confidence::high, 20000, 0.5)});
+            {analyzedRow(path, Verdict::lossless(), QualityReport::Confidence::high, 20000, 0.5)});
         const QList<QStringList> records = parse(report);
         QCOMPARE(records.size(), 2);
         QCOMPARE(records[1].size(), 11);
-        QCOMPARE(records[1][0], QString::fromUtf8(url.native()));
+        QCOMPARE(records[1][0], QString::fromUtf8(path.native()));
         QCOMPARE(records[1][1], QString("x;y"));
         QCOMPARE(records[1][2], QString::fromUtf8(fileName));
         QCOMPARE(records[1][10], QString("0.500"));
@@ -159,8 +159,8 @@ class CSVReportTests : public QObject {
     // The path column names the real file, byte for byte, so a script can open it; the columns meant for
     // reading stay valid UTF-8 and show U+FFFD for the stray bytes.
     void invalidUTF8NameKeepsItsBytesInThePathOnly() {
-        const fs::path url = fs::path("/Music/d\xe9mo") / std::string("bad\xff\xfe name.flac");
-        const QByteArray report = CSVReport::text({failedRow(url)});
+        const fs::path path = fs::path("/Music/d\xe9mo") / std::string("bad\xff\xfe name.flac");
+        const QByteArray report = CSVReport::text({failedRow(path)});
         const QByteArray path = "\"/Music/d\xe9mo/bad\xff\xfe name.flac\";";
         QVERIFY2(report.startsWith(header + path), report.constData());
         QStringDecoder decoder(QStringDecoder::Utf8);
@@ -199,14 +199,14 @@ class CSVReportTests : public QObject {
     void formulaLikeTextBecomesPlainText() {
         QFETCH(QString, name);
         QFETCH(QString, cell);
-        const fs::path url = fs::path("/Music") / name.toStdString() / name.toStdString();
-        LibraryRow row = analyzedRow(url, Verdict::lossless(), QualityReport::Confidence::high, 20000, 0.5);
+        const fs::path path = fs::path("/Music") / name.toStdString() / name.toStdString();
+        LibraryRow row = analyzedRow(path, Verdict::lossless(), QualityReport::Confidence::high, 20000, 0.5);
         row.verdictTitle = name + " lossless genuino";
         row.codec = name;
         const QList<QStringList> records = parse(CSVReport::text({row}));
         QCOMPARE(records.size(), 2);
         QCOMPARE(records[1].size(), 11);
-        QCOMPARE(records[1][0], QString::fromStdString(url.native()));
+        QCOMPARE(records[1][0], QString::fromStdString(path.native()));
         QCOMPARE(records[1][1], cell);
         QCOMPARE(records[1][2], cell);
         QCOMPARE(records[1][3], cell + " lossless genuino");

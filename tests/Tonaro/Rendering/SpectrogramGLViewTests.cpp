@@ -69,7 +69,7 @@ class MemoryPreferences : public PreferencesStoring {
 
 class MemoryRecentFiles : public RecentFilesStoring {
   public:
-    std::vector<std::filesystem::path> recentURLs() const override { return list; }
+    std::vector<std::filesystem::path> recentPaths() const override { return list; }
     void noteOpened(const std::filesystem::path& file) override { list.insert(list.begin(), file); }
     void clear() override { list.clear(); }
     std::vector<std::filesystem::path> list;

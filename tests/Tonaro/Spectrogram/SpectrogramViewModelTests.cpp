@@ -42,7 +42,7 @@ class FakePreferences : public PreferencesStoring {
 
 class FakeRecentFiles : public RecentFilesStoring {
   public:
-    std::vector<std::filesystem::path> recentURLs() const override { return list; }
+    std::vector<std::filesystem::path> recentPaths() const override { return list; }
     void noteOpened(const std::filesystem::path& file) override {
         std::erase(list, file);
         list.insert(list.begin(), file);
@@ -53,7 +53,7 @@ class FakeRecentFiles : public RecentFilesStoring {
 
 AudioFileInfo fileInfo(int64_t channels = 2, int64_t streams = 1, double seconds = 100.0) {
     AudioFileInfo info;
-    info.url = "/music/song.flac";
+    info.path = "/music/song.flac";
     info.codecName = "FLAC";
     info.sampleRate = 44100.0;
     info.channelCount = channels;
@@ -95,7 +95,7 @@ class SpectrogramViewModelTests : public QObject {
 
     // Opens a file and plays a whole analysis: info, layout, two chunks, completion.
     void openAnalysed(AudioFileInfo info = fileInfo()) {
-        model->open(info.url);
+        model->open(info.path);
         Run& run = lastRun();
         run.push(info);
         run.push(overviewLayout());
@@ -137,7 +137,7 @@ class SpectrogramViewModelTests : public QObject {
         QVERIFY(model->display().frequencyScale() == FrequencyScale::logarithmic);
         QVERIFY(!model->display().showsQualityPanel());
         QVERIFY(model->viewportController().viewport().isFull());
-        QCOMPARE(model->recentURLs(), recent->list);
+        QCOMPARE(model->recentPaths(), recent->list);
         QVERIFY(preferences->saved.empty());
         QVERIFY(analyzer->calls.empty());
     }
@@ -155,7 +155,7 @@ class SpectrogramViewModelTests : public QObject {
         QCOMPARE(model->progress(), 1.0);
         QVERIFY(model->quality() == losslessReport());
         QCOMPARE(recent->list, (std::vector<std::filesystem::path>{"/music/song.flac"}));
-        QCOMPARE(model->recentURLs(), recent->list);
+        QCOMPARE(model->recentPaths(), recent->list);
     }
 
     void aFailedRunShowsItsErrorNamingTheFile() {
@@ -251,15 +251,15 @@ class SpectrogramViewModelTests : public QObject {
         lastRun().fail(TonaroError::unsupportedFormat("permiso denegado"));
         QTRY_VERIFY(model->phase().kind == SpectrogramViewModel::PhaseKind::failed);
         QVERIFY(recent->list.empty());
-        QVERIFY(model->recentURLs().empty());
+        QVERIFY(model->recentPaths().empty());
 
         openAnalysed();
         QCOMPARE(recent->list, (std::vector<std::filesystem::path>{"/music/song.flac"}));
-        QCOMPARE(model->recentURLs(), recent->list);
+        QCOMPARE(model->recentPaths(), recent->list);
 
         // A restart of the same file after the menu was cleared does not bring it back.
         recent->clear();
-        model->setRecentURLs({});
+        model->setRecentPaths({});
         model->display().setWindow(WindowFunction::hamming);
         Run& run = lastRun();
         run.push(AnalysisResult{fileInfo(), Spectrogram(overviewLayout(), -60.0f), losslessReport()});

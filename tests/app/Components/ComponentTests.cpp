@@ -395,18 +395,18 @@ class ComponentTests : public QObject {
         auto* title = child(*window, "title");
         QVERIFY(zone && hero && symbol && title);
         QCOMPARE(title->property("text").toString(), QString("Arrastra un archivo de audio"));
-        QCOMPARE(symbol->property("name").toString(), QString("waveform"));
+        QCOMPARE(symbol->property("name").toString(), QString("audio-x-generic"));
         QCOMPARE(hero->scale(), 1.0);
 
         zone->setProperty("isTargeted", true);
         QTRY_COMPARE(title->property("text").toString(), QString("Suéltalo"));
-        QTRY_COMPARE(symbol->property("name").toString(), QString("waveform.badge.plus"));
+        QTRY_COMPARE(symbol->property("name").toString(), QString("audio-drag-accept"));
         QTRY_VERIFY(std::abs(hero->scale() - 1.08) < 0.002);
         QTRY_VERIFY(zone->property("heroOpacity").toDouble() > 0.89);
 
         zone->setProperty("isTargeted", false);
         QTRY_COMPARE(title->property("text").toString(), QString("Arrastra un archivo de audio"));
-        QTRY_COMPARE(symbol->property("name").toString(), QString("waveform"));
+        QTRY_COMPARE(symbol->property("name").toString(), QString("audio-x-generic"));
         QTRY_VERIFY(std::abs(hero->scale() - 1.0) < 0.002);
         QTRY_VERIFY(zone->property("heroOpacity").toDouble() < 0.46);
     }

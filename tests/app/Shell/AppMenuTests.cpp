@@ -112,8 +112,8 @@ class AppMenuTests : public QObject {
             return;
         }
         ScriptedAnalysisRun& run = *test->shell->analyzer->calls.back().run;
-        const auto url = test->shell->analyzer->calls.back().file;
-        run.push(ScriptedShellServices::fileInfo(url));
+        const auto path = test->shell->analyzer->calls.back().file;
+        run.push(ScriptedShellServices::fileInfo(path));
         run.push(ScriptedShellServices::layout());
         QTRY_VERIFY(viewModel().store() != nullptr);
     }
@@ -349,7 +349,7 @@ class AppMenuTests : public QObject {
         for (const auto& file : {third, deleted, first})
             test->shell->recentFiles->noteOpened(file);
         std::filesystem::remove(deleted);
-        viewModel().setRecentURLs(test->shell->recentFiles->recentURLs());
+        viewModel().setRecentPaths(test->shell->recentFiles->recentPaths());
         QTRY_COMPARE(entries(recent), (QStringList{"first.flac", "third.mp3", "—", "Borrar menú"}));
 
         // Choosing an entry opens that file.
@@ -367,7 +367,7 @@ class AppMenuTests : public QObject {
                                   Q_ARG(int, recent->property("count").toInt() - 1));
         QVERIFY(QMetaObject::invokeMethod(clear, "triggered"));
         QTRY_COMPARE(entries(recent).join(" | "), QString("Borrar menú (desactivado)"));
-        QVERIFY(test->shell->recentFiles->recentURLs().empty());
+        QVERIFY(test->shell->recentFiles->recentPaths().empty());
     }
 
     // A disabled "Borrar menú" looks like every other disabled entry, not like an enabled one.
@@ -387,7 +387,7 @@ class AppMenuTests : public QObject {
 
         // With a file in the list it is drawn as enabled.
         test->shell->recentFiles->noteOpened(makeFile("first.flac"));
-        viewModel().setRecentURLs(test->shell->recentFiles->recentURLs());
+        viewModel().setRecentPaths(test->shell->recentFiles->recentPaths());
         clear = entryAt(recent, recent->property("count").toInt() - 1);
         QTRY_VERIFY(clear->isEnabled());
         QCOMPARE(titleColour(clear), titleColour(open));
@@ -401,7 +401,7 @@ class AppMenuTests : public QObject {
         const std::filesystem::path gone = makeFile("gone.flac");
         for (const auto& file : {kept, gone})
             test->shell->recentFiles->noteOpened(file);
-        viewModel().setRecentURLs(test->shell->recentFiles->recentURLs());
+        viewModel().setRecentPaths(test->shell->recentFiles->recentPaths());
         QTRY_COMPARE(entries(recent), (QStringList{"gone.flac", "kept.flac", "—", "Borrar menú"}));
 
         std::filesystem::remove(gone);
@@ -525,7 +525,7 @@ class AppMenuTests : public QObject {
     void screenshotsOfBothWindowsWithAMenuOpen() {
         QDir().mkpath(TONARO_SCREENSHOT_DIR);
         test->shell->recentFiles->noteOpened(makeFile("Álbum — pista 01.flac"));
-        viewModel().setRecentURLs(test->shell->recentFiles->recentURLs());
+        viewModel().setRecentPaths(test->shell->recentFiles->recentPaths());
         ensureStreamingSpectrogram();
 
         QObject* view = findNamed(window, "viewMenu");

@@ -1,6 +1,6 @@
 #include "ShellTestApp.h"
 #include "Tonaro/Rendering/SceneGraphSetup.h"
-#include "Tonaro/Services/UserDefaultsPreferencesStore.h"
+#include "Tonaro/Services/SettingsPreferencesStore.h"
 #include "app/Theme/AnimationPreference.h"
 
 #include <QApplication>
@@ -263,7 +263,8 @@ class IdleMotionTests : public QObject {
         QVERIFY(!motion->ticking());
         QVERIFY(!entry->property("checked").toBool());
         QVERIFY(!animationsEntry(library)->property("checked").toBool());
-        QCOMPARE(UserDefaultsPreferencesStore::standardDefaults()->value(AnimationPreference::key).toBool(), false);
+        QCOMPARE(SettingsPreferencesStore::standardSettings()->value(AnimationPreference::key).toBool(),
+                 false);
 
         // The next launch starts with the switch off; the library's entry turns it back on.
         motion.reset();
@@ -279,7 +280,8 @@ class IdleMotionTests : public QObject {
         QVERIFY(!motion->reduced());
         QVERIFY(animationsEntry(window)->property("checked").toBool());
         QVERIFY(animationsEntry(library)->property("checked").toBool());
-        QCOMPARE(UserDefaultsPreferencesStore::standardDefaults()->value(AnimationPreference::key).toBool(), true);
+        QCOMPARE(SettingsPreferencesStore::standardSettings()->value(AnimationPreference::key).toBool(),
+                 true);
         touch();
     }
 };

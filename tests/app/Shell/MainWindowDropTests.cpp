@@ -130,7 +130,7 @@ class MainWindowDropTests : public QObject {
         test->viewModel().open(makeFile("1ch-44100Hz-built.flac"));
         QTRY_VERIFY(window->findChild<QQuickItem*>("fileInfoHeader"));
         AudioFileInfo info;
-        info.url = analyses().back().file;
+        info.path = analyses().back().file;
         info.codecName = "FLAC";
         info.sampleRate = 44100.0;
         info.channelCount = 1;

@@ -1,4 +1,4 @@
-#include "Tonaro/Services/PanelFilePicker.h"
+#include "Tonaro/Services/FileDialogPicker.h"
 #include "app/Shell/QtTranslations.h"
 #include "support/TemporaryDirectory.h"
 
@@ -63,7 +63,7 @@ class QtTranslationsTests : public QObject {
     // A panel made while the translations are installed: its labels and buttons.
     void theFileDialogReadsSpanish() {
         const QtTranslations translations(*qApp);
-        const auto dialog = PanelFilePicker::reportDestinationDialog("Biblioteca.csv");
+        const auto dialog = FileDialogPicker::reportDestinationDialog("Biblioteca.csv");
         auto* lookIn = dialog->findChild<QLabel*>("lookInLabel");
         auto* fileName = dialog->findChild<QLabel*>("fileNameLabel");
         auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");

@@ -61,13 +61,13 @@ Item {
         }
 
         ReadoutItem {
-            symbol: "waveform.path"
+            symbol: "audio-waveform"
             text: root.frequencyText
             textName: "readoutFrequency"
         }
 
         ReadoutItem {
-            symbol: "speaker.wave.2"
+            symbol: "audio-volume-medium"
             text: root.levelText
             textName: "readoutLevel"
         }

@@ -56,7 +56,7 @@ class RecordingDesktop : public DesktopActing {
 BatchAnalysisItem analyzedItem(const fs::path& file, Verdict verdict,
                                Confidence confidence = Confidence::high) {
     AudioFileInfo info;
-    info.url = file;
+    info.path = file;
     info.codecName = "FLAC";
     info.bitrate = 900000;
     info.sampleRate = 44100;

@@ -51,14 +51,14 @@ class FakePreferences : public PreferencesStoring {
 
 class FakeRecentFiles : public RecentFilesStoring {
   public:
-    std::vector<std::filesystem::path> recentURLs() const override { return {}; }
+    std::vector<std::filesystem::path> recentPaths() const override { return {}; }
     void noteOpened(const std::filesystem::path&) override {}
     void clear() override {}
 };
 
-AudioFileInfo fileInfo(const std::filesystem::path& url, int64_t channels = 2, int64_t streams = 1) {
+AudioFileInfo fileInfo(const std::filesystem::path& path, int64_t channels = 2, int64_t streams = 1) {
     AudioFileInfo info;
-    info.url = url;
+    info.path = path;
     info.codecName = "FLAC";
     info.sampleRate = 44100.0;
     info.bitsPerSample = 16;
@@ -157,7 +157,7 @@ class SpectrogramScreenTests : public QObject {
 
     // Opens `file` and plays its analysis up to the layout (the store exists, the run goes on).
     Run& openUpToLayout(const AudioFileInfo& info) {
-        viewModel->open(info.url);
+        viewModel->open(info.path);
         Run& run = lastRun();
         run.push(info);
         run.push(layout());
@@ -286,7 +286,7 @@ class SpectrogramScreenTests : public QObject {
 
         // Before any event of the run: the file's name and the progress, not the drop zone.
         const AudioFileInfo info = fileInfo("/music/2ch-44100Hz-16bit.flac");
-        viewModel->open(info.url);
+        viewModel->open(info.path);
         QTRY_VERIFY(item("analysisLayout")->isVisible());
         QTRY_VERIFY(!item("dropZone")->isVisible());
         QCOMPARE(item("fileTitle")->property("text").toString(), QStringLiteral("2ch-44100Hz-16bit.flac"));

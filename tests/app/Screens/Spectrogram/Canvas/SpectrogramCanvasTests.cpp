@@ -52,7 +52,7 @@ std::unique_ptr<SpectrogramViewModel> makeViewModel(std::shared_ptr<AudioAnalyzi
 
 AudioFileInfo info44k(double seconds) {
     AudioFileInfo info;
-    info.url = "/music/1ch-44100Hz-tone.flac";
+    info.path = "/music/1ch-44100Hz-tone.flac";
     info.codecName = "FLAC";
     info.sampleRate = 44100.0;
     info.channelCount = 1;

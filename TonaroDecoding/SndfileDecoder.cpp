@@ -1,10 +1,10 @@
-#include "TonaroDecoding/CoreAudioDecoder.h"
+#include "TonaroDecoding/SndfileDecoder.h"
 
-#include "TonaroDecoding/CoreAudioDecoderDataSize.h"
-#include "TonaroDecoding/CoreAudioDecoderFormat.h"
-#include "TonaroDecoding/CoreAudioDecoderMPEGScan.h"
 #include "TonaroDecoding/DecodingFailureText.h"
 #include "TonaroDecoding/ImpossibleHeader.h"
+#include "TonaroDecoding/SndfileDecoderDataSize.h"
+#include "TonaroDecoding/SndfileDecoderMPEGScan.h"
+#include "TonaroDecoding/SndfileFormat.h"
 #include "TonaroDecoding/StandardErrorCapture.h"
 #include "TonaroDomain/TonaroError.h"
 
@@ -21,8 +21,8 @@ namespace tonaro {
 
 namespace {
 
-std::string upperCasedExtension(const std::filesystem::path& url) {
-    std::string extension = url.extension().string();
+std::string upperCasedExtension(const std::filesystem::path& path) {
+    std::string extension = path.extension().string();
     if (!extension.empty() && extension.front() == '.')
         extension.erase(0, 1);
     for (auto& character : extension)
@@ -33,7 +33,7 @@ std::string upperCasedExtension(const std::filesystem::path& url) {
 
 } // namespace
 
-template <typename Call> auto CoreAudioDecoder::quietly(bool quiet, Call&& call) const {
+template <typename Call> auto SndfileDecoder::quietly(bool quiet, Call&& call) const {
     if (!quiet)
         return call();
     StandardErrorCapture capture;
@@ -48,29 +48,29 @@ template <typename Call> auto CoreAudioDecoder::quietly(bool quiet, Call&& call)
     return result;
 }
 
-void CoreAudioDecoder::FileCloser::operator()(sf_private_tag* file) const {
+void SndfileDecoder::FileCloser::operator()(sf_private_tag* file) const {
     sf_close(file);
 }
 
-CoreAudioDecoder::CoreAudioDecoder(const std::filesystem::path& url, int64_t streamIndex,
-                                   std::shared_ptr<LogSink> logSink)
+SndfileDecoder::SndfileDecoder(const std::filesystem::path& path, int64_t streamIndex,
+                               std::shared_ptr<LogSink> logSink)
     : logger_("Decoding", std::move(logSink)) {
     std::error_code existenceError;
-    if (!std::filesystem::exists(url, existenceError))
-        throw TonaroError::fileNotFound(url);
+    if (!std::filesystem::exists(path, existenceError))
+        throw TonaroError::fileNotFound(path);
     if (streamIndex != 0)
         throw TonaroError::invalidStream(streamIndex, 1);
 
     // Only regular files (or links to them): opening a named pipe would block until a writer appears.
-    if (!std::filesystem::is_regular_file(url, existenceError))
-        throw TonaroError::unsupportedFormat(upperCasedExtension(url));
+    if (!std::filesystem::is_regular_file(path, existenceError))
+        throw TonaroError::unsupportedFormat(upperCasedExtension(path));
 
     // libsndfile takes the path as bytes, so names that are not valid UTF-8 open as they are.
     SF_INFO sfInfo{};
     // Any file may be taken for MPEG by its content, so the opening is always kept quiet.
-    file_.reset(quietly(true, [&] { return sf_open(url.c_str(), SFM_READ, &sfInfo); }));
+    file_.reset(quietly(true, [&] { return sf_open(path.c_str(), SFM_READ, &sfInfo); }));
     if (!file_)
-        throw TonaroError::unsupportedFormat(upperCasedExtension(url));
+        throw TonaroError::unsupportedFormat(upperCasedExtension(path));
     if (sfInfo.channels <= 0)
         throw TonaroError::noAudioStreams();
     // libsndfile takes whatever rate a header declares (a CAF's 1e300 Hz comes out as 2 147 483 647).
@@ -85,24 +85,24 @@ CoreAudioDecoder::CoreAudioDecoder(const std::filesystem::path& url, int64_t str
     isMPEG_ = (sfInfo.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
     if (isMPEG_) {
         constexpr int64_t tolerance = 6 * 1152; // info frame, encoder delay and padding
-        const auto scanned = mpegStreamSampleCount(url);
+        const auto scanned = mpegStreamSampleCount(path);
         if (scanned && (length_ == 0 || *scanned - length_ > tolerance || length_ - *scanned > tolerance))
-            throw TonaroError::unsupportedFormat(upperCasedExtension(url));
+            throw TonaroError::unsupportedFormat(upperCasedExtension(path));
     }
 
-    const auto format = CoreAudioDecoderFormat::fromSndfileFormat(sfInfo.format);
+    const auto format = SndfileFormat::fromSndfileFormat(sfInfo.format);
     const double sampleRate = sfInfo.samplerate;
-    seeksExactly_ = !isMPEG_ && (format.formatID == CoreAudioDecoderFormat::code("lpcm") ||
-                                 format.formatID == CoreAudioDecoderFormat::code("flac"));
+    seeksExactly_ = !isMPEG_ && (format.formatID == SndfileFormat::code("lpcm") ||
+                                 format.formatID == SndfileFormat::code("flac"));
     const auto bitsPerSample = format.bitsPerSample();
 
     std::optional<int64_t> bitrate;
-    if (format.formatID == CoreAudioDecoderFormat::code("lpcm") && bitsPerSample)
+    if (format.formatID == SndfileFormat::code("lpcm") && bitsPerSample)
         bitrate = *bitsPerSample * static_cast<int64_t>(sampleRate) * sfInfo.channels;
     else
-        bitrate = estimatedBitrate(url, static_cast<double>(length_) / sampleRate);
+        bitrate = estimatedBitrate(path, static_cast<double>(length_) / sampleRate);
 
-    info_.url = url;
+    info_.path = path;
     info_.codecName = format.codecName();
     info_.bitrate = bitrate;
     info_.sampleRate = sampleRate;
@@ -116,8 +116,8 @@ CoreAudioDecoder::CoreAudioDecoder(const std::filesystem::path& url, int64_t str
     // libsndfile shortens a PCM file whose data chunk claims more than is there to what is there; the claim
     // is what the file should hold, so a cut-off download ends short of it and fails instead of passing.
     int64_t declaredLength = length_;
-    if (format.formatID == CoreAudioDecoderFormat::code("lpcm") && bitsPerSample && *bitsPerSample % 8 == 0)
-        if (const auto declaredBytes = declaredAudioDataByteCount(url))
+    if (format.formatID == SndfileFormat::code("lpcm") && bitsPerSample && *bitsPerSample % 8 == 0)
+        if (const auto declaredBytes = declaredAudioDataByteCount(path))
             declaredLength =
                 std::max(declaredLength, *declaredBytes / (*bitsPerSample / 8 * sfInfo.channels));
     // The length reported is the declared one, so a reader that stops at it finds the missing part.
@@ -125,13 +125,13 @@ CoreAudioDecoder::CoreAudioDecoder(const std::filesystem::path& url, int64_t str
     endCheck_ = StreamEndCheck(declaredLength, sampleRate);
 }
 
-CoreAudioDecoder::~CoreAudioDecoder() = default;
+SndfileDecoder::~SndfileDecoder() = default;
 
-std::optional<int64_t> CoreAudioDecoder::declaredBitrate(const std::filesystem::path&) {
+std::optional<int64_t> SndfileDecoder::declaredBitrate(const std::filesystem::path&) {
     return std::nullopt;
 }
 
-std::optional<int64_t> CoreAudioDecoder::bitrateFromByteCount(int64_t byteCount, double durationSeconds) {
+std::optional<int64_t> SndfileDecoder::bitrateFromByteCount(int64_t byteCount, double durationSeconds) {
     if (byteCount <= 0 || !(durationSeconds > 0))
         return std::nullopt;
     const double bitsPerSecond = static_cast<double>(byteCount) * 8.0 / durationSeconds;
@@ -140,23 +140,23 @@ std::optional<int64_t> CoreAudioDecoder::bitrateFromByteCount(int64_t byteCount,
     return std::llround(bitsPerSecond);
 }
 
-std::optional<int64_t> CoreAudioDecoder::estimatedBitrate(const std::filesystem::path& url,
-                                                          double durationSeconds) {
-    if (const auto declared = declaredBitrate(url)) {
+std::optional<int64_t> SndfileDecoder::estimatedBitrate(const std::filesystem::path& path,
+                                                        double durationSeconds) {
+    if (const auto declared = declaredBitrate(path)) {
         // Declared rates are kept to whole kilobits: 255 999 → 256 000.
         return std::llround(static_cast<double>(*declared) / 1000.0) * 1000;
     }
-    if (const auto byteCount = audioDataByteCount(url))
+    if (const auto byteCount = audioDataByteCount(path))
         if (const auto bitrate = bitrateFromByteCount(*byteCount, durationSeconds))
             return bitrate;
     std::error_code sizeError;
-    const auto fileSize = std::filesystem::file_size(url, sizeError);
+    const auto fileSize = std::filesystem::file_size(path, sizeError);
     if (sizeError)
         return std::nullopt;
     return bitrateFromByteCount(static_cast<int64_t>(fileSize), durationSeconds);
 }
 
-int64_t CoreAudioDecoder::read(PCMBuffer& buffer, int64_t maxFrames) {
+int64_t SndfileDecoder::read(PCMBuffer& buffer, int64_t maxFrames) {
     const int64_t frameCount = std::min(buffer.capacity, maxFrames);
     if (frameCount < 1)
         return 0;
@@ -201,7 +201,7 @@ int64_t CoreAudioDecoder::read(PCMBuffer& buffer, int64_t maxFrames) {
     return delivered;
 }
 
-void CoreAudioDecoder::seek(int64_t frame) {
+void SndfileDecoder::seek(int64_t frame) {
     int64_t target = std::max<int64_t>(frame, 0);
     if (length_ > 0)
         target = std::min(target, length_);

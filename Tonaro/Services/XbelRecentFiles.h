@@ -15,7 +15,7 @@ namespace tonaro {
 // that cannot be read, or holds what GLib cannot keep, counts as empty and is never overwritten, so this
 // application never makes a list shorter. Something other than a regular file at the list's path (a named
 // pipe, a folder, a device) is never opened either, and is reported once by an error line.
-class DocumentControllerRecentFiles final : public RecentFilesStoring {
+class XbelRecentFiles final : public RecentFilesStoring {
   public:
     static constexpr const char* applicationName = "Tonaro";
     // Entries of this application kept in the list; older ones are removed when a file is added.
@@ -24,10 +24,9 @@ class DocumentControllerRecentFiles final : public RecentFilesStoring {
     // ~/.local/share/recently-used.xbel (XDG_DATA_HOME when set).
     static QString standardListPath();
 
-    explicit DocumentControllerRecentFiles(QString listPath = standardListPath(),
-                                           Logger logger = Logger("Preferences"));
+    explicit XbelRecentFiles(QString listPath = standardListPath(), Logger logger = Logger("Preferences"));
 
-    std::vector<std::filesystem::path> recentURLs() const override;
+    std::vector<std::filesystem::path> recentPaths() const override;
     void noteOpened(const std::filesystem::path& file) override;
     void clear() override;
 

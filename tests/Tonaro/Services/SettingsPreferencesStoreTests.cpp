@@ -1,4 +1,4 @@
-#include "Tonaro/Services/UserDefaultsPreferencesStore.h"
+#include "Tonaro/Services/SettingsPreferencesStore.h"
 #include "Tonaro/Services/WindowFrameStore.h"
 #include "support/CapturingLogSink.h"
 #include "support/NamedPipeWatch.h"
@@ -21,7 +21,7 @@ const QString key = QStringLiteral("userPreferences.v1");
 
 } // namespace
 
-class UserDefaultsPreferencesStoreTests : public QObject {
+class SettingsPreferencesStoreTests : public QObject {
     Q_OBJECT
 
     QTemporaryDir folder;
@@ -31,8 +31,8 @@ class UserDefaultsPreferencesStoreTests : public QObject {
     std::shared_ptr<QSettings> openSettings() const {
         return std::make_shared<QSettings>(settingsPath(), QSettings::IniFormat);
     }
-    UserDefaultsPreferencesStore makeStore(std::shared_ptr<QSettings> settings) {
-        return UserDefaultsPreferencesStore(std::move(settings), Logger("Preferences", sink));
+    SettingsPreferencesStore makeStore(std::shared_ptr<QSettings> settings) {
+        return SettingsPreferencesStore(std::move(settings), Logger("Preferences", sink));
     }
 
   private slots:
@@ -195,9 +195,9 @@ class UserDefaultsPreferencesStoreTests : public QObject {
     void theStandardFileIsTheUsersOwnSettingsFile() {
         QTemporaryDir config;
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        QCOMPARE(UserDefaultsPreferencesStore::standardPath(),
+        QCOMPARE(SettingsPreferencesStore::standardPath(),
                  config.filePath(QStringLiteral("tonaro/org.tonaro.Tonaro.conf")));
-        QCOMPARE(UserDefaultsPreferencesStore::standardDefaults()->fileName(),
+        QCOMPARE(SettingsPreferencesStore::standardSettings()->fileName(),
                  QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tonaro"),
                            QStringLiteral("org.tonaro.Tonaro"))
                      .fileName());
@@ -218,7 +218,7 @@ class UserDefaultsPreferencesStoreTests : public QObject {
         QFETCH(bool, isPipe);
         QTemporaryDir config;
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        const QString path = UserDefaultsPreferencesStore::standardPath();
+        const QString path = SettingsPreferencesStore::standardPath();
         const QString occupied = path + suffix;
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
         if (isPipe)
@@ -229,7 +229,7 @@ class UserDefaultsPreferencesStoreTests : public QObject {
         if (isPipe)
             watch.emplace(occupied.toStdString());
         {
-            auto settings = UserDefaultsPreferencesStore::standardDefaults(Logger("Preferences", sink));
+            auto settings = SettingsPreferencesStore::standardSettings(Logger("Preferences", sink));
             auto store = makeStore(settings);
             QVERIFY(store.load() == UserPreferences{});
             UserPreferences changed;
@@ -269,5 +269,5 @@ class UserDefaultsPreferencesStoreTests : public QObject {
     }
 };
 
-QTEST_MAIN(UserDefaultsPreferencesStoreTests)
-#include "UserDefaultsPreferencesStoreTests.moc"
+QTEST_MAIN(SettingsPreferencesStoreTests)
+#include "SettingsPreferencesStoreTests.moc"

@@ -1,4 +1,4 @@
-#include "TonaroDecoding/CoreAudioDecoderMPEGScan.h"
+#include "TonaroDecoding/SndfileDecoderMPEGScan.h"
 
 #include <array>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "Tonaro/Services/UserDefaultsPreferencesStore.h"
+#include "Tonaro/Services/SettingsPreferencesStore.h"
 
 #include "Tonaro/Services/NonRegularFile.h"
 
@@ -9,14 +9,13 @@
 
 namespace tonaro {
 
-QString UserDefaultsPreferencesStore::standardPath() {
+QString SettingsPreferencesStore::standardPath() {
     // Where QSettings puts the user scope of organisation "tonaro", application "org.tonaro.Tonaro".
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/tonaro/org.tonaro.Tonaro.conf");
 }
 
-std::shared_ptr<QSettings> UserDefaultsPreferencesStore::settingsFile(const QString& path,
-                                                                      const Logger& logger) {
+std::shared_ptr<QSettings> SettingsPreferencesStore::settingsFile(const QString& path, const Logger& logger) {
     // QSettings reads its file when it is created and takes the lock file on every save.
     for (const QString& examined : {path, path + QStringLiteral(".lock")}) {
         if (const auto kind = nonRegularFileKind(examined)) {
@@ -30,17 +29,17 @@ std::shared_ptr<QSettings> UserDefaultsPreferencesStore::settingsFile(const QStr
     return std::make_shared<QSettings>(path, QSettings::NativeFormat);
 }
 
-std::shared_ptr<QSettings> UserDefaultsPreferencesStore::standardDefaults(const Logger& logger) {
+std::shared_ptr<QSettings> SettingsPreferencesStore::standardSettings(const Logger& logger) {
     return settingsFile(standardPath(), logger);
 }
 
-UserDefaultsPreferencesStore::UserDefaultsPreferencesStore(std::shared_ptr<QSettings> defaults, Logger logger)
-    : defaults_(std::move(defaults)), logger_(std::move(logger)) {}
+SettingsPreferencesStore::SettingsPreferencesStore(std::shared_ptr<QSettings> settings, Logger logger)
+    : settings_(std::move(settings)), logger_(std::move(logger)) {}
 
-UserPreferences UserDefaultsPreferencesStore::load() {
-    if (!defaults_)
+UserPreferences SettingsPreferencesStore::load() {
+    if (!settings_)
         return {};
-    QVariant stored = defaults_->value(QLatin1String(key));
+    QVariant stored = settings_->value(QLatin1String(key));
     // Only binary data counts as a record; anything else (or nothing) means first launch.
     if (stored.typeId() != QMetaType::QByteArray)
         return {};
@@ -53,8 +52,8 @@ UserPreferences UserDefaultsPreferencesStore::load() {
     }
 }
 
-void UserDefaultsPreferencesStore::save(const UserPreferences& preferences) {
-    if (!defaults_)
+void SettingsPreferencesStore::save(const UserPreferences& preferences) {
+    if (!settings_)
         return;
     // JSON has no form for a level that is not a finite number: such a record cannot be encoded.
     if (!std::isfinite(preferences.decibelRange.upper) || !std::isfinite(preferences.decibelRange.lower)) {
@@ -63,7 +62,7 @@ void UserDefaultsPreferencesStore::save(const UserPreferences& preferences) {
         return;
     }
     std::string encoded = nlohmann::json(preferences).dump();
-    defaults_->setValue(QLatin1String(key), QByteArray::fromStdString(encoded));
+    settings_->setValue(QLatin1String(key), QByteArray::fromStdString(encoded));
 }
 
 } // namespace tonaro

@@ -9,7 +9,7 @@ namespace tonaro {
 // The stored-format facts of a file as an audio stream description: a four-character format identifier, its
 // format flags and the bits per channel. Derived from libsndfile's format value, so the decoder's codec name,
 // bit depth and lossless flag can be worked out (and tested) without opening a file.
-struct CoreAudioDecoderFormat {
+struct SndfileFormat {
     uint32_t formatID = 0;
     uint32_t formatFlags = 0;
     uint32_t bitsPerChannel = 0;
@@ -34,7 +34,7 @@ struct CoreAudioDecoderFormat {
 
     // From SF_INFO.format (major type | subtype | endianness). Subtypes without a code of their own in the
     // table of display names get a readable code ('gsm ', 'msad', 'vorb', …).
-    static CoreAudioDecoderFormat fromSndfileFormat(int sndfileFormat);
+    static SndfileFormat fromSndfileFormat(int sndfileFormat);
 
     // The user-facing codec name of a format identifier ("PCM", "FLAC", "µ-law", …); an identifier without a
     // name of its own shows its four characters, trimmed and upper-cased, or "?" when none is left.
@@ -46,7 +46,7 @@ struct CoreAudioDecoderFormat {
     std::optional<int64_t> bitsPerSample() const;
     bool isLossless() const;
 
-    friend bool operator==(const CoreAudioDecoderFormat&, const CoreAudioDecoderFormat&) = default;
+    friend bool operator==(const SndfileFormat&, const SndfileFormat&) = default;
 };
 
 } // namespace tonaro

@@ -1,4 +1,4 @@
-#include "Tonaro/Services/PanelFilePicker.h"
+#include "Tonaro/Services/FileDialogPicker.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QAbstractItemView>
@@ -14,17 +14,17 @@
 using namespace tonaro;
 using namespace tonaro::testing;
 
-// The open and save panels: titles, buttons, what can be chosen, type filters and suggested names, read from
-// the panels before they are shown; then the asynchronous answers of panels that are really shown and
+// The open and save dialogs: titles, buttons, what can be chosen, type filters and suggested names, read from
+// the dialogs before they are shown; then the asynchronous answers of dialogs that are really shown and
 // confirmed or cancelled by the test.
-class PanelFilePickerTests : public QObject {
+class FileDialogPickerTests : public QObject {
     Q_OBJECT
 
     TemporaryDirectory folder;
 
   private slots:
-    void audioPanelSettings() {
-        const auto dialog = PanelFilePicker::audioFileDialog({"flac", "dsf"});
+    void audioDialogSettings() {
+        const auto dialog = FileDialogPicker::audioFileDialog({"flac", "dsf"});
         QCOMPARE(dialog->windowTitle(), QString("Abrir archivo de audio"));
         QCOMPARE(dialog->labelText(QFileDialog::Accept), QString("Analizar"));
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
@@ -37,18 +37,18 @@ class PanelFilePickerTests : public QObject {
     }
 
     void audioPatternsHoldGenericAudioAndVideoAndEachExtension() {
-        const QStringList none = PanelFilePicker::audioNamePatterns({});
+        const QStringList none = FileDialogPicker::audioNamePatterns({});
         // With no extension at all, generic audio and video files are still offered.
         for (const char* pattern : {"*.mp3", "*.flac", "*.wav", "*.ogg", "*.mp4", "*.mkv", "*.MP3"})
             QVERIFY2(none.contains(pattern), pattern);
         QVERIFY(!none.contains("*.zzq"));
-        const QStringList given = PanelFilePicker::audioNamePatterns({"zzq", "mpc"});
+        const QStringList given = FileDialogPicker::audioNamePatterns({"zzq", "mpc"});
         for (const char* pattern : {"*.zzq", "*.ZZQ", "*.mpc", "*.mp3"})
             QVERIFY2(given.contains(pattern), pattern);
         QCOMPARE(given.count("*.flac"), 1);
     }
 
-    void savePanelSettings_data() {
+    void saveDialogSettings_data() {
         QTest::addColumn<bool>("report");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("filter");
@@ -64,14 +64,14 @@ class PanelFilePickerTests : public QObject {
                                 << "Biblioteca.csv";
     }
 
-    void savePanelSettings() {
+    void saveDialogSettings() {
         QFETCH(bool, report);
         QFETCH(QString, title);
         QFETCH(QString, filter);
         QFETCH(QString, suffix);
         QFETCH(QString, name);
-        const auto dialog = report ? PanelFilePicker::reportDestinationDialog(name)
-                                   : PanelFilePicker::spectrogramDestinationDialog(name);
+        const auto dialog = report ? FileDialogPicker::reportDestinationDialog(name)
+                                   : FileDialogPicker::spectrogramDestinationDialog(name);
         QCOMPARE(dialog->windowTitle(), title);
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
         QCOMPARE(dialog->nameFilters(), QStringList{filter});
@@ -84,8 +84,8 @@ class PanelFilePickerTests : public QObject {
         QCOMPARE(nameField->text(), name);
     }
 
-    void foldersPanelSettings() {
-        const auto dialog = PanelFilePicker::foldersDialog();
+    void foldersDialogSettings() {
+        const auto dialog = FileDialogPicker::foldersDialog();
         QCOMPARE(dialog->windowTitle(), QString("Analizar carpeta o archivos"));
         QCOMPARE(dialog->labelText(QFileDialog::Accept), QString("Analizar"));
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
@@ -98,18 +98,18 @@ class PanelFilePickerTests : public QObject {
         QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
     }
 
-    void foldersPanelChoosesFilesAndFoldersTogether() {
+    void foldersDialogChoosesFilesAndFoldersTogether() {
         const std::filesystem::path album = folder / "album";
         std::filesystem::create_directory(album);
         std::ofstream(folder / "single.flac") << "x";
 
-        PanelFilePicker picker;
+        FileDialogPicker picker;
         std::optional<std::vector<std::filesystem::path>> chosen;
         picker.chooseFolders([&](std::vector<std::filesystem::path> locations) { chosen = locations; });
-        QFileDialog* dialog = picker.openPanel(PanelFilePicker::Panel::folders);
+        QFileDialog* dialog = picker.openDialog(FileDialogPicker::Kind::folders);
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
-        QVERIFY(!chosen); // the call returned while the panel is open
+        QVERIFY(!chosen); // the call returned while the dialog is open
 
         dialog->setDirectory(QString::fromStdString(folder.path().string()));
         dialog->selectFile("\"album\" \"single.flac\"");
@@ -123,14 +123,14 @@ class PanelFilePickerTests : public QObject {
         std::vector<std::filesystem::path> locations = *chosen;
         std::sort(locations.begin(), locations.end());
         QCOMPARE(locations, (std::vector<std::filesystem::path>{album, folder / "single.flac"}));
-        QVERIFY(!picker.openPanel(PanelFilePicker::Panel::folders));
+        QVERIFY(!picker.openDialog(FileDialogPicker::Kind::folders));
     }
 
-    void cancelledPanelsAnswerNothing() {
-        PanelFilePicker picker;
+    void cancelledDialogsAnswerNothing() {
+        FileDialogPicker picker;
         std::optional<std::vector<std::filesystem::path>> folders;
         picker.chooseFolders([&](std::vector<std::filesystem::path> locations) { folders = locations; });
-        picker.openPanel(PanelFilePicker::Panel::folders)->reject();
+        picker.openDialog(FileDialogPicker::Kind::folders)->reject();
         QTRY_VERIFY(folders.has_value());
         QVERIFY(folders->empty());
 
@@ -140,20 +140,20 @@ class PanelFilePickerTests : public QObject {
             answered = true;
             file = location;
         });
-        picker.openPanel(PanelFilePicker::Panel::audioFile)->reject();
+        picker.openDialog(FileDialogPicker::Kind::audioFile)->reject();
         QTRY_VERIFY(answered);
         QVERIFY(!file);
     }
 
-    void aConfirmedSavePanelAnswersTheLocationWithItsSuffix() {
-        PanelFilePicker picker;
+    void aConfirmedSaveDialogAnswersTheLocationWithItsSuffix() {
+        FileDialogPicker picker;
         std::optional<std::filesystem::path> destination;
         bool answered = false;
         picker.chooseSpectrogramDestination("song.png", [&](std::optional<std::filesystem::path> location) {
             answered = true;
             destination = location;
         });
-        QFileDialog* dialog = picker.openPanel(PanelFilePicker::Panel::spectrogramDestination);
+        QFileDialog* dialog = picker.openDialog(FileDialogPicker::Kind::spectrogramDestination);
         dialog->setDirectory(QString::fromStdString(folder.path().string()));
         dialog->selectFile("poster");
         QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
@@ -161,11 +161,11 @@ class PanelFilePickerTests : public QObject {
         QCOMPARE(destination, std::optional(folder / "poster.png"));
     }
 
-    void askingAgainWhileAPanelIsOpenAnswersTheNewRequestWithNothing() {
-        PanelFilePicker picker;
+    void askingAgainWhileADialogIsOpenAnswersTheNewRequestWithNothing() {
+        FileDialogPicker picker;
         int firstAnswers = 0;
         picker.chooseReportDestination("a.csv", [&](auto) { ++firstAnswers; });
-        QFileDialog* first = picker.openPanel(PanelFilePicker::Panel::reportDestination);
+        QFileDialog* first = picker.openDialog(FileDialogPicker::Kind::reportDestination);
         bool secondAnswered = false;
         std::optional<std::filesystem::path> second{"/not/yet"};
         picker.chooseReportDestination("b.csv", [&](std::optional<std::filesystem::path> location) {
@@ -174,11 +174,11 @@ class PanelFilePickerTests : public QObject {
         });
         QVERIFY(secondAnswered);
         QVERIFY(!second);
-        QCOMPARE(picker.openPanel(PanelFilePicker::Panel::reportDestination), first);
+        QCOMPARE(picker.openDialog(FileDialogPicker::Kind::reportDestination), first);
         first->reject();
         QTRY_COMPARE(firstAnswers, 1);
     }
 };
 
-QTEST_MAIN(PanelFilePickerTests)
-#include "PanelFilePickerTests.moc"
+QTEST_MAIN(FileDialogPickerTests)
+#include "FileDialogPickerTests.moc"

@@ -7,18 +7,18 @@
 
 namespace tonaro {
 
-// Opens files with CoreAudioDecoder (libsndfile), one decoder per call. Immutable.
-class CoreAudioDecoderProvider final : public AudioDecoderProviding {
+// Opens files with SndfileDecoder (libsndfile), one decoder per call. Immutable.
+class SndfileDecoderProvider final : public AudioDecoderProviding {
   public:
     static std::set<std::string> defaultSupportedFileExtensions();
 
-    explicit CoreAudioDecoderProvider(
-        std::string name = "CoreAudio",
+    explicit SndfileDecoderProvider(
+        std::string name = "libsndfile",
         std::set<std::string> supportedFileExtensions = defaultSupportedFileExtensions());
 
     std::string name() const override { return name_; }
     std::set<std::string> supportedFileExtensions() const override { return supportedFileExtensions_; }
-    std::shared_ptr<AudioDecoding> makeDecoder(const std::filesystem::path& url,
+    std::shared_ptr<AudioDecoding> makeDecoder(const std::filesystem::path& path,
                                                int64_t streamIndex) const override;
 
   private:

@@ -1,4 +1,4 @@
-#include "Tonaro/Services/DocumentControllerRecentFiles.h"
+#include "Tonaro/Services/XbelRecentFiles.h"
 
 #include "Tonaro/Services/NonRegularFile.h"
 
@@ -36,7 +36,7 @@ using DateTime = std::unique_ptr<GDateTime, GLibRelease>;
 
 // GLib quotes the command line when it stores it: this is written as exec="'tonaro %u'".
 constexpr const char* applicationCommand = "tonaro %u";
-constexpr const char* applicationName = DocumentControllerRecentFiles::applicationName;
+constexpr const char* applicationName = XbelRecentFiles::applicationName;
 
 // What reading the list gave: bookmarks, nothing (no list yet), or a list that must not be touched.
 struct ReadOutcome {
@@ -162,15 +162,15 @@ void forget(GBookmarkFile* bookmarks, const std::string& uri) {
 
 } // namespace
 
-QString DocumentControllerRecentFiles::standardListPath() {
+QString XbelRecentFiles::standardListPath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
            QStringLiteral("/recently-used.xbel");
 }
 
-DocumentControllerRecentFiles::DocumentControllerRecentFiles(QString listPath, Logger logger)
+XbelRecentFiles::XbelRecentFiles(QString listPath, Logger logger)
     : listPath_(std::move(listPath)), logger_(std::move(logger)) {}
 
-bool DocumentControllerRecentFiles::mayOpenList() const {
+bool XbelRecentFiles::mayOpenList() const {
     const auto kind = nonRegularFileKind(listPath_);
     if (!kind)
         return true;
@@ -182,7 +182,7 @@ bool DocumentControllerRecentFiles::mayOpenList() const {
     return false;
 }
 
-std::vector<std::filesystem::path> DocumentControllerRecentFiles::recentURLs() const {
+std::vector<std::filesystem::path> XbelRecentFiles::recentPaths() const {
     if (!mayOpenList())
         return {};
     ReadOutcome list = readList(listPath_);
@@ -198,7 +198,7 @@ std::vector<std::filesystem::path> DocumentControllerRecentFiles::recentURLs() c
     return files;
 }
 
-void DocumentControllerRecentFiles::noteOpened(const std::filesystem::path& file) {
+void XbelRecentFiles::noteOpened(const std::filesystem::path& file) {
     if (!mayOpenList())
         return;
     ReadOutcome list = readList(listPath_);
@@ -237,7 +237,7 @@ void DocumentControllerRecentFiles::noteOpened(const std::filesystem::path& file
     writeList(listPath_, bookmarks, list.comments);
 }
 
-void DocumentControllerRecentFiles::clear() {
+void XbelRecentFiles::clear() {
     if (!mayOpenList())
         return;
     ReadOutcome list = readList(listPath_);

@@ -1,4 +1,4 @@
-#include "TonaroDecoding/CoreAudioDecoderDataSize.h"
+#include "TonaroDecoding/SndfileDecoderDataSize.h"
 
 #include <algorithm>
 #include <array>

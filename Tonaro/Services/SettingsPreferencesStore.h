@@ -12,7 +12,7 @@ namespace tonaro {
 // record gives the factory record silently; a corrupt one gives the factory record and one error line, and
 // stays stored until the next save replaces it. Without a store (null) nothing is kept: every load gives the
 // factory record and saving does nothing.
-class UserDefaultsPreferencesStore final : public PreferencesStoring {
+class SettingsPreferencesStore final : public PreferencesStoring {
   public:
     static constexpr const char* key = "userPreferences.v1";
 
@@ -24,16 +24,16 @@ class UserDefaultsPreferencesStore final : public PreferencesStoring {
     static std::shared_ptr<QSettings> settingsFile(const QString& path,
                                                    const Logger& logger = Logger("Preferences"));
     // settingsFile(standardPath()).
-    static std::shared_ptr<QSettings> standardDefaults(const Logger& logger = Logger("Preferences"));
+    static std::shared_ptr<QSettings> standardSettings(const Logger& logger = Logger("Preferences"));
 
-    explicit UserDefaultsPreferencesStore(std::shared_ptr<QSettings> defaults = standardDefaults(),
-                                          Logger logger = Logger("Preferences"));
+    explicit SettingsPreferencesStore(std::shared_ptr<QSettings> settings = standardSettings(),
+                                      Logger logger = Logger("Preferences"));
 
     UserPreferences load() override;
     void save(const UserPreferences& preferences) override;
 
   private:
-    std::shared_ptr<QSettings> defaults_;
+    std::shared_ptr<QSettings> settings_;
     Logger logger_;
 };
 

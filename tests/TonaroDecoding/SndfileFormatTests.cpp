@@ -1,6 +1,6 @@
-#include "TonaroDecoding/CoreAudioDecoderDataSize.h"
-#include "TonaroDecoding/CoreAudioDecoderFormat.h"
-#include "TonaroDecoding/CoreAudioDecoderMPEGScan.h"
+#include "TonaroDecoding/SndfileDecoderDataSize.h"
+#include "TonaroDecoding/SndfileDecoderMPEGScan.h"
+#include "TonaroDecoding/SndfileFormat.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -12,7 +12,7 @@
 namespace tonaro {
 namespace {
 
-using Format = CoreAudioDecoderFormat;
+using Format = SndfileFormat;
 
 struct FormatCase {
     const char* label;
@@ -24,9 +24,9 @@ struct FormatCase {
     bool isLossless;
 };
 
-class CoreAudioFormatMapping : public ::testing::TestWithParam<FormatCase> {};
+class SndfileFormatMapping : public ::testing::TestWithParam<FormatCase> {};
 
-TEST_P(CoreAudioFormatMapping, DerivesIdentifierFlagsNameDepthAndLosslessness) {
+TEST_P(SndfileFormatMapping, DerivesIdentifierFlagsNameDepthAndLosslessness) {
     const auto& expected = GetParam();
     const auto format = Format::fromSndfileFormat(expected.sndfileFormat);
     EXPECT_EQ(format.formatID, expected.formatID);
@@ -41,7 +41,7 @@ constexpr uint32_t signedInt = Format::pcmFlagIsSignedInteger;
 constexpr uint32_t isFloat = Format::pcmFlagIsFloat;
 
 INSTANTIATE_TEST_SUITE_P(
-    SndfileFormats, CoreAudioFormatMapping,
+    SndfileFormats, SndfileFormatMapping,
     ::testing::Values(
         FormatCase{"wav_pcm16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, lpcm, signedInt, "PCM", 16, true},
         FormatCase{"aiff_pcm24", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, lpcm, signedInt, "PCM", 24, true},
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(CoreAudioFormat, LosslessCodecWithoutDepthFlagHasNoBitsButStaysLossless) {
+TEST(SndfileFormat, LosslessCodecWithoutDepthFlagHasNoBitsButStaysLossless) {
     const Format alacWithoutFlags{Format::code("alac"), 0, 0};
     EXPECT_EQ(alacWithoutFlags.bitsPerSample(), std::nullopt);
     EXPECT_TRUE(alacWithoutFlags.isLossless());
@@ -94,11 +94,11 @@ TEST(CoreAudioFormat, LosslessCodecWithoutDepthFlagHasNoBitsButStaysLossless) {
     EXPECT_EQ(alacWithUnknownFlags.bitsPerSample(), std::nullopt);
 }
 
-TEST(CoreAudioFormat, LinearPCMWithoutBitsPerChannelHasNoDepth) {
+TEST(SndfileFormat, LinearPCMWithoutBitsPerChannelHasNoDepth) {
     EXPECT_EQ((Format{Format::code("lpcm"), 0, 0}.bitsPerSample()), std::nullopt);
 }
 
-TEST(CoreAudioFormat, NamesIdentifiersThatLibsndfileNeverProduces) {
+TEST(SndfileFormat, NamesIdentifiersThatLibsndfileNeverProduces) {
     const std::pair<const char*, const char*> cases[] = {
         {"aac ", "AAC"},      {"aacl", "AAC-LD"}, {"aace", "AAC-LD"}, {"aach", "HE-AAC"},
         {"aacp", "HE-AACv2"}, {"ac-3", "AC-3"},   {"ec-3", "E-AC-3"}, {"samr", "AMR"},
@@ -113,7 +113,7 @@ uint32_t codeFromBytes(unsigned char a, unsigned char b, unsigned char c, unsign
     return (uint32_t{a} << 24) | (uint32_t{b} << 16) | (uint32_t{c} << 8) | uint32_t{d};
 }
 
-TEST(CoreAudioFormat, OtherIdentifiersReadAsTrimmedUpperCasedUTF8) {
+TEST(SndfileFormat, OtherIdentifiersReadAsTrimmedUpperCasedUTF8) {
     EXPECT_EQ(Format::codecName(codeFromBytes(' ', 'a', 'b', ' ')), "AB");
     EXPECT_EQ(Format::codecName(codeFromBytes('\t', ' ', ' ', ' ')), "?");
     // "é" (two bytes) is upper-cased as a letter, not byte by byte.
@@ -194,9 +194,9 @@ struct DataSizeCase {
     std::optional<int64_t> expected;
 };
 
-class CoreAudioDataSize : public ::testing::TestWithParam<DataSizeCase> {};
+class SndfileDataSize : public ::testing::TestWithParam<DataSizeCase> {};
 
-TEST_P(CoreAudioDataSize, ReadsTheAudioDataSizeFromTheFileStructure) {
+TEST_P(SndfileDataSize, ReadsTheAudioDataSizeFromTheFileStructure) {
     const auto& testCase = GetParam();
     std::istringstream input(testCase.bytes);
     EXPECT_EQ(audioDataByteCount(input, static_cast<int64_t>(testCase.bytes.size())), testCase.expected);
@@ -206,7 +206,7 @@ const std::string fmt = riffChunk("fmt ", std::string(16, '\x01'));
 const std::string commonChunk = iffChunk("COMM", std::string(18, '\x01'));
 
 INSTANTIATE_TEST_SUITE_P(
-    Layouts, CoreAudioDataSize,
+    Layouts, SndfileDataSize,
     ::testing::Values(
         // Metadata chunks, with odd sizes and their pad byte, are not audio data.
         DataSizeCase{"wav_after_odd_metadata",
@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
         DataSizeCase{"empty", std::string(), std::nullopt}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(CoreAudioDataSize, ChunkSizesThatLoopOrOverflowEndTheWalk) {
+TEST(SndfileDataSize, ChunkSizesThatLoopOrOverflowEndTheWalk) {
     // A CAF chunk claiming the largest positive size, and one of size 0 repeated: neither may hang or wrap.
     const std::string huge = std::string("caff\x00\x01\x00\x00", 8) + cafChunk("free", INT64_MAX, "");
     std::istringstream hugeInput(huge);
@@ -298,9 +298,9 @@ struct MPEGScanCase {
     std::optional<int64_t> expected;
 };
 
-class CoreAudioMPEGScan : public ::testing::TestWithParam<MPEGScanCase> {};
+class SndfileMPEGScan : public ::testing::TestWithParam<MPEGScanCase> {};
 
-TEST_P(CoreAudioMPEGScan, CountsSamplesFrameByFrame) {
+TEST_P(SndfileMPEGScan, CountsSamplesFrameByFrame) {
     const auto& testCase = GetParam();
     std::istringstream input(testCase.bytes);
     EXPECT_EQ(mpegStreamSampleCount(input, static_cast<int64_t>(testCase.bytes.size())), testCase.expected);
@@ -312,7 +312,7 @@ const std::string l3at128Padded = mpegFrame(0xFB, 0x92, 418);
 const std::string l3at320 = mpegFrame(0xFB, 0xE0, 1044);
 
 INSTANTIATE_TEST_SUITE_P(
-    Streams, CoreAudioMPEGScan,
+    Streams, SndfileMPEGScan,
     ::testing::Values(
         MPEGScanCase{"constant_rate", repeated(l3at128, 10), 11520},
         MPEGScanCase{"mixed_rates_and_padding", repeated(l3at128 + l3at320 + l3at128Padded, 4), 12 * 1152},

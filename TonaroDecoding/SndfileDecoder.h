@@ -14,20 +14,19 @@ struct sf_private_tag;
 
 namespace tonaro {
 
-// Decodes the formats of the system's audio-file service (WAV, AIFF, AU, CAF, FLAC, ALAC in CAF, MP3, …)
-// through libsndfile. Sees every file as exactly one audio stream. Samples come out as 32-bit float at the
-// file's own rate and channel count.
-class CoreAudioDecoder final : public AudioDecoding {
+// Decodes the formats libsndfile reads (WAV, AIFF, AU, CAF, FLAC, ALAC in CAF, MP3, …). Sees every file as
+// exactly one audio stream. Samples come out as 32-bit float at the file's own rate and channel count.
+class SndfileDecoder final : public AudioDecoding {
   public:
     // Throws TonaroError: fileNotFound, invalidStream(streamIndex, 1) for any index but 0, unsupportedFormat
     // (with the upper-cased extension) when the file cannot be opened, noAudioStreams without channels,
     // impossibleHeader for a sample rate outside SampleRateLimits.
     // What libsndfile's MPEG decoder prints on standard error goes to category "Decoding" of `logSink`.
-    CoreAudioDecoder(const std::filesystem::path& url, int64_t streamIndex,
-                     std::shared_ptr<LogSink> logSink = LogSink::standard());
-    ~CoreAudioDecoder() override;
-    CoreAudioDecoder(const CoreAudioDecoder&) = delete;
-    CoreAudioDecoder& operator=(const CoreAudioDecoder&) = delete;
+    SndfileDecoder(const std::filesystem::path& path, int64_t streamIndex,
+                   std::shared_ptr<LogSink> logSink = LogSink::standard());
+    ~SndfileDecoder() override;
+    SndfileDecoder(const SndfileDecoder&) = delete;
+    SndfileDecoder& operator=(const SndfileDecoder&) = delete;
 
     const AudioFileInfo& info() const override { return info_; }
     int64_t read(PCMBuffer& buffer, int64_t maxFrames) override;
@@ -39,7 +38,7 @@ class CoreAudioDecoder final : public AudioDecoding {
 
     // The bit rate the container itself declares (bits per second). libsndfile exposes none, so this is
     // always absent; the decoder then falls back to the audio data size and the file size over the duration.
-    static std::optional<int64_t> declaredBitrate(const std::filesystem::path& url);
+    static std::optional<int64_t> declaredBitrate(const std::filesystem::path& path);
     // Bits per second from a byte count over a duration, rounded half away from zero; absent when either is
     // not positive.
     static std::optional<int64_t> bitrateFromByteCount(int64_t byteCount, double durationSeconds);
@@ -49,7 +48,7 @@ class CoreAudioDecoder final : public AudioDecoding {
         void operator()(sf_private_tag* file) const;
     };
 
-    static std::optional<int64_t> estimatedBitrate(const std::filesystem::path& url, double durationSeconds);
+    static std::optional<int64_t> estimatedBitrate(const std::filesystem::path& path, double durationSeconds);
     // Runs a libsndfile call; with `quiet`, what its MPEG decoder prints on standard error meanwhile goes to
     // the log as debug lines instead of the user's terminal.
     template <typename Call> auto quietly(bool quiet, Call&& call) const;

@@ -1,4 +1,4 @@
-#include "Tonaro/Services/PanelFilePicker.h"
+#include "Tonaro/Services/FileDialogPicker.h"
 
 #include <QAbstractItemView>
 #include <QDialogButtonBox>
@@ -16,7 +16,7 @@ namespace tonaro {
 
 namespace {
 
-// An open or save panel: the desktop's own where the platform theme offers one (the portal's file chooser),
+// An open or save dialog: the desktop's own where the platform theme offers one (the portal's file chooser),
 // else Qt's dialog.
 std::unique_ptr<QFileDialog> makeDialog(const QString& title) {
     auto dialog = std::make_unique<QFileDialog>();
@@ -81,11 +81,11 @@ class FilesAndFoldersDialog final : public QFileDialog {
 
 } // namespace
 
-PanelFilePicker::PanelFilePicker() = default;
+FileDialogPicker::FileDialogPicker() = default;
 
-PanelFilePicker::~PanelFilePicker() = default;
+FileDialogPicker::~FileDialogPicker() = default;
 
-QStringList PanelFilePicker::audioNamePatterns(const std::set<std::string>& allowedExtensions) {
+QStringList FileDialogPicker::audioNamePatterns(const std::set<std::string>& allowedExtensions) {
     QStringList patterns;
     const QList<QMimeType> types = QMimeDatabase().allMimeTypes();
     for (const QMimeType& type : types)
@@ -104,7 +104,7 @@ QStringList PanelFilePicker::audioNamePatterns(const std::set<std::string>& allo
 }
 
 std::unique_ptr<QFileDialog>
-PanelFilePicker::audioFileDialog(const std::set<std::string>& allowedExtensions) {
+FileDialogPicker::audioFileDialog(const std::set<std::string>& allowedExtensions) {
     auto dialog = makeDialog(QStringLiteral("Abrir archivo de audio"));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
@@ -115,17 +115,17 @@ PanelFilePicker::audioFileDialog(const std::set<std::string>& allowedExtensions)
     return dialog;
 }
 
-std::unique_ptr<QFileDialog> PanelFilePicker::spectrogramDestinationDialog(const QString& suggestedName) {
+std::unique_ptr<QFileDialog> FileDialogPicker::spectrogramDestinationDialog(const QString& suggestedName) {
     return saveDialog(QStringLiteral("Guardar espectrograma"), QStringLiteral("Imagen PNG (*.png)"),
                       QStringLiteral("png"), suggestedName);
 }
 
-std::unique_ptr<QFileDialog> PanelFilePicker::reportDestinationDialog(const QString& suggestedName) {
+std::unique_ptr<QFileDialog> FileDialogPicker::reportDestinationDialog(const QString& suggestedName) {
     return saveDialog(QStringLiteral("Guardar reporte"), QStringLiteral("Texto separado por comas (*.csv)"),
                       QStringLiteral("csv"), suggestedName);
 }
 
-std::unique_ptr<QFileDialog> PanelFilePicker::foldersDialog() {
+std::unique_ptr<QFileDialog> FileDialogPicker::foldersDialog() {
     std::unique_ptr<QFileDialog> dialog = std::make_unique<FilesAndFoldersDialog>();
     dialog->setWindowTitle(QStringLiteral("Analizar carpeta o archivos"));
     dialog->setWindowModality(Qt::NonModal);
@@ -133,59 +133,58 @@ std::unique_ptr<QFileDialog> PanelFilePicker::foldersDialog() {
     return dialog;
 }
 
-QFileDialog* PanelFilePicker::openPanel(Panel panel) const {
-    const auto found = open_.find(panel);
+QFileDialog* FileDialogPicker::openDialog(Kind kind) const {
+    const auto found = open_.find(kind);
     return found == open_.end() ? nullptr : found->second.get();
 }
 
-void PanelFilePicker::show(Panel panel, std::unique_ptr<QFileDialog> dialog, Chosen chosen) {
-    if (QFileDialog* shown = openPanel(panel)) {
+void FileDialogPicker::show(Kind kind, std::unique_ptr<QFileDialog> dialog, Chosen chosen) {
+    if (QFileDialog* shown = openDialog(kind)) {
         shown->raise();
         shown->activateWindow();
         chosen({});
         return;
     }
     QFileDialog* raw = dialog.get();
-    QObject::connect(raw, &QDialog::finished, raw,
-                     [this, panel, raw, chosen = std::move(chosen)](int result) {
-                         std::vector<std::filesystem::path> locations;
-                         if (result == QDialog::Accepted)
-                             for (const QString& file : raw->selectedFiles())
-                                 locations.emplace_back(file.toStdString());
-                         // The dialog is released after its signal has returned.
-                         const auto found = open_.find(panel);
-                         if (found != open_.end() && found->second.get() == raw)
-                             found->second.release()->deleteLater();
-                         open_.erase(panel);
-                         chosen(std::move(locations));
-                     });
-    open_[panel] = std::move(dialog);
+    QObject::connect(raw, &QDialog::finished, raw, [this, kind, raw, chosen = std::move(chosen)](int result) {
+        std::vector<std::filesystem::path> locations;
+        if (result == QDialog::Accepted)
+            for (const QString& file : raw->selectedFiles())
+                locations.emplace_back(file.toStdString());
+        // The dialog is released after its signal has returned.
+        const auto found = open_.find(kind);
+        if (found != open_.end() && found->second.get() == raw)
+            found->second.release()->deleteLater();
+        open_.erase(kind);
+        chosen(std::move(locations));
+    });
+    open_[kind] = std::move(dialog);
     raw->show();
 }
 
-void PanelFilePicker::chooseAudioFile(const std::set<std::string>& allowedExtensions,
-                                      LocationCompletion completion) {
-    show(Panel::audioFile, audioFileDialog(allowedExtensions), [completion](auto locations) {
+void FileDialogPicker::chooseAudioFile(const std::set<std::string>& allowedExtensions,
+                                       LocationCompletion completion) {
+    show(Kind::audioFile, audioFileDialog(allowedExtensions), [completion](auto locations) {
         completion(locations.empty() ? std::nullopt : std::optional(locations.front()));
     });
 }
 
-void PanelFilePicker::chooseSpectrogramDestination(const QString& suggestedName,
-                                                   LocationCompletion completion) {
-    show(Panel::spectrogramDestination, spectrogramDestinationDialog(suggestedName),
+void FileDialogPicker::chooseSpectrogramDestination(const QString& suggestedName,
+                                                    LocationCompletion completion) {
+    show(Kind::spectrogramDestination, spectrogramDestinationDialog(suggestedName),
          [completion](auto locations) {
              completion(locations.empty() ? std::nullopt : std::optional(locations.front()));
          });
 }
 
-void PanelFilePicker::chooseReportDestination(const QString& suggestedName, LocationCompletion completion) {
-    show(Panel::reportDestination, reportDestinationDialog(suggestedName), [completion](auto locations) {
+void FileDialogPicker::chooseReportDestination(const QString& suggestedName, LocationCompletion completion) {
+    show(Kind::reportDestination, reportDestinationDialog(suggestedName), [completion](auto locations) {
         completion(locations.empty() ? std::nullopt : std::optional(locations.front()));
     });
 }
 
-void PanelFilePicker::chooseFolders(LocationsCompletion completion) {
-    show(Panel::folders, foldersDialog(), std::move(completion));
+void FileDialogPicker::chooseFolders(LocationsCompletion completion) {
+    show(Kind::folders, foldersDialog(), std::move(completion));
 }
 
 } // namespace tonaro

@@ -1,5 +1,5 @@
-#include "TonaroDecoding/CoreAudioDecoder.h"
-#include "TonaroDecoding/CoreAudioDecoderProvider.h"
+#include "TonaroDecoding/SndfileDecoder.h"
+#include "TonaroDecoding/SndfileDecoderProvider.h"
 #include "TonaroDomain/TonaroError.h"
 
 #include "support/AudioFixtures.h"
@@ -98,7 +98,7 @@ template <typename Operation> void expectTonaroError(Operation operation, Tonaro
     }
 }
 
-class CoreAudioDecoderTest : public ::testing::Test {
+class SndfileDecoderTest : public ::testing::Test {
   protected:
     static inline std::unique_ptr<support::TemporaryDirectory> folder;
 
@@ -143,11 +143,11 @@ class CoreAudioDecoderTest : public ::testing::Test {
     static fs::path fixture(const std::string& name) { return *folder / name; }
 };
 
-TEST_F(CoreAudioDecoderTest, StereoWav16BitReportsPCMFacts) {
-    const auto url = fixture("2ch-44100Hz-16bit-noise.wav");
-    CoreAudioDecoder decoder(url, 0);
+TEST_F(SndfileDecoderTest, StereoWav16BitReportsPCMFacts) {
+    const auto path = fixture("2ch-44100Hz-16bit-noise.wav");
+    SndfileDecoder decoder(path, 0);
     const auto& info = decoder.info();
-    EXPECT_EQ(info.url, url);
+    EXPECT_EQ(info.path, path);
     EXPECT_EQ(info.codecName, "PCM");
     EXPECT_EQ(info.bitsPerSample, 16);
     EXPECT_TRUE(info.isLossless);
@@ -159,14 +159,14 @@ TEST_F(CoreAudioDecoderTest, StereoWav16BitReportsPCMFacts) {
     EXPECT_EQ(info.streamCount, 1);
 }
 
-TEST_F(CoreAudioDecoderTest, Aiff24BitReportsPCMWithItsDepth) {
-    CoreAudioDecoder decoder(fixture("2ch-44100Hz-24bit-noise.aiff"), 0);
+TEST_F(SndfileDecoderTest, Aiff24BitReportsPCMWithItsDepth) {
+    SndfileDecoder decoder(fixture("2ch-44100Hz-24bit-noise.aiff"), 0);
     EXPECT_EQ(decoder.info().codecName, "PCM");
     EXPECT_EQ(decoder.info().bitsPerSample, 24);
     EXPECT_EQ(decoder.info().bitrate, 24 * 44100 * 2);
 }
 
-TEST_F(CoreAudioDecoderTest, AlacInCafReportsTheDepthItWasWrittenWithAndDecodesItsSamples) {
+TEST_F(SndfileDecoderTest, AlacInCafReportsTheDepthItWasWrittenWithAndDecodesItsSamples) {
     const std::pair<const char*, int> cases[] = {{"2ch-44100Hz-alac16.caf", 16},
                                                  {"2ch-44100Hz-alac20.caf", 20},
                                                  {"2ch-44100Hz-alac24.caf", 24},
@@ -174,7 +174,7 @@ TEST_F(CoreAudioDecoderTest, AlacInCafReportsTheDepthItWasWrittenWithAndDecodesI
     const auto written = stereoTones(30000);
     for (const auto& [name, bits] : cases) {
         SCOPED_TRACE(name);
-        CoreAudioDecoder decoder(fixture(name), 0);
+        SndfileDecoder decoder(fixture(name), 0);
         const auto& info = decoder.info();
         EXPECT_EQ(info.codecName, "ALAC");
         EXPECT_EQ(info.bitsPerSample, bits);
@@ -197,9 +197,9 @@ TEST_F(CoreAudioDecoderTest, AlacInCafReportsTheDepthItWasWrittenWithAndDecodesI
     }
 }
 
-TEST_F(CoreAudioDecoderTest, FlacRateCountsAudioDataButNotMetadataPadding) {
-    CoreAudioDecoder plain(fixture("2ch-44100Hz-24bit-noise.flac"), 0);
-    CoreAudioDecoder padded(fixture("2ch-44100Hz-24bit-1MB-padding.flac"), 0);
+TEST_F(SndfileDecoderTest, FlacRateCountsAudioDataButNotMetadataPadding) {
+    SndfileDecoder plain(fixture("2ch-44100Hz-24bit-noise.flac"), 0);
+    SndfileDecoder padded(fixture("2ch-44100Hz-24bit-1MB-padding.flac"), 0);
     EXPECT_EQ(plain.info().codecName, "FLAC");
     EXPECT_EQ(plain.info().bitsPerSample, 24);
     EXPECT_TRUE(plain.info().isLossless);
@@ -211,9 +211,9 @@ TEST_F(CoreAudioDecoderTest, FlacRateCountsAudioDataButNotMetadataPadding) {
     EXPECT_EQ(padded.info().bitrate, plain.info().bitrate);
 }
 
-TEST_F(CoreAudioDecoderTest, Mp3RateComesFromTheAudioDataNotTheTags) {
-    CoreAudioDecoder plain(fixture("2ch-44100Hz-128cbr.mp3"), 0);
-    CoreAudioDecoder tagged(fixture("2ch-44100Hz-128cbr-60kB-tag.mp3"), 0);
+TEST_F(SndfileDecoderTest, Mp3RateComesFromTheAudioDataNotTheTags) {
+    SndfileDecoder plain(fixture("2ch-44100Hz-128cbr.mp3"), 0);
+    SndfileDecoder tagged(fixture("2ch-44100Hz-128cbr-60kB-tag.mp3"), 0);
     const auto& info = plain.info();
     EXPECT_EQ(info.codecName, "MP3");
     EXPECT_FALSE(info.isLossless);
@@ -228,7 +228,7 @@ TEST_F(CoreAudioDecoderTest, Mp3RateComesFromTheAudioDataNotTheTags) {
     EXPECT_EQ(tagged.info().bitrate, info.bitrate);
 }
 
-TEST_F(CoreAudioDecoderTest, Mp3WhoseLengthLibsndfileOnlyGuessesIsLeftToAnotherDecoder) {
+TEST_F(SndfileDecoderTest, Mp3WhoseLengthLibsndfileOnlyGuessesIsLeftToAnotherDecoder) {
     // Quiet first half, loud second half: a variable bit rate whose first frames mislead any estimate.
     support::generateWithFFmpeg({"-f", "lavfi", "-i", "anoisesrc=d=5:r=44100:a=0.3:seed=5", "-af",
                                  "volume='if(lt(t,2.5),0.02,1)':eval=frame", "-ac", "2"},
@@ -253,11 +253,11 @@ TEST_F(CoreAudioDecoderTest, Mp3WhoseLengthLibsndfileOnlyGuessesIsLeftToAnotherD
         const auto lame = support::runProcess(command);
         ASSERT_EQ(lame.exitStatus, 0) << lame.standardError;
         if (!testCase.opens) {
-            expectTonaroError([&] { CoreAudioDecoder(fixture(testCase.name), 0); },
+            expectTonaroError([&] { SndfileDecoder(fixture(testCase.name), 0); },
                               TonaroError::unsupportedFormat("MP3"));
             continue;
         }
-        CoreAudioDecoder decoder(fixture(testCase.name), 0);
+        SndfileDecoder decoder(fixture(testCase.name), 0);
         const auto decoded = decodeAll(decoder);
         // Without an info frame the declared length is an estimate; it may miss by part of a frame.
         EXPECT_NEAR(static_cast<double>(decoded[0].size()), static_cast<double>(decoder.info().frameCount),
@@ -267,82 +267,81 @@ TEST_F(CoreAudioDecoderTest, Mp3WhoseLengthLibsndfileOnlyGuessesIsLeftToAnotherD
     }
 }
 
-TEST_F(CoreAudioDecoderTest, MuLawRateComesFromTheDataChunkNotTheFileSize) {
-    CoreAudioDecoder decoder(fixture("1ch-8000Hz-ulaw-50kB-comment.wav"), 0);
+TEST_F(SndfileDecoderTest, MuLawRateComesFromTheDataChunkNotTheFileSize) {
+    SndfileDecoder decoder(fixture("1ch-8000Hz-ulaw-50kB-comment.wav"), 0);
     EXPECT_EQ(decoder.info().codecName, "\u00B5-law");
     EXPECT_FALSE(decoder.info().isLossless);
     EXPECT_EQ(decoder.info().bitsPerSample, std::nullopt);
     EXPECT_EQ(decoder.info().bitrate, 64000); // one byte per sample at 8 kHz
 }
 
-TEST(CoreAudioDecoderBitrate, RoundsByteCountOverDurationHalfAwayFromZero) {
-    EXPECT_EQ(CoreAudioDecoder::bitrateFromByteCount(1000, 1.0), 8000);
-    EXPECT_EQ(CoreAudioDecoder::bitrateFromByteCount(1, 16.0), 1); // 0.5 rounds up
-    EXPECT_EQ(CoreAudioDecoder::bitrateFromByteCount(1, 17.0), 0); // 0.47 rounds down
-    EXPECT_EQ(CoreAudioDecoder::bitrateFromByteCount(1000, 0.0), std::nullopt);
-    EXPECT_EQ(CoreAudioDecoder::bitrateFromByteCount(0, 1.0), std::nullopt);
-    EXPECT_EQ(CoreAudioDecoder::bitrateFromByteCount(1000, std::nan("")), std::nullopt);
-    EXPECT_EQ(CoreAudioDecoder::declaredBitrate("anything.mp3"), std::nullopt);
+TEST(SndfileDecoderBitrate, RoundsByteCountOverDurationHalfAwayFromZero) {
+    EXPECT_EQ(SndfileDecoder::bitrateFromByteCount(1000, 1.0), 8000);
+    EXPECT_EQ(SndfileDecoder::bitrateFromByteCount(1, 16.0), 1); // 0.5 rounds up
+    EXPECT_EQ(SndfileDecoder::bitrateFromByteCount(1, 17.0), 0); // 0.47 rounds down
+    EXPECT_EQ(SndfileDecoder::bitrateFromByteCount(1000, 0.0), std::nullopt);
+    EXPECT_EQ(SndfileDecoder::bitrateFromByteCount(0, 1.0), std::nullopt);
+    EXPECT_EQ(SndfileDecoder::bitrateFromByteCount(1000, std::nan("")), std::nullopt);
+    EXPECT_EQ(SndfileDecoder::declaredBitrate("anything.mp3"), std::nullopt);
 }
 
-TEST_F(CoreAudioDecoderTest, AnyStreamButTheFirstIsInvalid) {
-    const auto url = fixture("2ch-44100Hz-16bit-noise.wav");
-    expectTonaroError([&] { CoreAudioDecoder(url, 1); }, TonaroError::invalidStream(1, 1));
-    expectTonaroError([&] { CoreAudioDecoder(url, 7); }, TonaroError::invalidStream(7, 1));
-    expectTonaroError([&] { CoreAudioDecoder(url, -1); }, TonaroError::invalidStream(-1, 1));
+TEST_F(SndfileDecoderTest, AnyStreamButTheFirstIsInvalid) {
+    const auto path = fixture("2ch-44100Hz-16bit-noise.wav");
+    expectTonaroError([&] { SndfileDecoder(path, 1); }, TonaroError::invalidStream(1, 1));
+    expectTonaroError([&] { SndfileDecoder(path, 7); }, TonaroError::invalidStream(7, 1));
+    expectTonaroError([&] { SndfileDecoder(path, -1); }, TonaroError::invalidStream(-1, 1));
     EXPECT_EQ(TonaroError::invalidStream(1, 1).message(), "La pista 2 no existe (hay 1).");
 }
 
-TEST_F(CoreAudioDecoderTest, MissingFileIsReportedBeforeTheStreamIndex) {
+TEST_F(SndfileDecoderTest, MissingFileIsReportedBeforeTheStreamIndex) {
     const auto missing = fixture("missing.wav");
-    expectTonaroError([&] { CoreAudioDecoder(missing, 0); }, TonaroError::fileNotFound(missing));
-    expectTonaroError([&] { CoreAudioDecoder(missing, 1); }, TonaroError::fileNotFound(missing));
+    expectTonaroError([&] { SndfileDecoder(missing, 0); }, TonaroError::fileNotFound(missing));
+    expectTonaroError([&] { SndfileDecoder(missing, 1); }, TonaroError::fileNotFound(missing));
 }
 
-TEST_F(CoreAudioDecoderTest, FilesItCannotReadAreUnsupportedWithTheirUpperCasedExtension) {
+TEST_F(SndfileDecoderTest, FilesItCannotReadAreUnsupportedWithTheirUpperCasedExtension) {
     support::writeBytes(fixture("notes.Wav"), "these are not samples, just words in a file");
     support::writeBytes(fixture("no-extension"), "these are not samples, just words in a file");
-    expectTonaroError([&] { CoreAudioDecoder(fixture("notes.Wav"), 0); },
+    expectTonaroError([&] { SndfileDecoder(fixture("notes.Wav"), 0); },
                       TonaroError::unsupportedFormat("WAV"));
-    expectTonaroError([&] { CoreAudioDecoder(fixture("no-extension"), 0); },
+    expectTonaroError([&] { SndfileDecoder(fixture("no-extension"), 0); },
                       TonaroError::unsupportedFormat(""));
-    expectTonaroError([&] { CoreAudioDecoder(folder->path(), 0); }, TonaroError::unsupportedFormat(""));
+    expectTonaroError([&] { SndfileDecoder(folder->path(), 0); }, TonaroError::unsupportedFormat(""));
     // A named pipe is refused without opening it, which would wait for a writer.
     ASSERT_EQ(mkfifo(fixture("pipe.wav").c_str(), 0600), 0);
-    expectTonaroError([&] { CoreAudioDecoder(fixture("pipe.wav"), 0); },
-                      TonaroError::unsupportedFormat("WAV"));
+    expectTonaroError([&] { SndfileDecoder(fixture("pipe.wav"), 0); }, TonaroError::unsupportedFormat("WAV"));
 }
 
-TEST_F(CoreAudioDecoderTest, OpensPathsThatAreNotValidUTF8) {
-    const fs::path url = *folder / fs::path(std::string("caf\xE9-\xFF.wav"));
-    fs::copy_file(fixture("2ch-44100Hz-16bit-noise.wav"), url);
-    CoreAudioDecoder decoder(url, 0);
-    EXPECT_EQ(decoder.info().url, url);
+TEST_F(SndfileDecoderTest, OpensPathsThatAreNotValidUTF8) {
+    const fs::path path = *folder / fs::path(std::string("caf\xE9-\xFF.wav"));
+    fs::copy_file(fixture("2ch-44100Hz-16bit-noise.wav"), path);
+    SndfileDecoder decoder(path, 0);
+    EXPECT_EQ(decoder.info().path, path);
     EXPECT_EQ(decoder.info().frameCount, 88200);
 }
 
-TEST_F(CoreAudioDecoderTest, DeinterleavesTheSamePlanarSamplesAsAnIndependentDecode) {
-    const auto url = fixture("2ch-44100Hz-16bit-noise.wav");
-    CoreAudioDecoder decoder(url, 0);
+TEST_F(SndfileDecoderTest, DeinterleavesTheSamePlanarSamplesAsAnIndependentDecode) {
+    const auto path = fixture("2ch-44100Hz-16bit-noise.wav");
+    SndfileDecoder decoder(path, 0);
     const auto decoded = decodeAll(decoder, 1000);
-    const auto reference = support::referenceDecode(url, 0, 2, fixture("reference.f32"));
+    const auto reference = support::referenceDecode(path, 0, 2, fixture("reference.f32"));
     ASSERT_EQ(decoded.size(), 2u);
     EXPECT_EQ(decoded[0].size(), 88200u);
     EXPECT_EQ(decoded, reference); // 16-bit samples over 32 768 are exact in float
 }
 
-TEST_F(CoreAudioDecoderTest, WritesOnlyTheChannelsBothSidesHave) {
-    const auto url = fixture("2ch-44100Hz-16bit-noise.wav");
-    CoreAudioDecoder full(url, 0);
+TEST_F(SndfileDecoderTest, WritesOnlyTheChannelsBothSidesHave) {
+    const auto path = fixture("2ch-44100Hz-16bit-noise.wav");
+    SndfileDecoder full(path, 0);
     PCMBuffer reference(2, 500);
     ASSERT_EQ(full.read(reference, 500), 500);
 
-    CoreAudioDecoder narrow(url, 0);
+    SndfileDecoder narrow(path, 0);
     PCMBuffer oneChannel(1, 500);
     ASSERT_EQ(narrow.read(oneChannel, 500), 500);
     EXPECT_EQ(oneChannel.channels[0], reference.channels[0]);
 
-    CoreAudioDecoder wide(url, 0);
+    SndfileDecoder wide(path, 0);
     PCMBuffer threeChannels(3, 500);
     std::fill(threeChannels.channels[2].begin(), threeChannels.channels[2].end(), 9.0f);
     ASSERT_EQ(wide.read(threeChannels, 500), 500);
@@ -351,8 +350,8 @@ TEST_F(CoreAudioDecoderTest, WritesOnlyTheChannelsBothSidesHave) {
     EXPECT_EQ(threeChannels.channels[2], std::vector<float>(500, 9.0f));
 }
 
-TEST_F(CoreAudioDecoderTest, ReadsNoMoreThanTheBufferHoldsOrTheCallerAsks) {
-    CoreAudioDecoder decoder(fixture("2ch-44100Hz-16bit-noise.wav"), 0);
+TEST_F(SndfileDecoderTest, ReadsNoMoreThanTheBufferHoldsOrTheCallerAsks) {
+    SndfileDecoder decoder(fixture("2ch-44100Hz-16bit-noise.wav"), 0);
     PCMBuffer buffer(2, 100);
     EXPECT_EQ(decoder.read(buffer, 1000), 100);
     EXPECT_EQ(buffer.frameLength, 100);
@@ -360,8 +359,8 @@ TEST_F(CoreAudioDecoderTest, ReadsNoMoreThanTheBufferHoldsOrTheCallerAsks) {
     EXPECT_EQ(buffer.frameLength, 30);
 }
 
-TEST_F(CoreAudioDecoderTest, ZeroFrameReadReturnsZeroAndLeavesTheBufferAlone) {
-    CoreAudioDecoder decoder(fixture("2ch-44100Hz-16bit-noise.wav"), 0);
+TEST_F(SndfileDecoderTest, ZeroFrameReadReturnsZeroAndLeavesTheBufferAlone) {
+    SndfileDecoder decoder(fixture("2ch-44100Hz-16bit-noise.wav"), 0);
     PCMBuffer buffer(2, 64);
     buffer.frameLength = 7;
     EXPECT_EQ(decoder.read(buffer, 0), 0);
@@ -371,16 +370,15 @@ TEST_F(CoreAudioDecoderTest, ZeroFrameReadReturnsZeroAndLeavesTheBufferAlone) {
     EXPECT_EQ(decoder.read(empty, 64), 0);
     // Nothing was consumed: the next real read starts at frame 0.
     PCMBuffer reference(2, 64);
-    CoreAudioDecoder(fixture("2ch-44100Hz-16bit-noise.wav"), 0).read(reference, 64);
+    SndfileDecoder(fixture("2ch-44100Hz-16bit-noise.wav"), 0).read(reference, 64);
     ASSERT_EQ(decoder.read(buffer, 64), 64);
     EXPECT_EQ(buffer.channels, reference.channels);
 }
 
-class CoreAudioDecoderFormats : public CoreAudioDecoderTest,
-                                public ::testing::WithParamInterface<const char*> {};
+class SndfileFormats : public SndfileDecoderTest, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(CoreAudioDecoderFormats, ReadsToTheDeclaredEndAndThenKeepsReturningZero) {
-    CoreAudioDecoder decoder(fixture(GetParam()), 0);
+TEST_P(SndfileFormats, ReadsToTheDeclaredEndAndThenKeepsReturningZero) {
+    SndfileDecoder decoder(fixture(GetParam()), 0);
     const auto decoded = decodeAll(decoder, 4000);
     EXPECT_EQ(static_cast<int64_t>(decoded[0].size()), decoder.info().frameCount);
     PCMBuffer buffer(decoder.info().channelCount, 4000);
@@ -390,14 +388,14 @@ TEST_P(CoreAudioDecoderFormats, ReadsToTheDeclaredEndAndThenKeepsReturningZero) 
     EXPECT_EQ(buffer.frameLength, 0);
 }
 
-TEST_P(CoreAudioDecoderFormats, SeeksAreClampedAndLandOnTheFrameAsked) {
-    const auto url = fixture(GetParam());
-    CoreAudioDecoder sequential(url, 0);
+TEST_P(SndfileFormats, SeeksAreClampedAndLandOnTheFrameAsked) {
+    const auto path = fixture(GetParam());
+    SndfileDecoder sequential(path, 0);
     const auto all = decodeAll(sequential);
     const auto frameCount = sequential.info().frameCount;
     ASSERT_EQ(static_cast<int64_t>(all[0].size()), frameCount);
 
-    CoreAudioDecoder decoder(url, 0);
+    SndfileDecoder decoder(path, 0);
     PCMBuffer buffer(decoder.info().channelCount, 256);
     auto expectFramesFrom = [&](int64_t first) {
         const auto count = decoder.read(buffer, 256);
@@ -423,7 +421,7 @@ TEST_P(CoreAudioDecoderFormats, SeeksAreClampedAndLandOnTheFrameAsked) {
     expectFramesFrom(300);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CoreAudioDecoderFormats,
+INSTANTIATE_TEST_SUITE_P(Files, SndfileFormats,
                          ::testing::Values("2ch-44100Hz-16bit-noise.wav", "2ch-44100Hz-24bit-noise.flac",
                                            "2ch-44100Hz-24bit-noise.aiff", "2ch-44100Hz-16bit-noise.caf",
                                            "2ch-44100Hz-alac24.caf", "2ch-44100Hz-128cbr.mp3"),
@@ -465,17 +463,17 @@ const Damage damages[] = {
      [](const std::string& bytes) { return overwrite(bytes, 4, bytes.size(), 13); }, false},
 };
 
-class CoreAudioDecoderBadInput : public CoreAudioDecoderTest,
-                                 public ::testing::WithParamInterface<std::tuple<const char*, Damage>> {};
+class SndfileDecoderBadInput : public SndfileDecoderTest,
+                               public ::testing::WithParamInterface<std::tuple<const char*, Damage>> {};
 
-TEST_P(CoreAudioDecoderBadInput, FailsWithATonaroErrorOrEndsWithinTheDeclaredLength) {
+TEST_P(SndfileDecoderBadInput, FailsWithATonaroErrorOrEndsWithinTheDeclaredLength) {
     const auto& [source, damage] = GetParam();
     const auto damaged = fixture(std::string(damage.label) + "-" + source);
     support::writeBytes(damaged, damage.apply(readAll(fixture(source))));
 
-    std::unique_ptr<CoreAudioDecoder> decoder;
+    std::unique_ptr<SndfileDecoder> decoder;
     try {
-        decoder = std::make_unique<CoreAudioDecoder>(damaged, 0);
+        decoder = std::make_unique<SndfileDecoder>(damaged, 0);
     } catch (const TonaroError& error) {
         EXPECT_TRUE(error.errorCase() == TonaroError::Case::unsupportedFormat ||
                     error.errorCase() == TonaroError::Case::decodingFailed ||
@@ -497,7 +495,7 @@ TEST_P(CoreAudioDecoderBadInput, FailsWithATonaroErrorOrEndsWithinTheDeclaredLen
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Damaged, CoreAudioDecoderBadInput,
+    Damaged, SndfileDecoderBadInput,
     ::testing::Combine(::testing::Values("2ch-44100Hz-16bit-noise.wav", "2ch-44100Hz-24bit-noise.flac",
                                          "2ch-44100Hz-24bit-noise.aiff", "2ch-44100Hz-16bit-noise.caf",
                                          "2ch-44100Hz-alac24.caf"),
@@ -510,7 +508,7 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST_F(CoreAudioDecoderTest, FlacThatRunsDryLongBeforeItsDeclaredLengthFailsInsteadOfEndingQuietly) {
+TEST_F(SndfileDecoderTest, FlacThatRunsDryLongBeforeItsDeclaredLengthFailsInsteadOfEndingQuietly) {
     const auto source = readAll(fixture("2ch-44100Hz-24bit-noise.flac"));
     const std::pair<const char*, std::string> cases[] = {
         {"cut-at-60-percent.flac", source.substr(0, source.size() * 3 / 5)},
@@ -519,7 +517,7 @@ TEST_F(CoreAudioDecoderTest, FlacThatRunsDryLongBeforeItsDeclaredLengthFailsInst
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
         support::writeBytes(fixture(name), bytes);
-        CoreAudioDecoder decoder(fixture(name), 0); // STREAMINFO still declares all 88 200 frames
+        SndfileDecoder decoder(fixture(name), 0); // STREAMINFO still declares all 88 200 frames
         ASSERT_EQ(decoder.info().frameCount, 88200);
         try {
             decodeAll(decoder);
@@ -530,9 +528,9 @@ TEST_F(CoreAudioDecoderTest, FlacThatRunsDryLongBeforeItsDeclaredLengthFailsInst
     }
 }
 
-TEST_F(CoreAudioDecoderTest, ProviderHasItsNameAndExtensionsAndOpensOneDecoderPerCall) {
-    const CoreAudioDecoderProvider provider;
-    EXPECT_EQ(provider.name(), "CoreAudio");
+TEST_F(SndfileDecoderTest, ProviderHasItsNameAndExtensionsAndOpensOneDecoderPerCall) {
+    const SndfileDecoderProvider provider;
+    EXPECT_EQ(provider.name(), "libsndfile");
     const auto extensions = provider.supportedFileExtensions();
     EXPECT_EQ(extensions.size(), 23u);
     for (const auto* extension :
@@ -540,18 +538,18 @@ TEST_F(CoreAudioDecoderTest, ProviderHasItsNameAndExtensionsAndOpensOneDecoderPe
         EXPECT_TRUE(extensions.contains(extension)) << extension;
     EXPECT_TRUE(provider.preferredFileExtensions().empty());
 
-    const auto url = fixture("2ch-44100Hz-16bit-noise.wav");
-    const auto first = provider.makeDecoder(url, 0);
-    const auto second = provider.makeDecoder(url, 0);
+    const auto path = fixture("2ch-44100Hz-16bit-noise.wav");
+    const auto first = provider.makeDecoder(path, 0);
+    const auto second = provider.makeDecoder(path, 0);
     ASSERT_NE(first, nullptr);
     EXPECT_NE(first, second);
     EXPECT_EQ(first->info().codecName, "PCM");
     PCMBuffer buffer(2, 10);
     first->read(buffer, 10);
     EXPECT_EQ(second->read(buffer, 10), 10); // positions are independent
-    expectTonaroError([&] { provider.makeDecoder(url, 1); }, TonaroError::invalidStream(1, 1));
+    expectTonaroError([&] { provider.makeDecoder(path, 1); }, TonaroError::invalidStream(1, 1));
 
-    const CoreAudioDecoderProvider custom("Other", {"xyz"});
+    const SndfileDecoderProvider custom("Other", {"xyz"});
     EXPECT_EQ(custom.name(), "Other");
     EXPECT_EQ(custom.supportedFileExtensions(), std::set<std::string>{"xyz"});
 }

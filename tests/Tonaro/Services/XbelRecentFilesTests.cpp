@@ -1,4 +1,4 @@
-#include "Tonaro/Services/DocumentControllerRecentFiles.h"
+#include "Tonaro/Services/XbelRecentFiles.h"
 #include "support/CapturingLogSink.h"
 #include "support/NamedPipeWatch.h"
 
@@ -53,7 +53,7 @@ QString href(const std::filesystem::path& file) {
 
 } // namespace
 
-class DocumentControllerRecentFilesTests : public QObject {
+class XbelRecentFilesTests : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> folder;
@@ -110,29 +110,29 @@ class DocumentControllerRecentFilesTests : public QObject {
     void init() { folder = std::make_unique<QTemporaryDir>(); }
 
     void aNewListKeepsFilesMostRecentFirstAndSkipsDeletedOnes() {
-        DocumentControllerRecentFiles recent(listPath());
-        QVERIFY(recent.recentURLs().empty());
+        XbelRecentFiles recent(listPath());
+        QVERIFY(recent.recentPaths().empty());
         auto first = audioFile("first.flac"), second = audioFile("second.flac"),
              third = audioFile("third.flac");
         recent.noteOpened(first);
         recent.noteOpened(second);
         recent.noteOpened(third);
-        QCOMPARE(recent.recentURLs(), (Paths{third, second, first}));
+        QCOMPARE(recent.recentPaths(), (Paths{third, second, first}));
 
         std::filesystem::remove(second);
-        QCOMPARE(recent.recentURLs(), (Paths{third, first}));
+        QCOMPARE(recent.recentPaths(), (Paths{third, first}));
         // The deleted file stays in the list itself, and comes back if the file does.
         audioFile("second.flac");
-        QCOMPARE(recent.recentURLs(), (Paths{third, second, first}));
+        QCOMPARE(recent.recentPaths(), (Paths{third, second, first}));
     }
 
     void openingAListedFileMovesItToTheFront() {
-        DocumentControllerRecentFiles recent(listPath());
+        XbelRecentFiles recent(listPath());
         auto a = audioFile("a.wav"), b = audioFile("b.wav");
         recent.noteOpened(a);
         recent.noteOpened(b);
         recent.noteOpened(a);
-        QCOMPARE(recent.recentURLs(), (Paths{a, b}));
+        QCOMPARE(recent.recentPaths(), (Paths{a, b}));
         QCOMPARE(bookmarks(listPath()).size(), size_t(2));
     }
 
@@ -141,10 +141,10 @@ class DocumentControllerRecentFilesTests : public QObject {
         QDir().mkpath(folder->filePath(QStringLiteral("share")));
         writeAll(listPath(), foreignList(shared));
 
-        DocumentControllerRecentFiles recent(listPath());
-        QCOMPARE(recent.recentURLs(), (Paths{shared}));
+        XbelRecentFiles recent(listPath());
+        QCOMPARE(recent.recentPaths(), (Paths{shared}));
         recent.noteOpened(mine);
-        QCOMPARE(recent.recentURLs(), (Paths{mine, shared}));
+        QCOMPARE(recent.recentPaths(), (Paths{mine, shared}));
         auto afterOpen = bookmarks(listPath());
         QCOMPARE(afterOpen.size(), size_t(3));
         QCOMPARE(afterOpen[0],
@@ -156,7 +156,7 @@ class DocumentControllerRecentFilesTests : public QObject {
         QVERIFY(text.contains(R"(count="3")"));
 
         recent.clear();
-        QVERIFY(recent.recentURLs().empty());
+        QVERIFY(recent.recentPaths().empty());
         auto afterClear = bookmarks(listPath());
         QCOMPARE(afterClear.size(), size_t(2));
         QCOMPARE(afterClear[0].second, QStringList{"gedit"});
@@ -164,12 +164,12 @@ class DocumentControllerRecentFilesTests : public QObject {
     }
 
     void afterClearingOpeningAFileListsExactlyThatFile() {
-        DocumentControllerRecentFiles recent(listPath());
+        XbelRecentFiles recent(listPath());
         auto a = audioFile("a.flac"), b = audioFile("b.flac");
         recent.noteOpened(a);
         recent.clear();
         recent.noteOpened(b);
-        QCOMPARE(recent.recentURLs(), (Paths{b}));
+        QCOMPARE(recent.recentPaths(), (Paths{b}));
     }
 
     void aBrokenListReadsAsEmptyAndIsNeverOverwritten_data() {
@@ -185,8 +185,8 @@ class DocumentControllerRecentFilesTests : public QObject {
         QFETCH(QByteArray, contents);
         QDir().mkpath(folder->filePath(QStringLiteral("share")));
         writeAll(listPath(), contents);
-        DocumentControllerRecentFiles recent(listPath());
-        QVERIFY(recent.recentURLs().empty());
+        XbelRecentFiles recent(listPath());
+        QVERIFY(recent.recentPaths().empty());
         recent.noteOpened(audioFile("a.flac"));
         recent.clear();
         QCOMPARE(readAll(listPath()), contents);
@@ -199,8 +199,8 @@ class DocumentControllerRecentFilesTests : public QObject {
         auto shared = audioFile("shared.flac");
         writeAll(listPath(), foreignList(shared));
         QFile::setPermissions(listPath(), QFileDevice::WriteOwner);
-        DocumentControllerRecentFiles recent(listPath());
-        QVERIFY(recent.recentURLs().empty());
+        XbelRecentFiles recent(listPath());
+        QVERIFY(recent.recentPaths().empty());
         recent.noteOpened(audioFile("a.flac"));
         recent.clear();
         QFile::setPermissions(listPath(), QFileDevice::WriteOwner | QFileDevice::ReadOwner);
@@ -210,8 +210,8 @@ class DocumentControllerRecentFilesTests : public QObject {
     void aListThatCannotBeOpenedIsLeftAlone() {
         // A folder where the list should be: it exists but cannot be read as a file, even by root.
         QDir().mkpath(listPath());
-        DocumentControllerRecentFiles recent(listPath());
-        QVERIFY(recent.recentURLs().empty());
+        XbelRecentFiles recent(listPath());
+        QVERIFY(recent.recentPaths().empty());
         recent.noteOpened(audioFile("a.flac"));
         recent.clear();
         QVERIFY(QFileInfo(listPath()).isDir());
@@ -226,11 +226,11 @@ class DocumentControllerRecentFilesTests : public QObject {
         auto sink = std::make_shared<tonaro::testing::CapturingLogSink>();
         tonaro::testing::NamedPipeWatch watch(listPath().toStdString());
         {
-            DocumentControllerRecentFiles recent(listPath(), Logger("Preferences", sink));
-            QVERIFY(recent.recentURLs().empty());
+            XbelRecentFiles recent(listPath(), Logger("Preferences", sink));
+            QVERIFY(recent.recentPaths().empty());
             recent.noteOpened(audioFile("a.flac"));
             recent.clear();
-            QVERIFY(recent.recentURLs().empty());
+            QVERIFY(recent.recentPaths().empty());
         }
         QVERIFY(!watch.wasOpened());
         struct stat status {};
@@ -245,19 +245,19 @@ class DocumentControllerRecentFilesTests : public QObject {
     }
 
     void onlyTheNewestEntriesAreKept() {
-        DocumentControllerRecentFiles recent(listPath());
+        XbelRecentFiles recent(listPath());
         Paths opened;
-        for (int i = 0; i < DocumentControllerRecentFiles::maximumCount + 3; ++i) {
+        for (int i = 0; i < XbelRecentFiles::maximumCount + 3; ++i) {
             auto name = "track" + std::to_string(i) + ".flac";
             opened.push_back(audioFile(name.c_str()));
             recent.noteOpened(opened.back());
         }
-        auto listed = recent.recentURLs();
-        QCOMPARE(listed.size(), size_t(DocumentControllerRecentFiles::maximumCount));
+        auto listed = recent.recentPaths();
+        QCOMPARE(listed.size(), size_t(XbelRecentFiles::maximumCount));
         QCOMPARE(listed.front(), opened.back());
         QCOMPARE(listed.back(), opened[3]);
     }
 };
 
-QTEST_MAIN(DocumentControllerRecentFilesTests)
-#include "DocumentControllerRecentFilesTests.moc"
+QTEST_MAIN(XbelRecentFilesTests)
+#include "XbelRecentFilesTests.moc"

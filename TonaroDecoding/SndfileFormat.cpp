@@ -1,4 +1,4 @@
-#include "TonaroDecoding/CoreAudioDecoderFormat.h"
+#include "TonaroDecoding/SndfileFormat.h"
 
 #include <algorithm>
 #include <iterator>
@@ -11,7 +11,7 @@ namespace tonaro {
 
 namespace {
 
-using Format = CoreAudioDecoderFormat;
+using Format = SndfileFormat;
 
 constexpr uint32_t packedSigned = Format::pcmFlagIsSignedInteger | Format::pcmFlagIsPacked;
 constexpr uint32_t packedFloat = Format::pcmFlagIsFloat | Format::pcmFlagIsPacked;
@@ -93,7 +93,7 @@ std::string fourCharacterName(uint32_t formatID) {
 
 } // namespace
 
-CoreAudioDecoderFormat CoreAudioDecoderFormat::fromSndfileFormat(int sndfileFormat) {
+SndfileFormat SndfileFormat::fromSndfileFormat(int sndfileFormat) {
     const int subtype = sndfileFormat & SF_FORMAT_SUBMASK;
     const auto entry = std::find_if(std::begin(subtypes), std::end(subtypes),
                                     [subtype](const SubtypeEntry& e) { return e.subtype == subtype; });
@@ -108,7 +108,7 @@ CoreAudioDecoderFormat CoreAudioDecoderFormat::fromSndfileFormat(int sndfileForm
     return entry->format;
 }
 
-std::string CoreAudioDecoderFormat::codecName(uint32_t formatID) {
+std::string SndfileFormat::codecName(uint32_t formatID) {
     struct Entry {
         uint32_t formatID;
         const char* name;
@@ -127,7 +127,7 @@ std::string CoreAudioDecoderFormat::codecName(uint32_t formatID) {
     return fourCharacterName(formatID);
 }
 
-std::optional<int64_t> CoreAudioDecoderFormat::bitsPerSample() const {
+std::optional<int64_t> SndfileFormat::bitsPerSample() const {
     if (formatID == code("alac") || formatID == code("flac")) {
         switch (formatFlags) {
         case losslessFlag16BitSource:
@@ -147,7 +147,7 @@ std::optional<int64_t> CoreAudioDecoderFormat::bitsPerSample() const {
     return std::nullopt;
 }
 
-bool CoreAudioDecoderFormat::isLossless() const {
+bool SndfileFormat::isLossless() const {
     return formatID == code("alac") || formatID == code("flac") || formatID == code("lpcm");
 }
 
