@@ -1,5 +1,6 @@
 #include "TonaroDecoding/DecoderRegistry.h"
 
+#include "TonaroDomain/FileExtension.h"
 #include "TonaroDomain/TonaroError.h"
 
 #include <algorithm>
@@ -13,19 +14,6 @@
 namespace tonaro {
 
 namespace {
-
-std::string withCase(std::string text, int (*convert)(int)) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [convert](unsigned char c) { return static_cast<char>(convert(c)); });
-    return text;
-}
-
-std::string lowerCasedExtension(const std::filesystem::path& path) {
-    std::string extension = path.extension().string();
-    if (!extension.empty() && extension.front() == '.')
-        extension.erase(0, 1);
-    return withCase(extension, ::tolower);
-}
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -130,7 +118,7 @@ std::shared_ptr<AudioDecoding> DecoderRegistry::makeDecoder(const std::filesyste
 DecoderRegistry::OpenedDecoder DecoderRegistry::openDecoder(const std::filesystem::path& path,
                                                             int64_t streamIndex) const {
     requireReadableRegularFile(path);
-    const std::string extension = withCase(lowerCasedExtension(path), ::toupper);
+    const std::string extension = upperCasedExtension(path);
     // Without an extension the message names the file, so the user knows which one was refused.
     const std::string formatText =
         extension.empty() ? "archivo «" + path.filename().string() + "» sin extensión" : extension;

@@ -5,6 +5,7 @@
 #include "TonaroDecoding/FFmpegLibrary.h"
 #include "TonaroDecoding/FFmpegLogRouting.h"
 #include "TonaroDecoding/ImpossibleHeader.h"
+#include "TonaroDomain/FileExtension.h"
 #include "TonaroDomain/TonaroError.h"
 
 #include <algorithm>
@@ -25,14 +26,6 @@ std::string upperCased(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return text;
-}
-
-// The path's extension without the dot, upper-cased, as error messages show it.
-std::string upperCasedExtension(const std::filesystem::path& path) {
-    std::string extension = path.extension().string();
-    if (!extension.empty() && extension.front() == '.')
-        extension.erase(0, 1);
-    return upperCased(extension);
 }
 
 std::string displayName(AVCodecID codecId) {

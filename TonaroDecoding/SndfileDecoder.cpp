@@ -6,6 +6,7 @@
 #include "TonaroDecoding/SndfileDecoderMPEGScan.h"
 #include "TonaroDecoding/SndfileFormat.h"
 #include "TonaroDecoding/StandardErrorCapture.h"
+#include "TonaroDomain/FileExtension.h"
 #include "TonaroDomain/TonaroError.h"
 
 #include <sndfile.h>
@@ -18,20 +19,6 @@
 #include <system_error>
 
 namespace tonaro {
-
-namespace {
-
-std::string upperCasedExtension(const std::filesystem::path& path) {
-    std::string extension = path.extension().string();
-    if (!extension.empty() && extension.front() == '.')
-        extension.erase(0, 1);
-    for (auto& character : extension)
-        if (character >= 'a' && character <= 'z')
-            character = static_cast<char>(character - 'a' + 'A');
-    return extension;
-}
-
-} // namespace
 
 template <typename Call> auto SndfileDecoder::quietly(bool quiet, Call&& call) const {
     if (!quiet)

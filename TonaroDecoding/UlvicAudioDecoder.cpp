@@ -2,6 +2,7 @@
 
 #include "TonaroDecoding/DecodingFailureText.h"
 #include "TonaroDecoding/ImpossibleHeader.h"
+#include "TonaroDomain/FileExtension.h"
 #include "TonaroDomain/TonaroError.h"
 
 #include "UlvicAudio/AudioBuffer.h"
@@ -122,10 +123,10 @@ void UlvicAudioDecoder::open(const std::filesystem::path& path, int64_t streamIn
     if (streamIndex != 0)
         throw TonaroError::invalidStream(streamIndex, 1);
 
-    const auto extension = ulvic::lowercaseExtension(path);
+    const auto extension = lowerCasedExtension(path);
     bool isDSD = false;
     for (const auto& dsdExtension : ulvic::dsdDecoderExtensions())
-        isDSD = isDSD || ulvic::lowercaseExtension("x." + dsdExtension) == extension;
+        isDSD = isDSD || asciiLowerCased(dsdExtension) == extension;
     // Only regular files: opening a named pipe would block until some other process writes to it.
     if (!std::filesystem::is_regular_file(path, error))
         throw TonaroError::unsupportedFormat(extension.empty() ? "?" : upperCased(extension));

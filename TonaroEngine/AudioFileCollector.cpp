@@ -1,5 +1,7 @@
 #include "TonaroEngine/AudioFileCollector.h"
 
+#include "TonaroDomain/FileExtension.h"
+
 #include <algorithm>
 #include <system_error>
 #include <unordered_set>
@@ -92,16 +94,6 @@ void walk(const fs::path& folder, const fs::path& root, const std::set<std::stri
 }
 
 } // namespace
-
-std::string lowerCasedExtension(const fs::path& path) {
-    std::string extension = path.extension().string();
-    if (!extension.empty() && extension.front() == '.')
-        extension.erase(0, 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return extension;
-}
 
 std::vector<CollectedFile> collectWithRoots(const std::vector<fs::path>& locations,
                                             const std::set<std::string>& extensions,

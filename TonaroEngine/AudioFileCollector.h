@@ -37,9 +37,6 @@ std::vector<CollectedFile> collectWithRoots(const std::vector<std::filesystem::p
                                             const std::set<std::string>& extensions,
                                             const std::function<bool()>& shouldStop = {}, Rules rules = {});
 
-// The lower-cased extension without the dot ("" when the name has none).
-std::string lowerCasedExtension(const std::filesystem::path& path);
-
 } // namespace AudioFileCollector
 
 } // namespace tonaro

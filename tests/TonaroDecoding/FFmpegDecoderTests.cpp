@@ -1,6 +1,6 @@
 #include "TonaroDecoding/DecoderRegistry.h"
+#include "TonaroDecoding/DefaultProviders.h"
 #include "TonaroDecoding/FFmpegDecoder.h"
-#include "TonaroDecoding/FFmpegDecoderProvider.h"
 #include "TonaroDomain/TonaroError.h"
 
 #include "support/AudioFixtures.h"
@@ -297,7 +297,7 @@ TEST_F(FFmpegDecoderTest, ChannelCountChangingMidStreamKeepsTheOpenedLayout) {
 class FFmpegBadInputTest : public ::testing::Test {
   protected:
     support::TemporaryDirectory folder;
-    DecoderRegistry registry{{std::make_shared<FFmpegDecoderProvider>()}};
+    DecoderRegistry registry{{ffmpegProvider()}};
 
     fs::path goodFlac(const std::string& name) {
         auto path = folder / name;

@@ -1,8 +1,5 @@
 #include "TonaroDecoding/DecoderRegistry.h"
 #include "TonaroDecoding/DefaultProviders.h"
-#include "TonaroDecoding/FFmpegDecoderProvider.h"
-#include "TonaroDecoding/SndfileDecoderProvider.h"
-#include "TonaroDecoding/UlvicDecoderProvider.h"
 #include "TonaroDomain/TonaroError.h"
 
 #include "support/AudioFixtures.h"
@@ -147,10 +144,7 @@ TEST_P(ImpossibleHeaderTest, NoDecoderOpensItAtAnImpossibleRate) {
     if (GetParam().messageStart.rfind(impossibleRate, 0) != 0)
         GTEST_SKIP() << "a declared length";
     const auto path = written();
-    const std::vector<std::shared_ptr<AudioDecoderProviding>> providers{
-        std::make_shared<SndfileDecoderProvider>(), std::make_shared<UlvicDecoderProvider>(),
-        std::make_shared<FFmpegDecoderProvider>()};
-    for (const auto& provider : providers) {
+    for (const auto& provider : defaultProviders()) {
         try {
             const auto decoder = provider->makeDecoder(path, 0);
             ADD_FAILURE() << provider->name() << " opened it at " << decoder->info().sampleRate << " Hz";

@@ -1,6 +1,5 @@
 #include "TonaroDecoding/DecoderRegistry.h"
 #include "TonaroDecoding/DefaultProviders.h"
-#include "TonaroDecoding/FFmpegDecoderProvider.h"
 #include "TonaroDomain/TonaroError.h"
 
 #include "support/AudioFixtures.h"
@@ -82,12 +81,11 @@ struct RegistryTest : ::testing::Test {
     // The three standard providers as fakes that all fail, the library listing `libraryExtensions`.
     DecoderRegistry standardShape(std::set<std::string> libraryExtensions) {
         const auto failure = TonaroError::decodingFailed("x");
-        return DecoderRegistry(
-            {provider("libsndfile", failure, listA),
-             provider("UlvicAudioEngine", failure, std::move(libraryExtensions)),
-             provider("FFmpeg", failure, FFmpegDecoderProvider::defaultSupportedFileExtensions(),
-                      FFmpegDecoderProvider::defaultPreferredFileExtensions())},
-            sink);
+        return DecoderRegistry({provider("libsndfile", failure, listA),
+                                provider("UlvicAudioEngine", failure, std::move(libraryExtensions)),
+                                provider("FFmpeg", failure, ffmpegProvider()->supportedFileExtensions(),
+                                         ffmpegProvider()->preferredFileExtensions())},
+                               sink);
     }
 
     std::filesystem::path existing(const std::string& name) {

@@ -1,5 +1,5 @@
+#include "TonaroDecoding/DefaultProviders.h"
 #include "TonaroDecoding/SndfileDecoder.h"
-#include "TonaroDecoding/SndfileDecoderProvider.h"
 #include "TonaroDomain/TonaroError.h"
 
 #include "support/AudioFixtures.h"
@@ -529,7 +529,7 @@ TEST_F(SndfileDecoderTest, FlacThatRunsDryLongBeforeItsDeclaredLengthFailsInstea
 }
 
 TEST_F(SndfileDecoderTest, ProviderHasItsNameAndExtensionsAndOpensOneDecoderPerCall) {
-    const SndfileDecoderProvider provider;
+    const auto& provider = *sndfileProvider();
     EXPECT_EQ(provider.name(), "libsndfile");
     const auto extensions = provider.supportedFileExtensions();
     EXPECT_EQ(extensions.size(), 23u);
@@ -548,10 +548,6 @@ TEST_F(SndfileDecoderTest, ProviderHasItsNameAndExtensionsAndOpensOneDecoderPerC
     first->read(buffer, 10);
     EXPECT_EQ(second->read(buffer, 10), 10); // positions are independent
     expectTonaroError([&] { provider.makeDecoder(path, 1); }, TonaroError::invalidStream(1, 1));
-
-    const SndfileDecoderProvider custom("Other", {"xyz"});
-    EXPECT_EQ(custom.name(), "Other");
-    EXPECT_EQ(custom.supportedFileExtensions(), std::set<std::string>{"xyz"});
 }
 
 } // namespace

@@ -1,5 +1,5 @@
+#include "TonaroDecoding/DefaultProviders.h"
 #include "TonaroDecoding/UlvicAudioDecoder.h"
-#include "TonaroDecoding/UlvicDecoderProvider.h"
 #include "TonaroDomain/TonaroError.h"
 
 #include "UlvicAudio/PCMDecoder.h"
@@ -508,8 +508,8 @@ TEST_F(UlvicAudioDecoderTest, ClosesTheLibraryDecoderWhenDestroyed) {
     EXPECT_TRUE(log->closed);
 }
 
-TEST(UlvicDecoderProvider, OffersTheLibrarysPCMAndDSDExtensionsUnderItsName) {
-    const UlvicDecoderProvider provider;
+TEST(UlvicProvider, OffersTheLibrarysPCMAndDSDExtensionsUnderItsName) {
+    const auto& provider = *ulvicProvider();
     EXPECT_EQ(provider.name(), "UlvicAudioEngine");
     EXPECT_EQ(provider.supportedFileExtensions(),
               (std::set<std::string>{"wv", "mpc", "mpp", "mp+", "opus", "ogg", "oga", "spx", "dsf", "dff"}));
@@ -519,7 +519,7 @@ TEST(UlvicDecoderProvider, OffersTheLibrarysPCMAndDSDExtensionsUnderItsName) {
 }
 
 TEST_F(UlvicAudioDecoderTest, ProviderMakesAWorkingDecoder) {
-    const UlvicDecoderProvider provider;
+    const auto& provider = *ulvicProvider();
     const auto decoder = provider.makeDecoder(fixture("2ch-44100Hz-vorbis.ogg"), 0);
     EXPECT_EQ(decoder->info().codecName, "Vorbis");
     PCMBuffer buffer(2, 1000);

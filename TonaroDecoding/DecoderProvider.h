@@ -2,22 +2,24 @@
 
 #include "TonaroDomain/AudioDecoderProviding.h"
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
 namespace tonaro {
 
-// Creates one FFmpegDecoder per call. Tried first for video and broadcast containers and the formats only
-// FFmpeg decodes (the preferred set), and as the last resort for everything else.
-class FFmpegDecoderProvider final : public AudioDecoderProviding {
+// A decoder as the registry sees it: its name, the extensions it expects, and the function that opens a
+// file with it, one decoder per call. Immutable; the function must be safe to call from several threads.
+class DecoderProvider final : public AudioDecoderProviding {
   public:
-    static std::set<std::string> defaultSupportedFileExtensions();
-    static std::set<std::string> defaultPreferredFileExtensions();
+    using Factory =
+        std::function<std::shared_ptr<AudioDecoding>(const std::filesystem::path& path, int64_t streamIndex)>;
 
-    explicit FFmpegDecoderProvider(
-        std::string name = "FFmpeg",
-        std::set<std::string> supportedFileExtensions = defaultSupportedFileExtensions(),
-        std::set<std::string> preferredFileExtensions = defaultPreferredFileExtensions());
+    DecoderProvider(std::string name, std::set<std::string> supportedFileExtensions, Factory factory,
+                    std::set<std::string> preferredFileExtensions = {});
 
     std::string name() const override { return name_; }
     std::set<std::string> supportedFileExtensions() const override { return supportedFileExtensions_; }
@@ -29,6 +31,7 @@ class FFmpegDecoderProvider final : public AudioDecoderProviding {
     std::string name_;
     std::set<std::string> supportedFileExtensions_;
     std::set<std::string> preferredFileExtensions_;
+    Factory factory_;
 };
 
 } // namespace tonaro
