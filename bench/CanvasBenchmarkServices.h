@@ -6,7 +6,8 @@
 
 #include "Tonaro/Rendering/SceneGraphSetup.h"
 #include "support/FakeFilePicker.h"
-#include "support/IdleViewerServices.h"
+#include "support/FakePreferences.h"
+#include "support/FakeRecentFiles.h"
 
 #include <QtGlobal>
 

@@ -136,10 +136,10 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    SpectrogramViewModel viewModel(std::make_shared<AnalysisEngine>(), std::make_shared<testing::FakeFilePicker>(),
-                                   std::make_shared<PNGImageExporter>(),
-                                   std::make_shared<testing::NoPreferences>(),
-                                   std::make_shared<testing::NoRecentFiles>());
+    SpectrogramViewModel viewModel(
+        std::make_shared<AnalysisEngine>(), std::make_shared<testing::FakeFilePicker>(),
+        std::make_shared<PNGImageExporter>(), std::make_shared<testing::FakePreferences>(),
+        std::make_shared<testing::FakeRecentFiles>());
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
     view.setColor(Qt::black);

@@ -1,9 +1,11 @@
+#include "TonaroDecoding/DecoderProvider.h"
 #include "TonaroDecoding/DecoderRegistry.h"
 #include "TonaroDecoding/DefaultProviders.h"
 #include "TonaroDomain/TonaroError.h"
 
 #include "support/AudioFixtures.h"
 #include "support/CapturingLogSink.h"
+#include "support/FakeDecoding.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -26,46 +28,6 @@ namespace support = tonaro::testing;
 
 namespace {
 
-class FakeDecoder : public AudioDecoding {
-  public:
-    const AudioFileInfo& info() const override { return info_; }
-    int64_t read(PCMBuffer&, int64_t) override { return 0; }
-    void seek(int64_t) override {}
-
-  private:
-    AudioFileInfo info_;
-};
-
-// A provider that either opens every file or fails with a fixed error, and records each call in `calls`.
-class FakeProvider : public AudioDecoderProviding {
-  public:
-    FakeProvider(std::string name, std::set<std::string> supported, std::set<std::string> preferred,
-                 std::optional<TonaroError> failure, std::shared_ptr<std::vector<std::string>> calls)
-        : name_(std::move(name)), supported_(std::move(supported)), preferred_(std::move(preferred)),
-          failure_(std::move(failure)), calls_(std::move(calls)) {}
-
-    std::string name() const override { return name_; }
-    std::set<std::string> supportedFileExtensions() const override { return supported_; }
-    std::set<std::string> preferredFileExtensions() const override { return preferred_; }
-    std::shared_ptr<AudioDecoding> makeDecoder(const std::filesystem::path&, int64_t) const override {
-        calls_->push_back(name_);
-        if (failure_)
-            throw *failure_;
-        return std::make_shared<FakeDecoder>();
-    }
-
-  private:
-    std::string name_;
-    std::set<std::string> supported_;
-    std::set<std::string> preferred_;
-    std::optional<TonaroError> failure_;
-    std::shared_ptr<std::vector<std::string>> calls_;
-};
-
-const std::set<std::string> listA{"wav", "wave", "aif", "aiff", "aifc", "caf", "flac", "m4a",
-                                  "m4b", "m4r",  "mp4", "aac",  "adts", "mp3", "mp2",  "mp1",
-                                  "mpa", "ac3",  "ec3", "eac3", "amr",  "au",  "snd"};
-
 struct RegistryTest : ::testing::Test {
     support::TemporaryDirectory folder;
     std::shared_ptr<std::vector<std::string>> calls = std::make_shared<std::vector<std::string>>();
@@ -74,14 +36,22 @@ struct RegistryTest : ::testing::Test {
     DecoderRegistry::Provider provider(std::string name, std::optional<TonaroError> failure,
                                        std::set<std::string> supported = {},
                                        std::set<std::string> preferred = {}) {
-        return std::make_shared<FakeProvider>(std::move(name), std::move(supported), std::move(preferred),
-                                              std::move(failure), calls);
+        // Either opens every file or fails with `failure`; records each call in `calls`.
+        return std::make_shared<DecoderProvider>(
+            name, std::move(supported),
+            [name, failure, calls = calls](const std::filesystem::path&, int64_t) {
+                calls->push_back(name);
+                if (failure)
+                    throw *failure;
+                return std::make_shared<support::FakeDecoder>(support::FakeDecoderScript{});
+            },
+            std::move(preferred));
     }
 
     // The three standard providers as fakes that all fail, the library listing `libraryExtensions`.
     DecoderRegistry standardShape(std::set<std::string> libraryExtensions) {
         const auto failure = TonaroError::decodingFailed("x");
-        return DecoderRegistry({provider("libsndfile", failure, listA),
+        return DecoderRegistry({provider("libsndfile", failure, sndfileProvider()->supportedFileExtensions()),
                                 provider("UlvicAudioEngine", failure, std::move(libraryExtensions)),
                                 provider("FFmpeg", failure, ffmpegProvider()->supportedFileExtensions(),
                                          ffmpegProvider()->preferredFileExtensions())},

@@ -1,7 +1,7 @@
-#include "FakeDecoding.h"
 #include "TonaroEngine/AnalysisEngine.h"
 #include "support/AudioFixtures.h"
 #include "support/CapturingLogSink.h"
+#include "support/FakeDecoding.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +54,8 @@ class AnalysisEngineTests : public ::testing::Test {
 
     AnalysisEngine engineWith(FakeDecoderScript script, std::shared_ptr<LogSink> sink = LogSink::standard()) {
         log = script.log;
-        auto provider = std::make_shared<FakeProvider>(
-            std::set<std::string>{"wav"}, [script](const std::filesystem::path&, int64_t) { return script; });
+        auto provider = fakeProvider(std::set<std::string>{"wav"},
+                                     [script](const std::filesystem::path&, int64_t) { return script; });
         return AnalysisEngine(registryWith(provider), std::nullopt, std::move(sink));
     }
     FakeDecoderScript sineScript(int64_t frameCount, int64_t available, int64_t channels = 2) {
@@ -242,10 +242,10 @@ TEST_F(AnalysisEngineTests, AZeroSampleRateFailsAsInvalidTransformParameters) {
 }
 
 TEST_F(AnalysisEngineTests, RegistryErrorsEndTheStreamBeforeAnyEvent) {
-    auto provider = std::make_shared<FakeProvider>(
-        std::set<std::string>{"wav"}, [](const std::filesystem::path&, int64_t index) -> FakeDecoderScript {
-            throw TonaroError::invalidStream(index, 1);
-        });
+    auto provider = fakeProvider(std::set<std::string>{"wav"},
+                                 [](const std::filesystem::path&, int64_t index) -> FakeDecoderScript {
+                                     throw TonaroError::invalidStream(index, 1);
+                                 });
     AnalysisEngine engine(registryWith(provider));
     SpectrogramSettings settings;
     settings.streamIndex = 3;
@@ -388,19 +388,9 @@ TEST_F(AnalysisEngineTests, ADecoderDeliveringMoreThanAskedIsHeldToTheRequest) {
         AudioFileInfo info_;
         int served_ = 0;
     };
-    class GreedyProvider : public AudioDecoderProviding {
-      public:
-        explicit GreedyProvider(AudioFileInfo info) : info_(std::move(info)) {}
-        std::string name() const override { return "Greedy"; }
-        std::set<std::string> supportedFileExtensions() const override { return {"wav"}; }
-        std::shared_ptr<AudioDecoding> makeDecoder(const std::filesystem::path&, int64_t) const override {
-            return std::make_shared<Greedy>(info_);
-        }
-
-      private:
-        AudioFileInfo info_;
-    };
-    AnalysisEngine engine(registryWith(std::make_shared<GreedyProvider>(fakeInfo(file, rate, 0))));
+    AnalysisEngine engine(registryWith(std::make_shared<DecoderProvider>(
+        "Greedy", std::set<std::string>{"wav"},
+        [info = fakeInfo(file, rate, 0)](const auto&, int64_t) { return std::make_shared<Greedy>(info); })));
     Recorded run = drain(engine.analyze(file, SpectrogramSettings{}));
     EXPECT_NE(run.result(), nullptr);
 }

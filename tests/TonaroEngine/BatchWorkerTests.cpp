@@ -1,8 +1,8 @@
-#include "FakeDecoding.h"
 #include "ThreadCount.h"
 #include "TonaroEngine/AnalysisEngine.h"
 #include "support/AudioFixtures.h"
 #include "support/EncodedFixtures.h"
+#include "support/FakeDecoding.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -120,8 +120,8 @@ struct ThreadNotes {
 
 AnalysisEngine endlessEngine(int64_t width, std::shared_ptr<ThreadNotes> notes,
                              std::shared_ptr<DecoderLog> log) {
-    auto provider = std::make_shared<FakeProvider>(
-        std::set<std::string>{"wav"}, [notes, log](const fs::path& path, int64_t) {
+    auto provider =
+        fakeProvider(std::set<std::string>{"wav"}, [notes, log](const fs::path& path, int64_t) {
             FakeDecoderScript script;
             script.info = fakeInfo(path, 44100.0, 0);
             script.availableFrames = std::numeric_limits<int64_t>::max() / 2;

@@ -1,7 +1,7 @@
-#include "FakeDecoding.h"
 #include "TonaroEngine/AnalysisEngine.h"
 #include "TonaroEngine/PathOrder.h"
 #include "support/AudioFixtures.h"
+#include "support/FakeDecoding.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -64,9 +64,9 @@ FakeDecoderScript scriptFor(const fs::path& path, std::shared_ptr<Gate> gate = n
 
 AnalysisEngine engineFor(std::optional<int64_t> width = std::nullopt, std::shared_ptr<Gate> gate = nullptr,
                          std::shared_ptr<DecoderLog> log = nullptr) {
-    auto provider = std::make_shared<FakeProvider>(
-        std::set<std::string>{"wav", "flac"},
-        [gate, log](const fs::path& path, int64_t) { return scriptFor(path, gate, log); });
+    auto provider =
+        fakeProvider(std::set<std::string>{"wav", "flac"},
+                     [gate, log](const fs::path& path, int64_t) { return scriptFor(path, gate, log); });
     return AnalysisEngine(registryWith(provider), width);
 }
 
@@ -346,10 +346,9 @@ TEST(LibraryAnalysisTests, ItemsArriveInCompletionOrder) {
     touch(root / "1-slow.wav");
     touch(root / "2-fast.wav");
     auto slowGate = std::make_shared<Gate>();
-    auto provider = std::make_shared<FakeProvider>(
-        std::set<std::string>{"wav"}, [slowGate](const fs::path& path, int64_t) {
-            return scriptFor(path, path.filename() == "1-slow.wav" ? slowGate : nullptr);
-        });
+    auto provider = fakeProvider(std::set<std::string>{"wav"}, [slowGate](const fs::path& path, int64_t) {
+        return scriptFor(path, path.filename() == "1-slow.wav" ? slowGate : nullptr);
+    });
     AnalysisEngine engine(registryWith(provider), 2);
     auto stream = engine.analyzeLibrary({root.path()});
     ASSERT_TRUE(std::holds_alternative<BatchDiscovered>(*stream.next()));
@@ -370,13 +369,12 @@ TEST(LibraryAnalysisTests, NoMoreThanTheBatchWidthRunAtOnce) {
     auto log = std::make_shared<DecoderLog>();
     // Hold every file until three are open, so the test sees the full width in use.
     auto gate = std::make_shared<Gate>();
-    auto provider = std::make_shared<FakeProvider>(std::set<std::string>{"wav"},
-                                                   [gate, log](const fs::path& path, int64_t) {
-                                                       auto script = scriptFor(path, gate, log);
-                                                       if (log->alive.load() + 1 >= 3)
-                                                           gate->open();
-                                                       return script;
-                                                   });
+    auto provider = fakeProvider(std::set<std::string>{"wav"}, [gate, log](const fs::path& path, int64_t) {
+        auto script = scriptFor(path, gate, log);
+        if (log->alive.load() + 1 >= 3)
+            gate->open();
+        return script;
+    });
     AnalysisEngine engine(registryWith(provider), 3);
     BatchRun run = drain(engine.analyzeLibrary({root.path()}));
     EXPECT_EQ(run.items.size(), 12u);

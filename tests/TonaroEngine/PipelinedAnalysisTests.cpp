@@ -1,8 +1,8 @@
-#include "FakeDecoding.h"
 #include "ThreadCount.h"
 #include "TonaroEngine/AnalysisEngine.h"
 #include "support/AudioFixtures.h"
 #include "support/EncodedFixtures.h"
+#include "support/FakeDecoding.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -159,28 +159,16 @@ class ScriptedDecoder : public AudioDecoding {
     std::shared_ptr<ThreadRecord> record_;
 };
 
-class ScriptedProvider : public AudioDecoderProviding {
-  public:
-    ScriptedProvider(FakeDecoderScript script, bool overDeliver, std::shared_ptr<ThreadRecord> record)
-        : script_(std::move(script)), overDeliver_(overDeliver), record_(std::move(record)) {}
-    std::string name() const override { return "Scripted"; }
-    std::set<std::string> supportedFileExtensions() const override { return {"wav"}; }
-    std::shared_ptr<AudioDecoding> makeDecoder(const std::filesystem::path&, int64_t) const override {
-        return std::make_shared<ScriptedDecoder>(script_, overDeliver_, record_);
-    }
-
-  private:
-    FakeDecoderScript script_;
-    bool overDeliver_;
-    std::shared_ptr<ThreadRecord> record_;
-};
-
 class ScriptedDecoderTests : public ::testing::Test {
   protected:
     void SetUp() override { writeBytes(file, "x"); }
 
     AnalysisEngine engineWith(FakeDecoderScript script, bool overDeliver = false) {
-        return AnalysisEngine(registryWith(std::make_shared<ScriptedProvider>(script, overDeliver, record)));
+        return AnalysisEngine(registryWith(std::make_shared<DecoderProvider>(
+            "Scripted", std::set<std::string>{"wav"},
+            [script, overDeliver, record = record](const auto&, int64_t) {
+                return std::make_shared<ScriptedDecoder>(script, overDeliver, record);
+            })));
     }
     FakeDecoderScript script(int64_t announced, int64_t available, int64_t channels = 2) {
         FakeDecoderScript s;

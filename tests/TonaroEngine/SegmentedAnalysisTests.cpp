@@ -1,10 +1,10 @@
-#include "FakeDecoding.h"
 #include "TonaroDSP/QualityAnalyzer.h"
 #include "TonaroDSP/SpectrogramBuilder.h"
 #include "TonaroDecoding/DefaultProviders.h"
 #include "TonaroEngine/AnalysisEngine.h"
 #include "TonaroEngine/SegmentedAnalysis.h"
 #include "support/AudioFixtures.h"
+#include "support/FakeDecoding.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -257,33 +257,19 @@ INSTANTIATE_TEST_SUITE_P(
                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A decoder of scripted samples that claims exact seeking (the fake follows positions exactly).
-class ExactFakeDecoder : public FakeDecoder {
-  public:
-    using FakeDecoder::FakeDecoder;
-    bool seeksSampleExactly() const override { return true; }
-};
-
-// Hands out exact fakes; with `laterGate`, every decoder but the first waits at that gate before its first
-// read (the first one is the run's own, the later ones its workers').
-class ExactFakeProvider : public AudioDecoderProviding {
-  public:
-    ExactFakeProvider(FakeDecoderScript script, std::shared_ptr<Gate> laterGate)
-        : script_(std::move(script)), laterGate_(std::move(laterGate)) {}
-    std::string name() const override { return "ExactFake"; }
-    std::set<std::string> supportedFileExtensions() const override { return {"wav"}; }
-    std::shared_ptr<AudioDecoding> makeDecoder(const fs::path&, int64_t) const override {
-        FakeDecoderScript script = script_;
-        if (made_++ > 0)
-            script.gate = laterGate_;
-        return std::make_shared<ExactFakeDecoder>(std::move(script));
-    }
-
-  private:
-    FakeDecoderScript script_;
-    std::shared_ptr<Gate> laterGate_;
-    mutable std::atomic<int> made_{0};
-};
+// Hands out fakes that claim exact seeking (the fake follows positions exactly); with `laterGate`, every
+// decoder but the first waits at that gate before its first read (the first one is the run's own, the later
+// ones its workers').
+DecoderRegistry::Provider exactFakeProvider(FakeDecoderScript script, std::shared_ptr<Gate> laterGate) {
+    script.seeksExactly = true;
+    auto made = std::make_shared<std::atomic<int>>(0);
+    return fakeProvider({"wav"}, [script, laterGate, made](const fs::path&, int64_t) {
+        FakeDecoderScript copy = script;
+        if ((*made)++ > 0)
+            copy.gate = laterGate;
+        return copy;
+    });
+}
 
 // Every frame 16-bit noise-like, so that any misplaced sample changes the picture.
 float scripted(int64_t channel, int64_t frame) {
@@ -312,7 +298,7 @@ class SegmentedFakes : public ::testing::Test {
         script.sample = scripted;
         script.failAtFrame = failAt;
         log = script.log;
-        return DecoderRegistry({std::make_shared<ExactFakeProvider>(script, std::move(laterGate))});
+        return DecoderRegistry({exactFakeProvider(script, std::move(laterGate))});
     }
 
     TemporaryDirectory directory;

@@ -3,7 +3,10 @@
 #include "Tonaro/Rendering/SpectrogramGLView.h"
 #include "TonaroEngine/AnalysisEngine.h"
 #include "support/AudioFixtures.h"
+#include "support/FakeExporter.h"
 #include "support/FakeFilePicker.h"
+#include "support/FakePreferences.h"
+#include "support/FakeRecentFiles.h"
 #include "support/SpectrogramPictureReference.h"
 #include "support/TemporaryDirectory.h"
 
@@ -54,26 +57,6 @@ void appendColumns(SpectrogramStore& store, int64_t start, int64_t end) {
             chunk.values.push_back(gradientLevel(c, layout.columnCount, b, layout.binCount));
     store.apply(chunk);
 }
-
-class NoExporter : public ImageExporting {
-  public:
-    void exportImage(const SpectrogramExportRequest&, const std::filesystem::path&) override {}
-};
-
-class MemoryPreferences : public PreferencesStoring {
-  public:
-    UserPreferences load() override { return stored; }
-    void save(const UserPreferences& preferences) override { stored = preferences; }
-    UserPreferences stored;
-};
-
-class MemoryRecentFiles : public RecentFilesStoring {
-  public:
-    std::vector<std::filesystem::path> recentPaths() const override { return list; }
-    void noteOpened(const std::filesystem::path& file) override { list.insert(list.begin(), file); }
-    void clear() override { list.clear(); }
-    std::vector<std::filesystem::path> list;
-};
 
 } // namespace
 
@@ -310,8 +293,8 @@ void main() { fragColor = vec4(0.0, min(overviewFill, 1.0), 0.0, 1.0); }
         const auto file = folder / "1ch-44100Hz-5kHz-sine.wav";
         generateWithFFmpeg({"-f", "lavfi", "-i", sineSource(5000.0, 3.0, 44100)}, file);
         SpectrogramViewModel viewModel(std::make_shared<AnalysisEngine>(), std::make_shared<FakeFilePicker>(),
-                                       std::make_shared<NoExporter>(), std::make_shared<MemoryPreferences>(),
-                                       std::make_shared<MemoryRecentFiles>());
+                                       std::make_shared<FakeExporter>(), std::make_shared<FakePreferences>(),
+                                       std::make_shared<FakeRecentFiles>());
         window_ = std::make_unique<QQuickWindow>();
         window_->setColor(Qt::black);
         window_->resize(300, 200);

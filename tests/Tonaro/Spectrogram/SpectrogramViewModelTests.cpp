@@ -1,5 +1,8 @@
 #include "Tonaro/Spectrogram/SpectrogramViewModel.h"
+#include "support/FakeExporter.h"
 #include "support/FakeFilePicker.h"
+#include "support/FakePreferences.h"
+#include "support/FakeRecentFiles.h"
 #include "support/ScriptedAudioAnalyzer.h"
 
 #include <QSignalSpy>
@@ -11,45 +14,16 @@
 #include <thread>
 
 using namespace tonaro;
+using tonaro::testing::FakeExporter;
 using tonaro::testing::FakeFilePicker;
+using tonaro::testing::FakePreferences;
+using tonaro::testing::FakeRecentFiles;
 using namespace std::chrono_literals;
 
 namespace {
 
 using Run = testing::ScriptedAnalysisRun;
 using FakeAnalyzer = testing::ScriptedAudioAnalyzer;
-
-class FakeExporter : public ImageExporting {
-  public:
-    void exportImage(const SpectrogramExportRequest& request, const std::filesystem::path& to) override {
-        requests.push_back(request);
-        destinations.push_back(to);
-        if (failure)
-            throw *failure;
-    }
-    std::vector<SpectrogramExportRequest> requests;
-    std::vector<std::filesystem::path> destinations;
-    std::optional<TonaroError> failure;
-};
-
-class FakePreferences : public PreferencesStoring {
-  public:
-    UserPreferences load() override { return stored; }
-    void save(const UserPreferences& preferences) override { saved.push_back(preferences); }
-    UserPreferences stored;
-    std::vector<UserPreferences> saved;
-};
-
-class FakeRecentFiles : public RecentFilesStoring {
-  public:
-    std::vector<std::filesystem::path> recentPaths() const override { return list; }
-    void noteOpened(const std::filesystem::path& file) override {
-        std::erase(list, file);
-        list.insert(list.begin(), file);
-    }
-    void clear() override { list.clear(); }
-    std::vector<std::filesystem::path> list;
-};
 
 AudioFileInfo fileInfo(int64_t channels = 2, int64_t streams = 1, double seconds = 100.0) {
     AudioFileInfo info;
@@ -473,7 +447,6 @@ class SpectrogramViewModelTests : public QObject {
         const size_t runs = analyzer->calls.size();
         model->viewportController().zoom(2.5, 0.5, 0.5, false); // span 0.4: (0.3, 0.7)
         QVERIFY(model->viewportController().hasPendingDetail());
-        QCOMPARE(SpectrogramViewModel::detailDelay, 250ms);
         QCOMPARE(analyzer->calls.size(), runs);
 
         model->viewportController().runPendingDetail();

@@ -1,7 +1,10 @@
 #include "Tonaro/Rendering/SceneGraphSetup.h"
 #include "Tonaro/Spectrogram/SpectrogramViewModel.h"
 #include "app/Screens/Spectrogram/ViewerCommands.h"
+#include "support/FakeExporter.h"
 #include "support/FakeFilePicker.h"
+#include "support/FakePreferences.h"
+#include "support/FakeRecentFiles.h"
 #include "support/ScriptedAudioAnalyzer.h"
 #include "support/TemporaryDirectory.h"
 
@@ -36,25 +39,6 @@ using namespace tonaro::testing;
 namespace {
 
 using Run = ScriptedAnalysisRun;
-
-class FakeExporter : public ImageExporting {
-  public:
-    void exportImage(const SpectrogramExportRequest&, const std::filesystem::path&) override {}
-};
-
-class FakePreferences : public PreferencesStoring {
-  public:
-    UserPreferences load() override { return {}; }
-    void save(const UserPreferences& preferences) override { saved.push_back(preferences); }
-    std::vector<UserPreferences> saved;
-};
-
-class FakeRecentFiles : public RecentFilesStoring {
-  public:
-    std::vector<std::filesystem::path> recentPaths() const override { return {}; }
-    void noteOpened(const std::filesystem::path&) override {}
-    void clear() override {}
-};
 
 AudioFileInfo fileInfo(const std::filesystem::path& path, int64_t channels = 2, int64_t streams = 1) {
     AudioFileInfo info;

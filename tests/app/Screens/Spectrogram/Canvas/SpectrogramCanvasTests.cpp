@@ -4,8 +4,10 @@
 #include "TonaroEngine/AnalysisEngine.h"
 #include "app/Screens/Spectrogram/Canvas/SpectrogramCanvasModel.h"
 #include "support/AudioFixtures.h"
+#include "support/FakeExporter.h"
 #include "support/FakeFilePicker.h"
-#include "support/IdleViewerServices.h"
+#include "support/FakePreferences.h"
+#include "support/FakeRecentFiles.h"
 #include "support/ScriptedAudioAnalyzer.h"
 #include "support/TemporaryDirectory.h"
 
@@ -39,15 +41,10 @@ namespace {
 constexpr int plotWidth = 800;
 constexpr int plotHeight = 460;
 
-class NoExporter : public ImageExporting {
-  public:
-    void exportImage(const SpectrogramExportRequest&, const std::filesystem::path&) override {}
-};
-
 std::unique_ptr<SpectrogramViewModel> makeViewModel(std::shared_ptr<AudioAnalyzing> analyzer) {
     return std::make_unique<SpectrogramViewModel>(
-        std::move(analyzer), std::make_shared<FakeFilePicker>(), std::make_shared<NoExporter>(),
-        std::make_shared<NoPreferences>(), std::make_shared<NoRecentFiles>());
+        std::move(analyzer), std::make_shared<FakeFilePicker>(), std::make_shared<FakeExporter>(),
+        std::make_shared<FakePreferences>(), std::make_shared<FakeRecentFiles>());
 }
 
 AudioFileInfo info44k(double seconds) {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "TonaroDecoding/DecoderProvider.h"
 #include "TonaroDecoding/DecoderRegistry.h"
-#include "TonaroDomain/AudioDecoderProviding.h"
 #include "TonaroDomain/TonaroError.h"
 
 #include <atomic>
@@ -51,6 +51,8 @@ struct FakeDecoderScript {
     std::optional<int64_t> failAtFrame;
     // Taken once before the first read when set.
     std::shared_ptr<Gate> gate;
+    // What seeksSampleExactly() answers (the fake itself always lands on the frame asked for).
+    bool seeksExactly = false;
     std::shared_ptr<DecoderLog> log = std::make_shared<DecoderLog>();
 };
 
@@ -61,6 +63,7 @@ class FakeDecoder : public AudioDecoding {
     const AudioFileInfo& info() const override { return script_.info; }
     int64_t read(PCMBuffer& buffer, int64_t maxFrames) override;
     void seek(int64_t frame) override;
+    bool seeksSampleExactly() const override { return script_.seeksExactly; }
 
   private:
     FakeDecoderScript script_;
@@ -68,26 +71,17 @@ class FakeDecoder : public AudioDecoding {
     bool waited_ = false;
 };
 
-// A provider that answers every file with a script built by `make` (which may throw a TonaroError).
-class FakeProvider : public AudioDecoderProviding {
-  public:
-    using Maker = std::function<FakeDecoderScript(const std::filesystem::path& path, int64_t streamIndex)>;
-    FakeProvider(std::set<std::string> extensions, Maker make);
-    std::string name() const override { return "Fake"; }
-    std::set<std::string> supportedFileExtensions() const override { return extensions_; }
-    std::shared_ptr<AudioDecoding> makeDecoder(const std::filesystem::path& path,
-                                               int64_t streamIndex) const override;
+// Builds the script of the file at `path` (and may throw a TonaroError instead).
+using ScriptMaker = std::function<FakeDecoderScript(const std::filesystem::path& path, int64_t streamIndex)>;
 
-  private:
-    std::set<std::string> extensions_;
-    Maker make_;
-};
+// A provider named "Fake" that answers every file with a FakeDecoder playing the script `make` builds.
+std::shared_ptr<DecoderProvider> fakeProvider(std::set<std::string> extensions, ScriptMaker make);
 
 // Facts of a plain stereo 16-bit lossless stream.
 AudioFileInfo fakeInfo(const std::filesystem::path& path, double sampleRate, int64_t frameCount,
                        int64_t channelCount = 2);
 // A sine of `frequencyHz` at amplitude 0.5 on every channel.
 SampleFunction sine(double frequencyHz, double sampleRate);
-DecoderRegistry registryWith(std::shared_ptr<AudioDecoderProviding> provider);
+DecoderRegistry registryWith(DecoderRegistry::Provider provider);
 
 } // namespace tonaro::testing

@@ -1,4 +1,4 @@
-#include "FakeDecoding.h"
+#include "support/FakeDecoding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,12 +67,12 @@ void FakeDecoder::seek(int64_t frame) {
     script_.log->seeks.push_back(frame);
 }
 
-FakeProvider::FakeProvider(std::set<std::string> extensions, Maker make)
-    : extensions_(std::move(extensions)), make_(std::move(make)) {}
-
-std::shared_ptr<AudioDecoding> FakeProvider::makeDecoder(const std::filesystem::path& path,
-                                                         int64_t streamIndex) const {
-    return std::make_shared<FakeDecoder>(make_(path, streamIndex));
+std::shared_ptr<DecoderProvider> fakeProvider(std::set<std::string> extensions, ScriptMaker make) {
+    return std::make_shared<DecoderProvider>(
+        "Fake", std::move(extensions),
+        [make = std::move(make)](const std::filesystem::path& path, int64_t streamIndex) {
+            return std::make_shared<FakeDecoder>(make(path, streamIndex));
+        });
 }
 
 AudioFileInfo fakeInfo(const std::filesystem::path& path, double sampleRate, int64_t frameCount,
@@ -95,7 +95,7 @@ SampleFunction sine(double frequencyHz, double sampleRate) {
     };
 }
 
-DecoderRegistry registryWith(std::shared_ptr<AudioDecoderProviding> provider) {
+DecoderRegistry registryWith(DecoderRegistry::Provider provider) {
     return DecoderRegistry({std::move(provider)});
 }
 
