@@ -39,11 +39,12 @@ struct RegistryTest : ::testing::Test {
         // Either opens every file or fails with `failure`; records each call in `calls`.
         return std::make_shared<DecoderProvider>(
             name, std::move(supported),
-            [name, failure, calls = calls](const std::filesystem::path&, int64_t) {
+            [name, failure, calls = calls,
+             script = support::FakeDecoderScript{}](const std::filesystem::path&, int64_t) {
                 calls->push_back(name);
                 if (failure)
                     throw *failure;
-                return std::make_shared<support::FakeDecoder>(support::FakeDecoderScript{});
+                return std::make_shared<support::FakeDecoder>(script);
             },
             std::move(preferred));
     }

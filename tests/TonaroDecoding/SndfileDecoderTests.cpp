@@ -529,7 +529,8 @@ TEST_F(SndfileDecoderTest, FlacThatRunsDryLongBeforeItsDeclaredLengthFailsInstea
 }
 
 TEST_F(SndfileDecoderTest, ProviderHasItsNameAndExtensionsAndOpensOneDecoderPerCall) {
-    const auto& provider = *sndfileProvider();
+    const auto held = sndfileProvider();
+    const AudioDecoderProviding& provider = *held;
     EXPECT_EQ(provider.name(), "libsndfile");
     const auto extensions = provider.supportedFileExtensions();
     EXPECT_EQ(extensions.size(), 23u);

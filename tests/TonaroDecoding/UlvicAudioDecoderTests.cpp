@@ -509,7 +509,8 @@ TEST_F(UlvicAudioDecoderTest, ClosesTheLibraryDecoderWhenDestroyed) {
 }
 
 TEST(UlvicProvider, OffersTheLibrarysPCMAndDSDExtensionsUnderItsName) {
-    const auto& provider = *ulvicProvider();
+    const auto held = ulvicProvider();
+    const AudioDecoderProviding& provider = *held;
     EXPECT_EQ(provider.name(), "UlvicAudioEngine");
     EXPECT_EQ(provider.supportedFileExtensions(),
               (std::set<std::string>{"wv", "mpc", "mpp", "mp+", "opus", "ogg", "oga", "spx", "dsf", "dff"}));
@@ -519,7 +520,8 @@ TEST(UlvicProvider, OffersTheLibrarysPCMAndDSDExtensionsUnderItsName) {
 }
 
 TEST_F(UlvicAudioDecoderTest, ProviderMakesAWorkingDecoder) {
-    const auto& provider = *ulvicProvider();
+    const auto held = ulvicProvider();
+    const AudioDecoderProviding& provider = *held;
     const auto decoder = provider.makeDecoder(fixture("2ch-44100Hz-vorbis.ogg"), 0);
     EXPECT_EQ(decoder->info().codecName, "Vorbis");
     PCMBuffer buffer(2, 1000);
