@@ -219,7 +219,7 @@ int runAnalyze(const QStringList& arguments) {
     const AnalysisEngine engine{
         DecoderRegistry(std::move(chosen),
                         [decoderName](const std::string& name) { decoderName->set(name); }),
-        std::nullopt, CommandLineLogSink::shared()};
+        {.logSink = CommandLineLogSink::shared()}};
 
     try {
         // An output that would be refused is refused before the analysis, not after it.

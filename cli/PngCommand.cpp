@@ -125,8 +125,8 @@ int runPng(const QStringList& arguments) {
         return exitFailure;
     }
     try {
-        const AnalysisEngine engine(DecoderRegistry(defaultProviders()), std::nullopt,
-                                    CommandLineLogSink::shared());
+        const AnalysisEngine engine(DecoderRegistry(defaultProviders()),
+                                    {.logSink = CommandLineLogSink::shared()});
         auto events = engine.analyze(file, settings);
         std::optional<AnalysisResult> result;
         while (auto event = events.next())

@@ -198,9 +198,10 @@ int runScan(const QStringList& arguments) {
         }
     }
 
-    AnalysisEngine engine(DecoderRegistry(std::move(providers)), width);
     // A scan names its paths on purpose: one row per file, and a failed row for a path that is not a file.
-    engine.collectionRules = {.takeEachFileOnce = true, .keepNamedNonFiles = true};
+    const AnalysisEngine engine(
+        DecoderRegistry(std::move(providers)),
+        {.batchWidth = width, .collectionRules = {.takeEachFileOnce = true, .keepNamedNonFiles = true}});
     interrupted = 0;
     auto previousHandler = std::signal(SIGINT, onInterrupt);
 

@@ -63,18 +63,16 @@ FakeDecoderScript scriptFor(const fs::path& url, std::shared_ptr<Gate> gate = nu
 }
 
 AnalysisEngine engineFor(std::optional<int64_t> width = std::nullopt, std::shared_ptr<Gate> gate = nullptr,
-                         std::shared_ptr<DecoderLog> log = nullptr) {
+                         std::shared_ptr<DecoderLog> log = nullptr, AudioFileCollector::Rules rules = {}) {
     auto provider = std::make_shared<FakeProvider>(
         std::set<std::string>{"wav", "flac"},
         [gate, log](const fs::path& url, int64_t) { return scriptFor(url, gate, log); });
-    return AnalysisEngine(registryWith(provider), width);
+    return AnalysisEngine(registryWith(provider), {.batchWidth = width, .collectionRules = rules});
 }
 
 // An engine that collects as the command line's scan does: each file once, named non-files kept.
 AnalysisEngine scanEngineFor() {
-    AnalysisEngine engine = engineFor();
-    engine.collectionRules = {.takeEachFileOnce = true, .keepNamedNonFiles = true};
-    return engine;
+    return engineFor(std::nullopt, nullptr, nullptr, {.takeEachFileOnce = true, .keepNamedNonFiles = true});
 }
 
 void touch(const fs::path& path) {
@@ -350,7 +348,7 @@ TEST(LibraryAnalysisTests, ItemsArriveInCompletionOrder) {
         std::set<std::string>{"wav"}, [slowGate](const fs::path& url, int64_t) {
             return scriptFor(url, url.filename() == "1-slow.wav" ? slowGate : nullptr);
         });
-    AnalysisEngine engine(registryWith(provider), 2);
+    const AnalysisEngine engine(registryWith(provider), {.batchWidth = 2});
     auto stream = engine.analyzeLibrary({root.path()});
     ASSERT_TRUE(std::holds_alternative<BatchDiscovered>(*stream.next()));
     auto first = stream.next();
@@ -377,7 +375,7 @@ TEST(LibraryAnalysisTests, NoMoreThanTheBatchWidthRunAtOnce) {
                                                            gate->open();
                                                        return script;
                                                    });
-    AnalysisEngine engine(registryWith(provider), 3);
+    const AnalysisEngine engine(registryWith(provider), {.batchWidth = 3});
     BatchRun run = drain(engine.analyzeLibrary({root.path()}));
     EXPECT_EQ(run.items.size(), 12u);
     EXPECT_EQ(log->mostAliveAtOnce.load(), 3);
