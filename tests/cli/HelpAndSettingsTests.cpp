@@ -1,5 +1,5 @@
+#include "cli/CliProcess.h"
 #include "support/AudioFixtures.h"
-#include "support/Process.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +14,6 @@ using nlohmann::json;
 
 namespace {
 
-ProcessResult cli(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), TONARO_CLI_PATH);
-    return runProcess(arguments);
-}
-
 // Characters, not bytes: the help is UTF-8 with accents and ellipses.
 size_t characterCount(const std::string& utf8) {
     size_t count = 0;
@@ -32,21 +27,21 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 TEST(HelpAndSettingsTests, VersionIsTheProjectVersion) {
-    auto result = cli({"--version"});
+    auto result = runCli({"--version"});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.standardOutput, "tonaro-cli " TONARO_PROJECT_VERSION "\n");
     EXPECT_TRUE(result.standardError.empty()) << result.standardError;
 }
 
 TEST(HelpAndSettingsTests, GeneralHelpGoesToStandardOutputAndAMissingCommandIsAUsageError) {
-    auto help = cli({"--help"});
+    auto help = runCli({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_TRUE(contains(help.standardOutput, "Uso: tonaro-cli <info|analyze|scan|png>"))
         << help.standardOutput;
     EXPECT_TRUE(contains(help.standardOutput, "tonaro-cli report [opciones] PARTE.jsonl…"))
         << help.standardOutput;
 
-    auto missing = cli({});
+    auto missing = runCli({});
     EXPECT_EQ(missing.exitStatus, 2);
     EXPECT_TRUE(missing.standardOutput.empty());
     EXPECT_TRUE(contains(missing.standardError, "Uso: tonaro-cli")) << missing.standardError;
@@ -78,7 +73,7 @@ TEST(HelpAndSettingsTests, EachCommandsHelpIsSpanishAndComplete) {
     };
     for (const auto& c : cases) {
         for (const std::string flag : {"--help", "-h"}) {
-            auto result = cli({c.command, flag});
+            auto result = runCli({c.command, flag});
             ASSERT_EQ(result.exitStatus, 0) << c.command << " " << flag << ": " << result.standardError;
             const auto text = splitLines(result.standardOutput);
             ASSERT_FALSE(text.empty());
@@ -118,7 +113,7 @@ TEST(HelpAndSettingsTests, AnalyzeTakesEverySizeAndWindowOfTheSettingsAndNothing
         std::vector<std::string> arguments{"analyze", "--json", "--columns", "8"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         arguments.push_back(file.string());
-        auto result = cli(arguments);
+        auto result = runCli(arguments);
         ASSERT_EQ(result.exitStatus, 0) << c.options.front() << ": " << result.standardError;
         const json output = json::parse(result.standardOutput);
         EXPECT_EQ(output["settings"]["fftSize"], c.fftSize) << c.options.front();
@@ -147,7 +142,7 @@ TEST(HelpAndSettingsTests, AnalyzeTakesEverySizeAndWindowOfTheSettingsAndNothing
             arguments.push_back(file.string());
             if (command == "png")
                 arguments.push_back((folder / "refused.png").string());
-            auto result = cli(arguments);
+            auto result = runCli(arguments);
             EXPECT_EQ(result.exitStatus, 2) << command << " " << c.options.back();
             EXPECT_TRUE(contains(result.standardError, c.message + "\nUso: tonaro-cli " + command))
                 << result.standardError;
