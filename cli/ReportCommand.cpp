@@ -8,7 +8,6 @@
 #include "Tonaro/Presentation/OutputDestination.h"
 #include "Tonaro/Presentation/WriteFailureDescription.h"
 
-#include <QCommandLineParser>
 #include <QFile>
 #include <QSaveFile>
 #include <QTextStream>
@@ -26,13 +25,6 @@ constexpr int exitIncomplete = 3;
 // Problems printed one by one; beyond this only their number is given, so a broken input cannot flood the
 // terminal.
 constexpr int64_t shownProblemLimit = 50;
-
-int usageError(const QString& problem) {
-    QTextStream(stderr) << problem
-                        << "\nUso: tonaro-cli report [--csv ARCHIVO] [--jsonl] [--root-map ANTES=AHORA]… "
-                           "PARTE.jsonl…\n";
-    return exitUsage;
-}
 
 QString pathText(const fs::path& path) {
     return QFile::decodeName(path.c_str());
@@ -58,54 +50,48 @@ class Problems {
 // tonaro-cli report [--csv OUT] [--jsonl] [--root-map OLD=NEW]… SHARD.jsonl…: merges the JSON lines of the
 // shares of a scan (or of one whole scan) into the report a single scan of the same roots writes.
 int runReport(const QStringList& arguments) {
-    const QCommandLineOption csv("csv",
-                                 "Guarda el reporte CSV, idéntico al de «scan --csv» de las mismas rutas "
-                                 "(fuera de las carpetas analizadas).",
-                                 "ARCHIVO");
-    const QCommandLineOption jsonl("jsonl",
-                                   "Escribe en la salida las líneas JSON reunidas, como las de un solo «scan "
-                                   "--jsonl».");
-    const QCommandLineOption rootMap("root-map",
-                                     "Lee las rutas bajo ANTES como si estuvieran bajo AHORA (otro punto de "
-                                     "montaje); se puede repetir.",
-                                     "ANTES=AHORA");
-    const QCommandLineOption help({"h", "help"}, "Muestra esta ayuda.");
-    const CommandSyntax syntax{
-        .command = "report",
-        .description = "Reúne las salidas de «scan --shard K/N --jsonl» (o de un «scan --jsonl») en el\n"
-                       "reporte de un solo «scan» de las mismas rutas. Comprueba que ningún archivo\n"
-                       "aparezca dos veces y nombra las partes que faltan o se repiten; una línea\n"
-                       "dañada o cortada se indica con su archivo y su número de línea, y se omite.\n"
-                       "\n"
-                       "Estado de salida:\n"
-                       "  0  reporte completo\n"
-                       "  1  no se pudo escribir el reporte\n"
-                       "  2  error de uso\n"
-                       "  3  reporte escrito pero incompleto: faltan o se repiten partes o archivos, o\n"
-                       "     hay líneas dañadas (los avisos van a la salida de errores)",
-        .options = {csv, jsonl, rootMap, help},
-        .arguments = {{"PARTE.jsonl", "Las salidas JSON de cada parte.", "PARTE.jsonl…"}}};
-
-    QCommandLineParser parser;
-    if (auto problem = parseArguments(parser, syntax, arguments))
-        return usageError(*problem);
-    if (parser.isSet(help)) {
-        QTextStream(stdout) << helpText(syntax);
-        return exitSuccess;
-    }
+    CommandLine commandLine(
+        {.command = "report",
+         .description = "Reúne las salidas de «scan --shard K/N --jsonl» (o de un «scan --jsonl») en el\n"
+                        "reporte de un solo «scan» de las mismas rutas. Comprueba que ningún archivo\n"
+                        "aparezca dos veces y nombra las partes que faltan o se repiten; una línea\n"
+                        "dañada o cortada se indica con su archivo y su número de línea, y se omite.\n"
+                        "\n"
+                        "Estado de salida:\n"
+                        "  0  reporte completo\n"
+                        "  1  no se pudo escribir el reporte\n"
+                        "  2  error de uso\n"
+                        "  3  reporte escrito pero incompleto: faltan o se repiten partes o archivos, o\n"
+                        "     hay líneas dañadas (los avisos van a la salida de errores)",
+         .options =
+             {{.name = "csv",
+               .valueName = "ARCHIVO",
+               .help = "Guarda el reporte CSV, idéntico al de «scan --csv» de las mismas rutas (fuera de "
+                       "las carpetas analizadas)."},
+              {.name = "jsonl",
+               .help = "Escribe en la salida las líneas JSON reunidas, como las de un solo «scan --jsonl»."},
+              {.name = "root-map",
+               .valueName = "ANTES=AHORA",
+               .help = "Lee las rutas bajo ANTES como si estuvieran bajo AHORA (otro punto de montaje); se "
+                       "puede repetir.",
+               .repeatable = true}},
+         .arguments = {{"PARTE.jsonl", "Las salidas JSON de cada parte.", "PARTE.jsonl…"}}});
+    if (auto status = commandLine.parse(arguments))
+        return *status;
     std::vector<RootMapping> mappings;
-    for (const QString& value : parser.values(rootMap)) {
+    for (const QString& value : commandLine.values("root-map")) {
         const qsizetype separator = value.indexOf('=');
         if (separator <= 0 || separator == value.size() - 1)
-            return usageError("--root-map debe ser ANTES=AHORA, dos rutas: " + value);
+            return commandLine.usageError("--root-map debe ser ANTES=AHORA, dos rutas: " + value);
         mappings.push_back(
             {commandLinePath(value.left(separator)), commandLinePath(value.mid(separator + 1))});
     }
-    if (!parser.isSet(csv) && !parser.isSet(jsonl))
-        return usageError("Indique --csv ARCHIVO, --jsonl o ambos.");
-    const QStringList inputNames = parser.positionalArguments();
+    const bool asCSV = commandLine.isSet("csv"), asJsonLines = commandLine.isSet("jsonl");
+    if (!asCSV && !asJsonLines)
+        return commandLine.usageError("Indique --csv ARCHIVO, --jsonl o ambos.");
+    const QStringList inputNames = commandLine.positionalArguments();
     if (inputNames.isEmpty())
-        return usageError("Falta al menos un archivo de partes.");
+        return commandLine.usageError("Falta al menos un archivo de partes.");
 
     Problems problems;
     std::vector<ReportMerge::Input> inputs;
@@ -118,8 +104,8 @@ int runReport(const QStringList& arguments) {
                       [&problems](const QString& problem) { problems.add(problem); });
 
     std::optional<fs::path> reportPath;
-    if (parser.isSet(csv)) {
-        reportPath = commandLinePath(parser.value(csv));
+    if (asCSV) {
+        reportPath = commandLinePath(commandLine.value("csv"));
         // The report's rules, and never over one of the files it is made from.
         auto reason = CSVReport::refusal(*reportPath, merge.roots());
         if (!reason)
@@ -132,7 +118,7 @@ int runReport(const QStringList& arguments) {
 
     RankedRows rows;
     const ReportMerge::Totals totals =
-        merge.merge(parser.isSet(jsonl) ? &std::cout : nullptr, reportPath ? &rows : nullptr);
+        merge.merge(asJsonLines ? &std::cout : nullptr, reportPath ? &rows : nullptr);
     std::cout.flush();
 
     QString summary = "Archivos: " + QString::number(totals.written);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,6 +88,41 @@ TEST(HelpAndSettingsTests, EachCommandsHelpIsSpanishAndComplete) {
             EXPECT_TRUE(contains(result.standardOutput, "  -h, --help")) << result.standardOutput;
             for (const auto& line : text)
                 EXPECT_LE(characterCount(line), 79u) << c.command << ": " << line;
+        }
+    }
+}
+
+// The bash completion offers each command exactly the options its help lists, and the manual page describes
+// every one of them (its hyphens escaped, as groff needs).
+TEST(HelpAndSettingsTests, CompletionAndManualPageNameEveryOption) {
+    const std::string completion = fileContents(TONARO_SOURCE_DIR "/packaging/tonaro-cli.bash-completion");
+    const std::string manual = fileContents(TONARO_SOURCE_DIR "/packaging/tonaro-cli.1");
+    ASSERT_FALSE(completion.empty());
+    ASSERT_FALSE(manual.empty());
+    for (const std::string command : {"info", "analyze", "scan", "png", "report"}) {
+        SCOPED_TRACE(command);
+        std::set<std::string> listed;
+        for (const std::string& line : splitLines(runCli({command, "--help"}).standardOutput)) {
+            const size_t start = line.find("--");
+            if (line.starts_with("  -") && start != std::string::npos)
+                listed.insert(line.substr(start, line.find_first_of(" ,", start) - start));
+        }
+        ASSERT_TRUE(listed.contains("--help"));
+
+        const size_t entry = completion.find("\n        " + command + ")");
+        ASSERT_NE(entry, std::string::npos);
+        const size_t open = completion.find("options=\"", entry) + 9;
+        std::istringstream words(completion.substr(open, completion.find('"', open) - open));
+        std::set<std::string> offered;
+        for (std::string word; words >> word;)
+            offered.insert(word);
+        EXPECT_EQ(offered, listed);
+
+        for (const std::string& option : listed) {
+            std::string escaped;
+            for (const char character : option)
+                escaped += character == '-' ? std::string("\\-") : std::string(1, character);
+            EXPECT_TRUE(contains(manual, escaped)) << option;
         }
     }
 }
