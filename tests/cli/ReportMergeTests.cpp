@@ -99,7 +99,7 @@ Merged merged(const std::vector<std::optional<std::string>>& texts, std::vector<
         EXPECT_EQ(line["kind"], index == 0 ? "scan" : "file");
         EXPECT_EQ(line["shard"], (nlohmann::json{{"index", 1}, {"count", 1}}));
         if (index > 0)
-            result.files.push_back(line["file"]);
+            result.files.push_back(line["file"].get<std::string>());
     }
     EXPECT_FALSE(rows.failed());
     QBuffer csv;
