@@ -140,7 +140,7 @@ TEST(ReportMergeTests, MergesRunsInPathOrderAndNamesWhatIsWrong) {
               file("pista 10.flac", 1, 2),
           header(2, 2, 2) + file("pista 3.flac", 2, 2) + file("pista 11.flac", 2, 2)},
          under(library,
-               {"pista 2.flac", "pista 3.flac", "pista 10.flac", "pista 11.flac", "Ópera/pista 1.flac"})},
+               {"Ópera/pista 1.flac", "pista 2.flac", "pista 3.flac", "pista 10.flac", "pista 11.flac"})},
         {"two runs in one input",
          {header(1, 2, 1) + file("b.flac", 1, 2) + header(2, 2, 1) + file("a.flac", 2, 2)},
          under(library, {"a.flac", "b.flac"})},
