@@ -117,16 +117,16 @@ int64_t AnalysisEngine::defaultBatchWidth() {
     return std::max<int64_t>(2, activeProcessorCount() - 2);
 }
 
-AnalysisEngine::AnalysisEngine(DecoderRegistry registry, std::optional<int64_t> batchWidth,
-                               std::shared_ptr<LogSink> logSink)
-    : registry(std::move(registry)),
-      batchWidth_(batchWidth ? std::max<int64_t>(1, *batchWidth) : defaultBatchWidth()),
-      logSink_(std::move(logSink)) {}
+AnalysisEngine::AnalysisEngine(DecoderRegistry registry) : AnalysisEngine(std::move(registry), Options()) {}
+
+AnalysisEngine::AnalysisEngine(DecoderRegistry registry, Options options)
+    : registry_(std::move(registry)), options_(std::move(options)),
+      batchWidth_(options_.batchWidth ? std::max<int64_t>(1, *options_.batchWidth) : defaultBatchWidth()) {}
 
 AnalysisEngine::AnalysisEngine() : AnalysisEngine(DecoderRegistry(defaultProviders())) {}
 
 std::set<std::string> AnalysisEngine::supportedFileExtensions() const {
-    return registry.supportedFileExtensions();
+    return registry_.supportedFileExtensions();
 }
 
 AnalysisResult AnalysisEngine::run(const std::filesystem::path& file, const SpectrogramSettings& settings,
@@ -140,8 +140,8 @@ AnalysisEngine::MeasuredResult AnalysisEngine::runMeasured(const std::filesystem
                                                            const std::function<void(AnalysisEvent)>& emit,
                                                            const std::function<bool()>& isCancelled,
                                                            bool measureCutoffOfRange) const {
-    return runMeasuredWith(file, settings, emit, isCancelled, measureCutoffOfRange, singleFileStrategy,
-                           nullptr);
+    return runMeasuredWith(file, settings, emit, isCancelled, measureCutoffOfRange,
+                           options_.singleFileStrategy, nullptr);
 }
 
 AnalysisEngine::MeasuredResult
@@ -161,7 +161,7 @@ AnalysisEngine::runMeasuredWith(const std::filesystem::path& file, const Spectro
     if (settings.timeRange && !(settings.timeRange->lower <= settings.timeRange->upper))
         throw invalidTimeRange(); // also catches NaN bounds
 
-    std::shared_ptr<AudioDecoding> decoder = registry.makeDecoder(file, settings.streamIndex);
+    std::shared_ptr<AudioDecoding> decoder = registry_.makeDecoder(file, settings.streamIndex);
     const AudioFileInfo info = decoder->info();
     send(info);
 
@@ -212,7 +212,7 @@ AnalysisEngine::runMeasuredWith(const std::filesystem::path& file, const Spectro
 
     checkCancellation();
     const FrameSpan span{firstFrame, lastFrame};
-    const SegmentedAnalysis segmented(registry, file, settings, {firstFrame, lastFrame, framesToAnalyse},
+    const SegmentedAnalysis segmented(registry_, file, settings, {firstFrame, lastFrame, framesToAnalyse},
                                       readBlockFrames, chunkColumnCount);
     // Automatic: split among the processors when the decoder seeks exactly and the file is long enough.
     const bool split = strategy == SingleFileStrategy::automatic && segmented.worthSplitting(*decoder);
@@ -256,7 +256,7 @@ EventStream<AnalysisEvent> AnalysisEngine::analyze(const std::filesystem::path& 
                 [&channel] { return channel.isCancelled(); });
             const std::string fileName = result.info.fileName();
             channel.push(std::move(result));
-            Logger("Engine", engine.logSink_)
+            Logger("Engine", engine.options_.logSink)
                 .info("Análisis de %{public}s en %{public}s",
                       {fileName, elapsedText(std::chrono::steady_clock::now() - started)});
         });
@@ -265,8 +265,8 @@ EventStream<AnalysisEvent> AnalysisEngine::analyze(const std::filesystem::path& 
 std::vector<std::filesystem::path>
 AnalysisEngine::collectFiles(const std::vector<std::filesystem::path>& locations,
                              const std::function<bool()>& shouldStop) const {
-    std::vector<std::filesystem::path> files =
-        AudioFileCollector::collect(locations, supportedFileExtensions(), shouldStop, collectionRules);
+    std::vector<std::filesystem::path> files = AudioFileCollector::collect(
+        locations, supportedFileExtensions(), shouldStop, options_.collectionRules);
     PathOrder().sort(files);
     return files;
 }
@@ -275,7 +275,7 @@ std::vector<CollectedFile>
 AnalysisEngine::collectFilesWithRoots(const std::vector<std::filesystem::path>& locations,
                                       const std::function<bool()>& shouldStop) const {
     std::vector<CollectedFile> files = AudioFileCollector::collectWithRoots(
-        locations, supportedFileExtensions(), shouldStop, collectionRules);
+        locations, supportedFileExtensions(), shouldStop, options_.collectionRules);
     const PathOrder order;
     // The same order as collectFiles: stable, so equal paths keep the order they were taken in.
     std::stable_sort(files.begin(), files.end(), [&order](const CollectedFile& a, const CollectedFile& b) {
@@ -288,9 +288,9 @@ BatchAnalysisItem AnalysisEngine::analyzeOne(const std::filesystem::path& file,
                                              const std::function<bool()>& isCancelled,
                                              AnalysisWorkspace& workspace) const {
     try {
-        AnalysisResult result =
-            runMeasuredWith(file, batchSettings(), {}, isCancelled, false, batchFileStrategy, &workspace)
-                .result;
+        AnalysisResult result = runMeasuredWith(file, batchSettings(), {}, isCancelled, false,
+                                                options_.batchFileStrategy, &workspace)
+                                    .result;
         return {file, BatchAnalysisItem::Analyzed{std::move(result.info), std::move(result.quality)}};
     } catch (const TonaroError& error) {
         return {file, error};
@@ -340,7 +340,7 @@ void AnalysisEngine::runBatch(const std::vector<std::filesystem::path>& files,
     workers.reserve(width);
     for (size_t w = 0; w < width; ++w)
         workers.emplace_back([&] {
-            lowerCurrentThreadPriority(Logger("Engine", engine.logSink_));
+            lowerCurrentThreadPriority(Logger("Engine", engine.options_.logSink));
             AnalysisWorkspace workspace;
             while (!isCancelled()) {
                 const size_t index = nextFile.fetch_add(1);

@@ -32,26 +32,34 @@ class AnalysisEngine : public AudioAnalyzing, public LibraryAnalyzing {
     // thread (the reference the others must match event for event); `pipelined` decodes on a second thread
     // ahead of the analysis; `segmented` splits the file among several workers; `automatic` chooses.
     enum class SingleFileStrategy { automatic, sequential, pipelined, segmented };
-    SingleFileStrategy singleFileStrategy = SingleFileStrategy::automatic;
-    // How each file of a batch run is read. Pipelined, measured faster than sequential on two busy cores even
-    // with batchWidth files at once (it costs about the same CPU time but keeps a decoder ready whenever a
-    // core frees up).
-    SingleFileStrategy batchFileStrategy = SingleFileStrategy::pipelined;
+
+    // The engine's fixed settings, chosen once when it is made.
+    struct Options {
+        // Files analysed at once by a batch run: defaultBatchWidth() when absent, at least 1 when given.
+        std::optional<int64_t> batchWidth = std::nullopt;
+        // How a single file (analyze, run) is read.
+        SingleFileStrategy singleFileStrategy = SingleFileStrategy::automatic;
+        // How each file of a batch run is read. Pipelined, measured faster than sequential on two busy cores
+        // even with batchWidth files at once (it costs about the same CPU time but keeps a decoder ready
+        // whenever a core frees up).
+        SingleFileStrategy batchFileStrategy = SingleFileStrategy::pipelined;
+        // How batch runs treat overlapping locations and named locations that are not files.
+        AudioFileCollector::Rules collectionRules = {};
+        std::shared_ptr<LogSink> logSink = LogSink::standard();
+    };
 
     // 2048 points, Hann, mix, stream 0, 1024 columns, whole file: the settings of every file of a batch run.
     static SpectrogramSettings batchSettings();
     // max(2, active processor cores − 2).
     static int64_t defaultBatchWidth();
 
-    // batchWidth: files analysed at once by analyzeLibrary (default and minimum as in defaultBatchWidth when
-    // absent; at least 1 when given).
-    explicit AnalysisEngine(DecoderRegistry registry, std::optional<int64_t> batchWidth = std::nullopt,
-                            std::shared_ptr<LogSink> logSink = LogSink::standard());
+    explicit AnalysisEngine(DecoderRegistry registry);
+    AnalysisEngine(DecoderRegistry registry, Options options);
     // The standard decoder registry.
     AnalysisEngine();
 
-    DecoderRegistry registry;
-
+    const DecoderRegistry& registry() const { return registry_; }
+    const Options& options() const { return options_; }
     int64_t batchWidth() const { return batchWidth_; }
 
     std::set<std::string> supportedFileExtensions() const override;
@@ -60,10 +68,8 @@ class AnalysisEngine : public AudioAnalyzing, public LibraryAnalyzing {
     EventStream<BatchAnalysisEvent>
     analyzeLibrary(const std::vector<std::filesystem::path>& locations) const override;
 
-    // How batch runs treat overlapping locations and named locations that are not files.
-    AudioFileCollector::Rules collectionRules;
-
-    // The sorted audio files a batch run over `locations` would analyse, collected by `collectionRules`.
+    // The sorted audio files a batch run over `locations` would analyse, collected by the options'
+    // `collectionRules`.
     // `shouldStop` (may be empty) cuts a long walk short.
     std::vector<std::filesystem::path> collectFiles(const std::vector<std::filesystem::path>& locations,
                                                     const std::function<bool()>& shouldStop = {}) const;
@@ -108,8 +114,9 @@ class AnalysisEngine : public AudioAnalyzing, public LibraryAnalyzing {
     BatchAnalysisItem analyzeOne(const std::filesystem::path& file, const std::function<bool()>& isCancelled,
                                  AnalysisWorkspace& workspace) const;
 
+    DecoderRegistry registry_;
+    Options options_;
     int64_t batchWidth_;
-    std::shared_ptr<LogSink> logSink_;
 };
 
 } // namespace tonaro

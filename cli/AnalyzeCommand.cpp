@@ -16,7 +16,6 @@
 #include "TonaroDomain/SpectrogramSettings.h"
 #include "TonaroEngine/AnalysisEngine.h"
 
-#include <QCommandLineParser>
 #include <QFile>
 #include <QTextStream>
 
@@ -27,15 +26,6 @@
 namespace tonaro::cli {
 
 namespace {
-
-int usageError(const QString& problem) {
-    QTextStream(stderr) << problem << "\nUso: tonaro-cli analyze [--fft PUNTOS] [--window "
-                        << windowNameChoices()
-                        << "] [--channel mix|N] [--stream N] [--columns N] [--from SEGUNDOS --to SEGUNDOS] "
-                           "[--batch-settings] [--decoder NOMBRE] [--json] [--spectrogram-out ARCHIVO.npy] "
-                           "ARCHIVO\n";
-    return exitUsage;
-}
 
 // The name of the provider that opened the analysed file, as the registry reports it from the engine's
 // thread.
@@ -62,27 +52,56 @@ struct Options {
     std::optional<std::filesystem::path> spectrogramOut;
 };
 
+// The command's options and argument.
+CommandSyntax analyzeSyntax() {
+    return {.command = "analyze",
+            .description = "Analiza un archivo de audio: espectrograma, corte y veredicto de calidad.",
+            .options = {OptionSpec::from(fftOption()),
+                        OptionSpec::from(windowOption(), windowNameChoices()),
+                        {.name = "channel",
+                         .valueName = "CANAL",
+                         .help = "Canal: mix o su número desde 0 (mix).",
+                         .usageValue = "mix|N"},
+                        {.name = "stream", .valueName = "N", .help = "Pista de audio, contando desde 0 (0)."},
+                        {.name = "columns",
+                         .valueName = "N",
+                         .help = "Número máximo de columnas (" +
+                                 QString::number(SpectrogramSettings{}.maximumColumnCount) + ")."},
+                        {.name = "from",
+                         .valueName = "SEGUNDOS",
+                         .help = "Inicio del intervalo analizado, en segundos."},
+                        {.name = "to",
+                         .valueName = "SEGUNDOS",
+                         .help = "Fin del intervalo analizado, en segundos.",
+                         .goesWithPrevious = true},
+                        {.name = "batch-settings",
+                         .help = "Usa los ajustes del análisis por lotes (como «scan»)."},
+                        OptionSpec::from(decoderOption()),
+                        {.name = "json", .help = "Escribe el resultado como un objeto JSON."},
+                        {.name = "spectrogram-out",
+                         .valueName = "ARCHIVO",
+                         .help = "Guarda el espectrograma como matriz NumPy (.npy).",
+                         .usageValue = "ARCHIVO.npy"}},
+            .arguments = {{"ARCHIVO", "El archivo de audio."}}};
+}
+
 // Fills `options` from the parsed command line; returns a problem text for a usage error.
-std::optional<QString> readOptions(const QCommandLineParser& parser, const QCommandLineOption& fft,
-                                   const QCommandLineOption& window, const QCommandLineOption& channel,
-                                   const QCommandLineOption& stream, const QCommandLineOption& columns,
-                                   const QCommandLineOption& from, const QCommandLineOption& to,
-                                   const QCommandLineOption& batch, Options& options) {
-    const bool batchSettings = parser.isSet(batch);
-    for (const auto* option : {&fft, &window, &channel, &stream, &columns, &from, &to})
-        if (batchSettings && parser.isSet(*option))
-            return "--batch-settings no admite --" + option->names().front() + ".";
+std::optional<QString> readOptions(const CommandLine& commandLine, Options& options) {
+    const bool batchSettings = commandLine.isSet("batch-settings");
+    for (const char* name : {"fft", "window", "channel", "stream", "columns", "from", "to"})
+        if (batchSettings && commandLine.isSet(name))
+            return QString("--batch-settings no admite --") + name + ".";
     SpectrogramSettings& settings = options.settings;
     if (batchSettings)
         settings = AnalysisEngine::batchSettings();
 
-    if (auto problem = readFFTSize(parser, fft, settings.fftSize))
+    if (auto problem = readFFTSize(commandLine.parser(), fftOption(), settings.fftSize))
         return problem;
-    if (auto problem = readWindow(parser, window, settings.window))
+    if (auto problem = readWindow(commandLine.parser(), windowOption(), settings.window))
         return problem;
     bool ok = false;
-    if (parser.isSet(channel)) {
-        const QString value = parser.value(channel);
+    if (commandLine.isSet("channel")) {
+        const QString value = commandLine.value("channel");
         if (value == "mix") {
             settings.channel = ChannelSelection::mix();
         } else {
@@ -92,22 +111,22 @@ std::optional<QString> readOptions(const QCommandLineParser& parser, const QComm
             settings.channel = ChannelSelection::channel(index);
         }
     }
-    if (parser.isSet(stream)) {
-        settings.streamIndex = parser.value(stream).toLongLong(&ok);
+    if (commandLine.isSet("stream")) {
+        settings.streamIndex = commandLine.value("stream").toLongLong(&ok);
         if (!ok || settings.streamIndex < 0)
-            return "La pista debe ser un número entero desde 0: " + parser.value(stream);
+            return "La pista debe ser un número entero desde 0: " + commandLine.value("stream");
     }
-    if (parser.isSet(columns)) {
-        settings.maximumColumnCount = parser.value(columns).toLongLong(&ok);
+    if (commandLine.isSet("columns")) {
+        settings.maximumColumnCount = commandLine.value("columns").toLongLong(&ok);
         if (!ok || settings.maximumColumnCount < 1)
-            return "El número de columnas debe ser un entero positivo: " + parser.value(columns);
+            return "El número de columnas debe ser un entero positivo: " + commandLine.value("columns");
     }
-    if (parser.isSet(from) != parser.isSet(to))
+    if (commandLine.isSet("from") != commandLine.isSet("to"))
         return "--from y --to van juntos.";
-    if (parser.isSet(from)) {
+    if (commandLine.isSet("from")) {
         bool lowerOk = false, upperOk = false;
-        const double lower = parser.value(from).toDouble(&lowerOk);
-        const double upper = parser.value(to).toDouble(&upperOk);
+        const double lower = commandLine.value("from").toDouble(&lowerOk);
+        const double upper = commandLine.value("to").toDouble(&upperOk);
         if (!lowerOk || !upperOk)
             return "Los límites del intervalo deben ser números de segundos.";
         // Whether the bounds are usable is the engine's decision (it refuses non-finite or reversed ones).
@@ -143,48 +162,22 @@ void printPlain(const std::filesystem::path& file, const std::string& providerNa
 } // namespace
 
 int runAnalyze(const QStringList& arguments) {
-    const QCommandLineOption fft = fftOption();
-    const QCommandLineOption window = windowOption();
-    const QCommandLineOption channel("channel", "Canal: mix o su número desde 0 (mix).", "CANAL");
-    const QCommandLineOption stream("stream", "Pista de audio, contando desde 0 (0).", "N");
-    const QCommandLineOption columns("columns",
-                                     "Número máximo de columnas (" +
-                                         QString::number(SpectrogramSettings{}.maximumColumnCount) + ").",
-                                     "N");
-    const QCommandLineOption from("from", "Inicio del intervalo analizado, en segundos.", "SEGUNDOS");
-    const QCommandLineOption to("to", "Fin del intervalo analizado, en segundos.", "SEGUNDOS");
-    const QCommandLineOption batch("batch-settings", "Usa los ajustes del análisis por lotes (como «scan»).");
-    const QCommandLineOption decoder = decoderOption();
-    const QCommandLineOption json("json", "Escribe el resultado como un objeto JSON.");
-    const QCommandLineOption npy("spectrogram-out", "Guarda el espectrograma como matriz NumPy (.npy).",
-                                 "ARCHIVO");
-    const QCommandLineOption help({"h", "help"}, "Muestra esta ayuda.");
-    const CommandSyntax syntax{
-        .command = "analyze",
-        .description = "Analiza un archivo de audio: espectrograma, corte y veredicto de calidad.",
-        .options = {fft, window, channel, stream, columns, from, to, batch, decoder, json, npy, help},
-        .arguments = {{"ARCHIVO", "El archivo de audio."}}};
-
-    QCommandLineParser parser;
-    if (auto problem = parseArguments(parser, syntax, arguments))
-        return usageError(*problem);
-    if (parser.isSet(help)) {
-        QTextStream(stdout) << helpText(syntax);
-        return exitSuccess;
-    }
+    CommandLine commandLine(analyzeSyntax());
+    if (auto status = commandLine.parse(arguments))
+        return *status;
     Options options;
-    if (auto problem = readOptions(parser, fft, window, channel, stream, columns, from, to, batch, options))
-        return usageError(*problem);
+    if (auto problem = readOptions(commandLine, options))
+        return commandLine.usageError(*problem);
     std::vector<DecoderRegistry::Provider> chosen;
-    if (auto problem = chooseProviders(parser, decoder, chosen))
-        return usageError(*problem);
-    const QStringList files = parser.positionalArguments();
+    if (auto problem = chooseProviders(commandLine.parser(), decoderOption(), chosen))
+        return commandLine.usageError(*problem);
+    const QStringList files = commandLine.positionalArguments();
     if (files.size() != 1)
-        return usageError(files.isEmpty() ? "Falta el archivo." : "Indique un solo archivo.");
+        return commandLine.usageError(files.isEmpty() ? "Falta el archivo." : "Indique un solo archivo.");
     options.file = commandLinePath(files.front());
-    options.asJson = parser.isSet(json);
-    if (parser.isSet(npy))
-        options.spectrogramOut = commandLinePath(parser.value(npy));
+    options.asJson = commandLine.isSet("json");
+    if (commandLine.isSet("spectrogram-out"))
+        options.spectrogramOut = commandLinePath(commandLine.value("spectrogram-out"));
 
     // A stream or channel the file does not have is refused before anything is analysed.
     const SpectrogramSettings& settings = options.settings;
@@ -219,7 +212,7 @@ int runAnalyze(const QStringList& arguments) {
     const AnalysisEngine engine{
         DecoderRegistry(std::move(chosen),
                         [decoderName](const std::string& name) { decoderName->set(name); }),
-        std::nullopt, CommandLineLogSink::shared()};
+        {.logSink = CommandLineLogSink::shared()}};
 
     try {
         // An output that would be refused is refused before the analysis, not after it.

@@ -1,5 +1,9 @@
 #include "cli/ArgumentParsing.h"
 
+#include "cli/Commands.h"
+
+#include <QTextStream>
+
 #include <algorithm>
 
 namespace tonaro::cli {
@@ -12,13 +16,13 @@ constexpr qsizetype indent = 2;
 // Names longer than this put their description on the next line instead of widening the column.
 constexpr qsizetype widestNameColumn = 30;
 
-QString optionNames(const QCommandLineOption& option) {
-    QStringList names;
-    for (const QString& name : option.names())
-        names << (name.size() == 1 ? "-" : "--") + name;
-    QString text = names.join(", ");
-    if (!option.valueName().isEmpty())
-        text += " <" + option.valueName() + ">";
+const QString helpName = QStringLiteral("help");
+const QString helpDescription = QStringLiteral("Muestra esta ayuda.");
+
+QString optionNames(const OptionSpec& option) {
+    QString text = "--" + option.name;
+    if (!option.valueName.isEmpty())
+        text += " <" + option.valueName + ">";
     return text;
 }
 
@@ -70,38 +74,80 @@ QString entries(const HelpRows& rows, qsizetype nameWidth) {
     return text;
 }
 
-} // namespace
-
-std::optional<QString> parseArguments(QCommandLineParser& parser, const CommandSyntax& syntax,
-                                      const QStringList& arguments) {
-    parser.addOptions(syntax.options);
-    for (const auto& argument : syntax.arguments)
-        parser.addPositionalArgument(argument.name, argument.description, argument.syntax);
-    if (parser.parse(QStringList{"tonaro-cli " + syntax.command} + arguments))
-        return std::nullopt;
-    const QStringList unknown = parser.unknownOptionNames();
-    if (!unknown.isEmpty())
-        return "Opción desconocida: " + unknown.join(", ");
-    return QString("Falta el valor de una opción.");
+QString argumentSyntax(const CommandSyntax::Argument& argument) {
+    return argument.syntax.isEmpty() ? argument.name : argument.syntax;
 }
 
-QString helpText(const CommandSyntax& syntax) {
-    QString usage = "Uso: tonaro-cli " + syntax.command;
-    if (!syntax.options.isEmpty())
-        usage += " [opciones]";
-    for (const auto& argument : syntax.arguments)
-        usage += " " + (argument.syntax.isEmpty() ? argument.name : argument.syntax);
-    QString text = usage + "\n";
-    if (!syntax.description.isEmpty())
-        text += syntax.description + "\n";
+} // namespace
+
+OptionSpec OptionSpec::from(const QCommandLineOption& option, QString usageValue) {
+    const QStringList defaults = option.defaultValues();
+    return {.name = option.names().front(),
+            .valueName = option.valueName(),
+            .help = option.description(),
+            .defaultValue = defaults.isEmpty() ? QString() : defaults.front(),
+            .usageValue = std::move(usageValue)};
+}
+
+CommandLine::CommandLine(CommandSyntax syntax) : syntax_(std::move(syntax)) {
+    for (const OptionSpec& option : syntax_.options) {
+        QCommandLineOption parsed(option.name, option.help, option.valueName, option.defaultValue);
+        parser_.addOption(parsed);
+    }
+    parser_.addOption(QCommandLineOption({"h", helpName}, helpDescription));
+    for (const auto& argument : syntax_.arguments)
+        parser_.addPositionalArgument(argument.name, argument.description, argument.syntax);
+}
+
+std::optional<int> CommandLine::parse(const QStringList& arguments) {
+    if (!parser_.parse(QStringList{"tonaro-cli " + syntax_.command} + arguments)) {
+        const QStringList unknown = parser_.unknownOptionNames();
+        return usageError(!unknown.isEmpty() ? "Opción desconocida: " + unknown.join(", ")
+                                             : QString("Falta el valor de una opción."));
+    }
+    if (parser_.isSet(helpName)) {
+        QTextStream(stdout) << helpText();
+        return exitSuccess;
+    }
+    return std::nullopt;
+}
+
+int CommandLine::usageError(const QString& problem) const {
+    QTextStream(stderr) << problem << "\nUso: " << usageLine() << "\n";
+    return exitUsage;
+}
+
+QString CommandLine::usageLine() const {
+    QString line = "tonaro-cli " + syntax_.command;
+    for (const OptionSpec& option : syntax_.options) {
+        QString shown = "--" + option.name;
+        if (!option.valueName.isEmpty())
+            shown += " " + (option.usageValue.isEmpty() ? option.valueName : option.usageValue);
+        if (option.goesWithPrevious && line.endsWith(']'))
+            line.insert(line.size() - 1, " " + shown);
+        else
+            line += " [" + shown + "]" + (option.repeatable ? "…" : "");
+    }
+    for (const auto& argument : syntax_.arguments)
+        line += " " + (argument.usageSyntax.isEmpty() ? argumentSyntax(argument) : argument.usageSyntax);
+    return line;
+}
+
+QString CommandLine::helpText() const {
+    QString text = "Uso: tonaro-cli " + syntax_.command + " [opciones]";
+    for (const auto& argument : syntax_.arguments)
+        text += " " + argumentSyntax(argument);
+    text += "\n";
+    if (!syntax_.description.isEmpty())
+        text += syntax_.description + "\n";
     HelpRows options, arguments;
-    for (const auto& option : syntax.options)
-        options.emplace_back(optionNames(option), option.description());
-    for (const auto& argument : syntax.arguments)
+    for (const OptionSpec& option : syntax_.options)
+        options.emplace_back(optionNames(option), option.help);
+    options.emplace_back("-h, --" + helpName, helpDescription);
+    for (const auto& argument : syntax_.arguments)
         arguments.emplace_back(argument.name, argument.description);
     const qsizetype width = nameWidth(options + arguments);
-    if (!options.isEmpty())
-        text += "\nOpciones:\n" + entries(options, width);
+    text += "\nOpciones:\n" + entries(options, width);
     if (!arguments.isEmpty())
         text += "\nArgumentos:\n" + entries(arguments, width);
     return text;

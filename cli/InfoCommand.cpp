@@ -10,7 +10,6 @@
 #include "TonaroDecoding/DecoderRegistry.h"
 #include "TonaroDomain/TonaroError.h"
 
-#include <QCommandLineParser>
 #include <QFile>
 #include <QTextStream>
 
@@ -20,12 +19,6 @@
 namespace tonaro::cli {
 
 namespace {
-
-int usageError(const QString& problem) {
-    QTextStream(stderr) << problem
-                        << "\nUso: tonaro-cli info [--stream N] [--decoder NOMBRE] [--json] ARCHIVO\n";
-    return exitUsage;
-}
 
 QString text(const std::string& utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
@@ -57,35 +50,30 @@ void printPlain(const AudioFileInfo& info, const std::string& providerName) {
 // tonaro-cli info [--stream N] [--decoder NAME] [--json] FILE: the facts of one audio stream and the decoder
 // that opened it.
 int runInfo(const QStringList& arguments) {
-    const QCommandLineOption streamOption(
-        "stream", "Pista de audio que se abre, contando desde 0 (0 por omisión).", "N", "0");
-    const QCommandLineOption jsonOption("json", "Escribe el resultado como un objeto JSON.");
-    const QCommandLineOption decoder = decoderOption();
-    const QCommandLineOption helpOption({"h", "help"}, "Muestra esta ayuda.");
-    const CommandSyntax syntax{
-        .command = "info",
-        .description = "Muestra los datos de una pista de audio y el decodificador que la abre.",
-        .options = {streamOption, decoder, jsonOption, helpOption},
-        .arguments = {{"ARCHIVO", "El archivo de audio."}}};
-
-    QCommandLineParser parser;
-    if (auto problem = parseArguments(parser, syntax, arguments))
-        return usageError(*problem);
-    if (parser.isSet(helpOption)) {
-        QTextStream(stdout) << helpText(syntax);
-        return exitSuccess;
-    }
+    CommandLine commandLine(
+        {.command = "info",
+         .description = "Muestra los datos de una pista de audio y el decodificador que la abre.",
+         .options = {{.name = "stream",
+                      .valueName = "N",
+                      .help = "Pista de audio que se abre, contando desde 0 (0 por omisión).",
+                      .defaultValue = "0"},
+                     OptionSpec::from(decoderOption()),
+                     {.name = "json", .help = "Escribe el resultado como un objeto JSON."}},
+         .arguments = {{"ARCHIVO", "El archivo de audio."}}});
+    if (auto status = commandLine.parse(arguments))
+        return *status;
     bool isNumber = false;
-    const qlonglong streamIndex = parser.value(streamOption).toLongLong(&isNumber);
+    const qlonglong streamIndex = commandLine.value("stream").toLongLong(&isNumber);
     if (!isNumber || streamIndex < 0)
-        return usageError("La pista debe ser un número entero desde 0: " + parser.value(streamOption));
+        return commandLine.usageError("La pista debe ser un número entero desde 0: " +
+                                      commandLine.value("stream"));
     std::vector<DecoderRegistry::Provider> providers;
-    if (auto problem = chooseProviders(parser, decoder, providers))
-        return usageError(*problem);
-    const QStringList files = parser.positionalArguments();
+    if (auto problem = chooseProviders(commandLine.parser(), decoderOption(), providers))
+        return commandLine.usageError(*problem);
+    const QStringList files = commandLine.positionalArguments();
     if (files.size() != 1)
-        return usageError(files.isEmpty() ? "Falta el archivo." : "Indique un solo archivo.");
-    const bool asJson = parser.isSet(jsonOption);
+        return commandLine.usageError(files.isEmpty() ? "Falta el archivo." : "Indique un solo archivo.");
+    const bool asJson = commandLine.isSet("json");
     const std::filesystem::path path = commandLinePath(files.front());
 
     try {

@@ -9,7 +9,6 @@
 #include "TonaroDecoding/DefaultProviders.h"
 #include "TonaroEngine/AnalysisEngine.h"
 
-#include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QTextStream>
 
@@ -19,14 +18,6 @@
 namespace tonaro::cli {
 
 namespace {
-
-int usageError(const QString& problem) {
-    QTextStream(stderr) << problem
-                        << "\nUso: tonaro-cli png [--palette PALETA] [--upper DB] [--lower DB] [--fft PUNTOS] "
-                           "[--window "
-                        << windowNameChoices() << "] ARCHIVO SALIDA.png\n";
-    return exitUsage;
-}
 
 std::optional<float> decibels(const QString& text) {
     bool ok = false;
@@ -39,33 +30,29 @@ std::optional<float> decibels(const QString& text) {
 } // namespace
 
 int runPng(const QStringList& arguments) {
-    const QCommandLineOption palette(
-        "palette", "Paleta: spectrum, sox, mono, aurora, magma o glacier (spectrum).", "PALETA");
-    const QCommandLineOption upper("upper", "Límite superior en dB (0).", "DB");
-    const QCommandLineOption lower("lower", "Límite inferior en dB (-120).", "DB");
-    const QCommandLineOption fft = fftOption();
-    const QCommandLineOption window = windowOption();
-    const QCommandLineOption help({"h", "help"}, "Muestra esta ayuda.");
-    const CommandSyntax syntax{
-        .command = "png",
-        .description = "Analiza un archivo de audio y guarda su espectrograma como póster PNG.",
-        .options = {palette, upper, lower, fft, window, help},
-        .arguments = {{"ARCHIVO", "El archivo de audio."}, {"SALIDA", "El archivo PNG que se escribe."}}};
-
-    QCommandLineParser parser;
-    if (auto problem = parseArguments(parser, syntax, arguments))
-        return usageError(*problem);
-    if (parser.isSet(help)) {
-        QTextStream(stdout) << helpText(syntax);
-        return exitSuccess;
-    }
+    CommandLine commandLine(
+        {.command = "png",
+         .description = "Analiza un archivo de audio y guarda su espectrograma como póster PNG.",
+         .options = {{.name = "palette",
+                      .valueName = "PALETA",
+                      .help = "Paleta: spectrum, sox, mono, aurora, magma o glacier (spectrum)."},
+                     {.name = "upper", .valueName = "DB", .help = "Límite superior en dB (0)."},
+                     {.name = "lower", .valueName = "DB", .help = "Límite inferior en dB (-120)."},
+                     OptionSpec::from(fftOption()),
+                     OptionSpec::from(windowOption(), windowNameChoices())},
+         .arguments = {{"ARCHIVO", "El archivo de audio."},
+                       {.name = "SALIDA",
+                        .description = "El archivo PNG que se escribe.",
+                        .usageSyntax = "SALIDA.png"}}});
+    if (auto status = commandLine.parse(arguments))
+        return *status;
 
     SpectrogramExportRequest request;
-    if (parser.isSet(palette)) {
-        auto chosen = spectrogramPaletteFromRawValue(parser.value(palette).toStdString());
+    if (commandLine.isSet("palette")) {
+        auto chosen = spectrogramPaletteFromRawValue(commandLine.value("palette").toStdString());
         if (!chosen)
-            return usageError("Paleta desconocida: " + parser.value(palette) +
-                              " (spectrum, sox, mono, aurora, magma o glacier).");
+            return commandLine.usageError("Paleta desconocida: " + commandLine.value("palette") +
+                                          " (spectrum, sox, mono, aurora, magma o glacier).");
         request.palette = *chosen;
     }
     // The viewer's limits, refused rather than clamped: upper within −190…0, lower not under −200 and at
@@ -73,48 +60,52 @@ int runPng(const QStringList& arguments) {
     float upperDB = request.decibelRange.upper, lowerDB = request.decibelRange.lower;
     const float highestLower = DecibelRange::ceiling - DecibelRange::minimumSpan;
     const float lowestUpper = DecibelRange::floor + DecibelRange::minimumSpan;
-    if (parser.isSet(upper)) {
-        auto value = decibels(parser.value(upper));
+    if (commandLine.isSet("upper")) {
+        auto value = decibels(commandLine.value("upper"));
         if (!value)
-            return usageError("El límite superior debe ser un número de dB: " + parser.value(upper));
+            return commandLine.usageError("El límite superior debe ser un número de dB: " +
+                                          commandLine.value("upper"));
         if (*value > DecibelRange::ceiling || *value < lowestUpper)
-            return usageError(QString("El límite superior debe estar entre %1 y %2 dB: %3")
-                                  .arg(lowestUpper)
-                                  .arg(DecibelRange::ceiling)
-                                  .arg(parser.value(upper)));
+            return commandLine.usageError(QString("El límite superior debe estar entre %1 y %2 dB: %3")
+                                              .arg(lowestUpper)
+                                              .arg(DecibelRange::ceiling)
+                                              .arg(commandLine.value("upper")));
         upperDB = *value;
     }
-    if (parser.isSet(lower)) {
-        auto value = decibels(parser.value(lower));
+    if (commandLine.isSet("lower")) {
+        auto value = decibels(commandLine.value("lower"));
         if (!value)
-            return usageError("El límite inferior debe ser un número de dB: " + parser.value(lower));
+            return commandLine.usageError("El límite inferior debe ser un número de dB: " +
+                                          commandLine.value("lower"));
         if (*value < DecibelRange::floor || *value > highestLower)
-            return usageError(QString("El límite inferior debe estar entre %1 y %2 dB: %3")
-                                  .arg(DecibelRange::floor)
-                                  .arg(highestLower)
-                                  .arg(parser.value(lower)));
+            return commandLine.usageError(QString("El límite inferior debe estar entre %1 y %2 dB: %3")
+                                              .arg(DecibelRange::floor)
+                                              .arg(highestLower)
+                                              .arg(commandLine.value("lower")));
         lowerDB = *value;
     }
     if (upperDB - lowerDB < DecibelRange::minimumSpan)
-        return usageError(QString("El límite inferior (%1 dB) debe quedar al menos %2 dB por debajo del "
-                                  "superior (%3 dB).")
-                              .arg(lowerDB)
-                              .arg(DecibelRange::minimumSpan)
-                              .arg(upperDB));
+        return commandLine.usageError(
+            QString("El límite inferior (%1 dB) debe quedar al menos %2 dB por debajo del "
+                    "superior (%3 dB).")
+                .arg(lowerDB)
+                .arg(DecibelRange::minimumSpan)
+                .arg(upperDB));
     request.decibelRange = DecibelRange(upperDB, lowerDB);
 
     SpectrogramSettings& settings = request.settings;
-    if (auto problem = readFFTSize(parser, fft, settings.fftSize))
-        return usageError(*problem);
-    if (auto problem = readWindow(parser, window, settings.window))
-        return usageError(*problem);
-    const QStringList files = parser.positionalArguments();
+    if (auto problem = readFFTSize(commandLine.parser(), fftOption(), settings.fftSize))
+        return commandLine.usageError(*problem);
+    if (auto problem = readWindow(commandLine.parser(), windowOption(), settings.window))
+        return commandLine.usageError(*problem);
+    const QStringList files = commandLine.positionalArguments();
     if (files.size() != 2)
-        return usageError(files.size() < 2 ? "Faltan el archivo de audio y el PNG de salida."
-                                           : "Indique un archivo de audio y un PNG de salida.");
+        return commandLine.usageError(files.size() < 2 ? "Faltan el archivo de audio y el PNG de salida."
+                                                       : "Indique un archivo de audio y un PNG de salida.");
     const std::filesystem::path file = commandLinePath(files.at(0));
     const std::filesystem::path destination = commandLinePath(files.at(1));
-    // Refused before the analysis: a name that is not .png, a device, pipe, socket or folder, the input itself.
+    // Refused before the analysis: a name that is not .png, a device, pipe, socket or folder, the input
+    // itself.
     if (auto reason = OutputDestination::refusal(destination, {file}, QStringLiteral(".png"))) {
         std::cerr << TonaroError::exportFailed(reason->toStdString()).message() << std::endl;
         return exitFailure;
@@ -125,8 +116,8 @@ int runPng(const QStringList& arguments) {
         return exitFailure;
     }
     try {
-        const AnalysisEngine engine(DecoderRegistry(defaultProviders()), std::nullopt,
-                                    CommandLineLogSink::shared());
+        const AnalysisEngine engine(DecoderRegistry(defaultProviders()),
+                                    {.logSink = CommandLineLogSink::shared()});
         auto events = engine.analyze(file, settings);
         std::optional<AnalysisResult> result;
         while (auto event = events.next())

@@ -15,7 +15,6 @@
 #include "Tonaro/Presentation/ValueFormatting.h"
 #include "TonaroEngine/AnalysisEngine.h"
 
-#include <QCommandLineParser>
 #include <QFile>
 #include <QTextStream>
 
@@ -43,14 +42,6 @@ extern "C" void onInterrupt(int) {
     interrupted = 1;
     // A second Ctrl-C ends the process at once.
     std::signal(SIGINT, SIG_DFL);
-}
-
-int usageError(const QString& problem) {
-    QTextStream(stderr)
-        << problem
-        << "\nUso: tonaro-cli scan [--jsonl] [--jobs N] [--decoder NOMBRE] [--csv ARCHIVO] [--shard K/N] "
-           "RUTA…\n";
-    return exitUsage;
 }
 
 QString pathText(const std::filesystem::path& path) {
@@ -127,70 +118,63 @@ bool saveReport(const std::filesystem::path& destination,
 // tonaro-cli scan [--jsonl] [--jobs N] [--decoder NAME] [--csv OUT] [--shard K/N] PATH…: a batch analysis of
 // files and folders, one line per finished file and a summary, and optionally the CSV report of every file.
 int runScan(const QStringList& arguments) {
-    const QCommandLineOption jsonl("jsonl",
-                                   "Escribe en la salida solo JSON: una línea que describe la ejecución y "
-                                   "luego un objeto por archivo, en el orden de las rutas (formato 1, el que "
-                                   "lee «report»).");
-    const QCommandLineOption jobs("jobs", "Archivos analizados a la vez (por omisión, según los núcleos).",
-                                  "N");
-    const QCommandLineOption decoder = decoderOption();
-    const QCommandLineOption csv("csv",
-                                 "Guarda el reporte CSV de todos los archivos (fuera de las carpetas "
-                                 "analizadas).",
-                                 "ARCHIVO");
-    const QCommandLineOption shard(
-        "shard",
-        "Analiza solo la parte K de N (1 ≤ K ≤ N) de los archivos, para repartir una biblioteca entre N "
-        "máquinas o tareas: cada archivo va a la parte que da un hash estable (FNV-1a de 64 bits y hash "
-        "consistente «jump») de su ruta relativa a la carpeta dada, igual en cualquier punto de montaje. "
-        "Reúna las partes con «tonaro-cli report».",
-        "K/N");
-    const QCommandLineOption help({"h", "help"}, "Muestra esta ayuda.");
-    const CommandSyntax syntax{.command = "scan",
-                               .description =
-                                   "Analiza por lotes los archivos de audio de carpetas y archivos.",
-                               .options = {jsonl, jobs, decoder, csv, shard, help},
-                               .arguments = {{"RUTA", "Archivos o carpetas.", "RUTA…"}}};
-
-    QCommandLineParser parser;
-    if (auto problem = parseArguments(parser, syntax, arguments))
-        return usageError(*problem);
-    if (parser.isSet(help)) {
-        QTextStream(stdout) << helpText(syntax);
-        return exitSuccess;
-    }
+    CommandLine commandLine(
+        {.command = "scan",
+         .description = "Analiza por lotes los archivos de audio de carpetas y archivos.",
+         .options =
+             {{.name = "jsonl",
+               .help = "Escribe en la salida solo JSON: una línea que describe la ejecución y luego un "
+                       "objeto por archivo, en el orden de las rutas (formato 1, el que lee «report»)."},
+              {.name = "jobs",
+               .valueName = "N",
+               .help = "Archivos analizados a la vez (por omisión, según los núcleos)."},
+              OptionSpec::from(decoderOption()),
+              {.name = "csv",
+               .valueName = "ARCHIVO",
+               .help = "Guarda el reporte CSV de todos los archivos (fuera de las carpetas analizadas)."},
+              {.name = "shard",
+               .valueName = "K/N",
+               .help = "Analiza solo la parte K de N (1 ≤ K ≤ N) de los archivos, para repartir una "
+                       "biblioteca entre N máquinas o tareas: cada archivo va a la parte que da un hash "
+                       "estable (FNV-1a de 64 bits y hash consistente «jump») de su ruta relativa a la "
+                       "carpeta dada, igual en cualquier punto de montaje. Reúna las partes con "
+                       "«tonaro-cli report»."}},
+         .arguments = {{"RUTA", "Archivos o carpetas.", "RUTA…"}}});
+    if (auto status = commandLine.parse(arguments))
+        return *status;
     std::optional<int64_t> width;
-    if (parser.isSet(jobs)) {
+    if (commandLine.isSet("jobs")) {
         bool ok = false;
-        width = parser.value(jobs).toLongLong(&ok);
+        width = commandLine.value("jobs").toLongLong(&ok);
         if (!ok || *width < 1 || *width > 256)
-            return usageError("--jobs debe ser un número entero entre 1 y 256: " + parser.value(jobs));
+            return commandLine.usageError("--jobs debe ser un número entero entre 1 y 256: " +
+                                          commandLine.value("jobs"));
     }
     ShardSelection share;
-    if (parser.isSet(shard)) {
-        auto parsed = ShardSelection::parse(parser.value(shard));
+    if (commandLine.isSet("shard")) {
+        auto parsed = ShardSelection::parse(commandLine.value("shard"));
         if (auto* problem = std::get_if<QString>(&parsed))
-            return usageError(*problem);
+            return commandLine.usageError(*problem);
         share = std::get<ShardSelection>(parsed);
     }
     std::vector<DecoderRegistry::Provider> providers;
-    if (auto problem = chooseProviders(parser, decoder, providers))
-        return usageError(*problem);
-    if (parser.positionalArguments().isEmpty())
-        return usageError("Falta al menos una ruta.");
+    if (auto problem = chooseProviders(commandLine.parser(), decoderOption(), providers))
+        return commandLine.usageError(*problem);
+    if (commandLine.positionalArguments().isEmpty())
+        return commandLine.usageError("Falta al menos una ruta.");
     // A path that is missing or not a file or folder becomes a failed row of its own, with the reason. Paths
     // are made absolute (not resolved), so rows and JSON lines name files fully wherever the scan ran from.
     std::vector<std::filesystem::path> locations;
-    for (const QString& argument : parser.positionalArguments()) {
+    for (const QString& argument : commandLine.positionalArguments()) {
         std::error_code error;
         const std::filesystem::path given = commandLinePath(argument);
         const std::filesystem::path absolute = std::filesystem::absolute(given, error);
         locations.push_back(error ? given : absolute);
     }
-    const bool asJsonLines = parser.isSet(jsonl);
+    const bool asJsonLines = commandLine.isSet("jsonl");
     std::optional<std::filesystem::path> reportPath;
-    if (parser.isSet(csv)) {
-        reportPath = commandLinePath(parser.value(csv));
+    if (commandLine.isSet("csv")) {
+        reportPath = commandLinePath(commandLine.value("csv"));
         // A report that would be refused at the end is refused before any file is analysed.
         if (auto reason = CSVReport::refusal(*reportPath, locations)) {
             QTextStream(stderr) << *reason << "\n";
@@ -198,9 +182,10 @@ int runScan(const QStringList& arguments) {
         }
     }
 
-    AnalysisEngine engine(DecoderRegistry(std::move(providers)), width);
     // A scan names its paths on purpose: one row per file, and a failed row for a path that is not a file.
-    engine.collectionRules = {.takeEachFileOnce = true, .keepNamedNonFiles = true};
+    const AnalysisEngine engine(
+        DecoderRegistry(std::move(providers)),
+        {.batchWidth = width, .collectionRules = {.takeEachFileOnce = true, .keepNamedNonFiles = true}});
     interrupted = 0;
     auto previousHandler = std::signal(SIGINT, onInterrupt);
 

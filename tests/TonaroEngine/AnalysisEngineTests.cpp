@@ -56,7 +56,7 @@ class AnalysisEngineTests : public ::testing::Test {
         log = script.log;
         auto provider = fakeProvider(std::set<std::string>{"wav"},
                                      [script](const std::filesystem::path&, int64_t) { return script; });
-        return AnalysisEngine(registryWith(provider), std::nullopt, std::move(sink));
+        return AnalysisEngine(registryWith(provider), {.logSink = std::move(sink)});
     }
     FakeDecoderScript sineScript(int64_t frameCount, int64_t available, int64_t channels = 2) {
         FakeDecoderScript script;

@@ -45,8 +45,8 @@ BatchRun drain(EventStream<BatchAnalysisEvent> stream) {
 }
 
 // The item a batch must report for `file`: the sequential single-file analysis with the batch settings.
-BatchAnalysisItem referenceItem(AnalysisEngine engine, const fs::path& file) {
-    engine.singleFileStrategy = Strategy::sequential;
+BatchAnalysisItem referenceItem(const AnalysisEngine& like, const fs::path& file) {
+    const AnalysisEngine engine(like.registry(), {.singleFileStrategy = Strategy::sequential});
     try {
         AnalysisResult result = engine.run(file, AnalysisEngine::batchSettings(), {}, {});
         return {file, BatchAnalysisItem::Analyzed{std::move(result.info), std::move(result.quality)}};
@@ -83,8 +83,8 @@ TEST(BatchWorkerTests, ItemsMatchTheSequentialAnalysisOfEachFile) {
         for (int64_t width : {1, 2, 3}) {
             SCOPED_TRACE(::testing::Message()
                          << "width " << width << ", pipelined " << (perFile == Strategy::pipelined));
-            AnalysisEngine engine(AnalysisEngine().registry, width);
-            engine.batchFileStrategy = perFile;
+            const AnalysisEngine engine(AnalysisEngine().registry(),
+                                        {.batchWidth = width, .batchFileStrategy = perFile});
             BatchRun run = drain(engine.analyzeLibrary({root.path()}));
             ASSERT_FALSE(run.error);
             ASSERT_FALSE(run.cancelled);
@@ -118,7 +118,7 @@ struct ThreadNotes {
     std::set<pid_t> threads;
 };
 
-AnalysisEngine endlessEngine(int64_t width, std::shared_ptr<ThreadNotes> notes,
+AnalysisEngine endlessEngine(int64_t width, Strategy perFile, std::shared_ptr<ThreadNotes> notes,
                              std::shared_ptr<DecoderLog> log) {
     auto provider =
         fakeProvider(std::set<std::string>{"wav"}, [notes, log](const fs::path& path, int64_t) {
@@ -139,7 +139,7 @@ AnalysisEngine endlessEngine(int64_t width, std::shared_ptr<ThreadNotes> notes,
             };
             return script;
         });
-    return AnalysisEngine(registryWith(provider), width);
+    return AnalysisEngine(registryWith(provider), {.batchWidth = width, .batchFileStrategy = perFile});
 }
 
 } // namespace
@@ -155,8 +155,7 @@ TEST(BatchWorkerTests, WorkersRunBelowTheCallersPriorityAndCancellingLeavesNoneB
         SCOPED_TRACE(perFile == Strategy::pipelined ? "pipelined" : "sequential");
         auto notes = std::make_shared<ThreadNotes>();
         auto log = std::make_shared<DecoderLog>();
-        AnalysisEngine engine = endlessEngine(3, notes, log);
-        engine.batchFileStrategy = perFile;
+        const AnalysisEngine engine = endlessEngine(3, perFile, notes, log);
         const int threadsBefore = liveThreadCount();
         {
             auto stream = engine.analyzeLibrary({root.path()});

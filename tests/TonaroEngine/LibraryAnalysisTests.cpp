@@ -63,18 +63,16 @@ FakeDecoderScript scriptFor(const fs::path& path, std::shared_ptr<Gate> gate = n
 }
 
 AnalysisEngine engineFor(std::optional<int64_t> width = std::nullopt, std::shared_ptr<Gate> gate = nullptr,
-                         std::shared_ptr<DecoderLog> log = nullptr) {
+                         std::shared_ptr<DecoderLog> log = nullptr, AudioFileCollector::Rules rules = {}) {
     auto provider =
         fakeProvider(std::set<std::string>{"wav", "flac"},
                      [gate, log](const fs::path& path, int64_t) { return scriptFor(path, gate, log); });
-    return AnalysisEngine(registryWith(provider), width);
+    return AnalysisEngine(registryWith(provider), {.batchWidth = width, .collectionRules = rules});
 }
 
 // An engine that collects as the command line's scan does: each file once, named non-files kept.
 AnalysisEngine scanEngineFor() {
-    AnalysisEngine engine = engineFor();
-    engine.collectionRules = {.takeEachFileOnce = true, .keepNamedNonFiles = true};
-    return engine;
+    return engineFor(std::nullopt, nullptr, nullptr, {.takeEachFileOnce = true, .keepNamedNonFiles = true});
 }
 
 void touch(const fs::path& path) {
@@ -349,7 +347,7 @@ TEST(LibraryAnalysisTests, ItemsArriveInCompletionOrder) {
     auto provider = fakeProvider(std::set<std::string>{"wav"}, [slowGate](const fs::path& path, int64_t) {
         return scriptFor(path, path.filename() == "1-slow.wav" ? slowGate : nullptr);
     });
-    AnalysisEngine engine(registryWith(provider), 2);
+    const AnalysisEngine engine(registryWith(provider), {.batchWidth = 2});
     auto stream = engine.analyzeLibrary({root.path()});
     ASSERT_TRUE(std::holds_alternative<BatchDiscovered>(*stream.next()));
     auto first = stream.next();
@@ -375,7 +373,7 @@ TEST(LibraryAnalysisTests, NoMoreThanTheBatchWidthRunAtOnce) {
             gate->open();
         return script;
     });
-    AnalysisEngine engine(registryWith(provider), 3);
+    const AnalysisEngine engine(registryWith(provider), {.batchWidth = 3});
     BatchRun run = drain(engine.analyzeLibrary({root.path()}));
     EXPECT_EQ(run.items.size(), 12u);
     EXPECT_EQ(log->mostAliveAtOnce.load(), 3);

@@ -27,9 +27,11 @@ struct Outcome {
     bool cancelled = false;
 };
 
-Outcome runWith(AnalysisEngine engine, Strategy strategy, const std::filesystem::path& file,
+Outcome runWith(const AnalysisEngine& like, Strategy strategy, const std::filesystem::path& file,
                 const SpectrogramSettings& settings, std::function<bool()> isCancelled = {}) {
-    engine.singleFileStrategy = strategy;
+    AnalysisEngine::Options options = like.options();
+    options.singleFileStrategy = strategy;
+    const AnalysisEngine engine(like.registry(), options);
     Outcome outcome;
     try {
         outcome.measured = engine.runMeasured(
@@ -242,8 +244,8 @@ TEST_F(ScriptedDecoderTests, CancellingMidFileStopsAndJoinsTheDecodingThread) {
 
 TEST_F(ScriptedDecoderTests, AConsumerThatThrowsLeavesNoThreadBehind) {
     const int64_t frames = 30 * AnalysisEngine::readBlockFrames;
-    AnalysisEngine engine = engineWith(script(frames, frames));
-    engine.singleFileStrategy = Strategy::pipelined;
+    const AnalysisEngine engine(engineWith(script(frames, frames)).registry(),
+                                {.singleFileStrategy = Strategy::pipelined});
     const int threadsBefore = liveThreadCount();
     int progressSeen = 0;
     EXPECT_THROW(engine.runMeasured(

@@ -40,8 +40,8 @@ struct Recorded {
 
 Recorded sequentialRun(const DecoderRegistry& registry, const fs::path& file,
                        const SpectrogramSettings& settings) {
-    AnalysisEngine engine(registry, std::nullopt);
-    engine.singleFileStrategy = AnalysisEngine::SingleFileStrategy::sequential;
+    const AnalysisEngine engine(registry,
+                                {.singleFileStrategy = AnalysisEngine::SingleFileStrategy::sequential});
     Recorded recorded;
     try {
         AnalysisResult result =
@@ -384,8 +384,8 @@ TEST(SegmentedEngine, AutomaticSplitsALongExactFileWithTheSequentialResults) {
     const Recorded single = sequentialRun(registry, file, SpectrogramSettings());
     ASSERT_FALSE(single.error);
 
-    AnalysisEngine engine(registry, std::nullopt);
-    ASSERT_EQ(engine.singleFileStrategy, AnalysisEngine::SingleFileStrategy::automatic);
+    const AnalysisEngine engine(registry);
+    ASSERT_EQ(engine.options().singleFileStrategy, AnalysisEngine::SingleFileStrategy::automatic);
     Recorded automatic;
     *opened = 0;
     AnalysisResult result = engine.run(file, SpectrogramSettings(),

@@ -1,3 +1,4 @@
+#include "cli/CliProcess.h"
 #include "support/AudioFixtures.h"
 #include "support/Process.h"
 #include "support/TemporaryDirectory.h"
@@ -6,8 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 using namespace tonaro::testing;
@@ -38,8 +37,8 @@ const Fixtures& fixtures() {
 }
 
 ProcessResult analyze(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {TONARO_CLI_PATH, "analyze"});
-    return runProcess(arguments);
+    arguments.insert(arguments.begin(), "analyze");
+    return runCli(std::move(arguments));
 }
 
 json analyzeJson(std::vector<std::string> arguments) {
@@ -54,11 +53,6 @@ std::set<std::string> keys(const json& object) {
     for (auto it = object.begin(); it != object.end(); ++it)
         names.insert(it.key());
     return names;
-}
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
 } // namespace
@@ -123,7 +117,7 @@ TEST(AnalyzeCommandTests, SpectrogramOutIsANumpyFloat32MatrixOfColumnsByBins) {
     ASSERT_EQ(columns, 300);
     ASSERT_EQ(bins, 513);
 
-    const std::string bytes = readFile(npy);
+    const std::string bytes = fileContents(npy);
     ASSERT_GE(bytes.size(), 10u);
     EXPECT_EQ(bytes.substr(0, 8), std::string("\x93NUMPY\x01\x00", 8));
     const size_t headerLength = uint8_t(bytes[8]) | (uint8_t(bytes[9]) << 8);
@@ -152,7 +146,7 @@ TEST(AnalyzeCommandTests, SpectrogramOutIsANumpyFloat32MatrixOfColumnsByBins) {
 TEST(AnalyzeCommandTests, BatchSettingsGiveTheVerdictScanGives) {
     json analyzed = analyzeJson({"--batch-settings", fixtures().lowPassed.string()});
     EXPECT_EQ(analyzed["settings"]["maximumColumnCount"], 1024);
-    auto scan = runProcess({TONARO_CLI_PATH, "scan", "--jsonl", fixtures().lowPassed.string()});
+    auto scan = runCli({"scan", "--jsonl", fixtures().lowPassed.string()});
     ASSERT_EQ(scan.exitStatus, 0) << scan.standardError;
     json scanned = json::parse(splitLines(scan.standardOutput).back()); // after the line describing the run
     EXPECT_EQ(scanned["quality"], analyzed["quality"]);

@@ -1,5 +1,5 @@
+#include "cli/CliProcess.h"
 #include "support/AudioFixtures.h"
-#include "support/Process.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +32,8 @@ const Fixtures& fixtures() {
 }
 
 ProcessResult run(const std::string& command, std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {TONARO_CLI_PATH, command});
-    return runProcess(arguments);
+    arguments.insert(arguments.begin(), command);
+    return runCli(std::move(arguments));
 }
 
 } // namespace

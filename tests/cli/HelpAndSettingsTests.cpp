@@ -1,10 +1,11 @@
+#include "cli/CliProcess.h"
 #include "support/AudioFixtures.h"
-#include "support/Process.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,11 +14,6 @@ using namespace tonaro::testing;
 using nlohmann::json;
 
 namespace {
-
-ProcessResult cli(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), TONARO_CLI_PATH);
-    return runProcess(arguments);
-}
 
 // Characters, not bytes: the help is UTF-8 with accents and ellipses.
 size_t characterCount(const std::string& utf8) {
@@ -32,21 +28,21 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 TEST(HelpAndSettingsTests, VersionIsTheProjectVersion) {
-    auto result = cli({"--version"});
+    auto result = runCli({"--version"});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.standardOutput, "tonaro-cli " TONARO_PROJECT_VERSION "\n");
     EXPECT_TRUE(result.standardError.empty()) << result.standardError;
 }
 
 TEST(HelpAndSettingsTests, GeneralHelpGoesToStandardOutputAndAMissingCommandIsAUsageError) {
-    auto help = cli({"--help"});
+    auto help = runCli({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_TRUE(contains(help.standardOutput, "Uso: tonaro-cli <info|analyze|scan|png>"))
         << help.standardOutput;
     EXPECT_TRUE(contains(help.standardOutput, "tonaro-cli report [opciones] PARTE.jsonl…"))
         << help.standardOutput;
 
-    auto missing = cli({});
+    auto missing = runCli({});
     EXPECT_EQ(missing.exitStatus, 2);
     EXPECT_TRUE(missing.standardOutput.empty());
     EXPECT_TRUE(contains(missing.standardError, "Uso: tonaro-cli")) << missing.standardError;
@@ -78,7 +74,7 @@ TEST(HelpAndSettingsTests, EachCommandsHelpIsSpanishAndComplete) {
     };
     for (const auto& c : cases) {
         for (const std::string flag : {"--help", "-h"}) {
-            auto result = cli({c.command, flag});
+            auto result = runCli({c.command, flag});
             ASSERT_EQ(result.exitStatus, 0) << c.command << " " << flag << ": " << result.standardError;
             const auto text = splitLines(result.standardOutput);
             ASSERT_FALSE(text.empty());
@@ -92,6 +88,41 @@ TEST(HelpAndSettingsTests, EachCommandsHelpIsSpanishAndComplete) {
             EXPECT_TRUE(contains(result.standardOutput, "  -h, --help")) << result.standardOutput;
             for (const auto& line : text)
                 EXPECT_LE(characterCount(line), 79u) << c.command << ": " << line;
+        }
+    }
+}
+
+// The bash completion offers each command exactly the options its help lists, and the manual page describes
+// every one of them (its hyphens escaped, as groff needs).
+TEST(HelpAndSettingsTests, CompletionAndManualPageNameEveryOption) {
+    const std::string completion = fileContents(TONARO_SOURCE_DIR "/packaging/tonaro-cli.bash-completion");
+    const std::string manual = fileContents(TONARO_SOURCE_DIR "/packaging/tonaro-cli.1");
+    ASSERT_FALSE(completion.empty());
+    ASSERT_FALSE(manual.empty());
+    for (const std::string command : {"info", "analyze", "scan", "png", "report"}) {
+        SCOPED_TRACE(command);
+        std::set<std::string> listed;
+        for (const std::string& line : splitLines(runCli({command, "--help"}).standardOutput)) {
+            const size_t start = line.find("--");
+            if (line.starts_with("  -") && start != std::string::npos)
+                listed.insert(line.substr(start, line.find_first_of(" ,", start) - start));
+        }
+        ASSERT_TRUE(listed.contains("--help"));
+
+        const size_t entry = completion.find("\n        " + command + ")");
+        ASSERT_NE(entry, std::string::npos);
+        const size_t open = completion.find("options=\"", entry) + 9;
+        std::istringstream words(completion.substr(open, completion.find('"', open) - open));
+        std::set<std::string> offered;
+        for (std::string word; words >> word;)
+            offered.insert(word);
+        EXPECT_EQ(offered, listed);
+
+        for (const std::string& option : listed) {
+            std::string escaped;
+            for (const char character : option)
+                escaped += character == '-' ? std::string("\\-") : std::string(1, character);
+            EXPECT_TRUE(contains(manual, escaped)) << option;
         }
     }
 }
@@ -118,7 +149,7 @@ TEST(HelpAndSettingsTests, AnalyzeTakesEverySizeAndWindowOfTheSettingsAndNothing
         std::vector<std::string> arguments{"analyze", "--json", "--columns", "8"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         arguments.push_back(file.string());
-        auto result = cli(arguments);
+        auto result = runCli(arguments);
         ASSERT_EQ(result.exitStatus, 0) << c.options.front() << ": " << result.standardError;
         const json output = json::parse(result.standardOutput);
         EXPECT_EQ(output["settings"]["fftSize"], c.fftSize) << c.options.front();
@@ -147,7 +178,7 @@ TEST(HelpAndSettingsTests, AnalyzeTakesEverySizeAndWindowOfTheSettingsAndNothing
             arguments.push_back(file.string());
             if (command == "png")
                 arguments.push_back((folder / "refused.png").string());
-            auto result = cli(arguments);
+            auto result = runCli(arguments);
             EXPECT_EQ(result.exitStatus, 2) << command << " " << c.options.back();
             EXPECT_TRUE(contains(result.standardError, c.message + "\nUso: tonaro-cli " + command))
                 << result.standardError;

@@ -1,12 +1,10 @@
+#include "cli/CliProcess.h"
 #include "support/AudioFixtures.h"
-#include "support/Process.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 
 using namespace tonaro::testing;
@@ -47,27 +45,6 @@ struct Library {
 const Library& library() {
     static const Library shared;
     return shared;
-}
-
-ProcessResult cli(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), TONARO_CLI_PATH);
-    return runProcess(arguments);
-}
-
-std::string contents(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
-
-void write(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string shellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char character : text)
-        quoted += character == '\'' ? std::string("'\\''") : std::string(1, character);
-    return quoted + "'";
 }
 
 // Runs the tool on a pseudo-terminal (util-linux "script"), as a user at a terminal does; returns what the
@@ -131,9 +108,9 @@ std::map<std::string, std::vector<std::string>> rowsByPath(const std::string& re
 TEST(HostileNameTests, ReportsNameTheRealFilesAndHoldNoFormulas) {
     TemporaryDirectory folder;
     const fs::path scanned = folder / "scan.csv";
-    auto result = cli({"scan", "--csv", scanned.string(), library().root.string()});
+    auto result = runCli({"scan", "--csv", scanned.string(), library().root.string()});
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
-    const std::string report = contents(scanned);
+    const std::string report = fileContents(scanned);
     auto rows = rowsByPath(report);
     ASSERT_EQ(rows.size(), library().names.size() + 1) << report;
 
@@ -163,15 +140,15 @@ TEST(HostileNameTests, ReportsNameTheRealFilesAndHoldNoFormulas) {
     // The same report from the JSON lines of two shares, and again from what the merge passes on.
     std::vector<std::string> arguments{"report", "--jsonl", "--csv", (folder / "reunido.csv").string()};
     for (const char* share : {"1/2", "2/2"}) {
-        auto part = cli({"scan", "--jsonl", "--shard", share, library().root.string()});
+        auto part = runCli({"scan", "--jsonl", "--shard", share, library().root.string()});
         ASSERT_EQ(part.exitStatus, 0) << part.standardError;
         const fs::path file = folder / (std::string("parte") + share[0] + ".jsonl");
-        write(file, part.standardOutput);
+        writeBytes(file, part.standardOutput);
         arguments.push_back(file.string());
     }
-    auto merged = cli(arguments);
+    auto merged = runCli(arguments);
     EXPECT_EQ(merged.exitStatus, 0) << merged.standardError;
-    EXPECT_EQ(contents(folder / "reunido.csv"), report);
+    EXPECT_EQ(fileContents(folder / "reunido.csv"), report);
     bool carriedBytes = false;
     for (const auto& line : splitLines(merged.standardOutput)) {
         const json object = json::parse(line);
@@ -181,16 +158,17 @@ TEST(HostileNameTests, ReportsNameTheRealFilesAndHoldNoFormulas) {
         }
     }
     EXPECT_TRUE(carriedBytes) << merged.standardOutput;
-    write(folder / "pasado.jsonl", merged.standardOutput);
-    auto again = cli({"report", "--csv", (folder / "otra.csv").string(), (folder / "pasado.jsonl").string()});
+    writeBytes(folder / "pasado.jsonl", merged.standardOutput);
+    auto again =
+        runCli({"report", "--csv", (folder / "otra.csv").string(), (folder / "pasado.jsonl").string()});
     EXPECT_EQ(again.exitStatus, 0) << again.standardError;
-    EXPECT_EQ(contents(folder / "otra.csv"), report);
+    EXPECT_EQ(fileContents(folder / "otra.csv"), report);
 }
 
 // A codec name read from a part reaches the verdict and codec cells; it cannot make them formulas either.
 TEST(HostileNameTests, ACodecNameFromAPartIsPlainTextInTheReport) {
     TemporaryDirectory folder;
-    auto part = cli({"scan", "--jsonl", (library().root / "a.wav").string()});
+    auto part = runCli({"scan", "--jsonl", (library().root / "a.wav").string()});
     ASSERT_EQ(part.exitStatus, 0) << part.standardError;
     std::string text;
     for (const auto& line : splitLines(part.standardOutput)) {
@@ -201,10 +179,10 @@ TEST(HostileNameTests, ACodecNameFromAPartIsPlainTextInTheReport) {
         }
         text += object.dump() + "\n";
     }
-    write(folder / "parte.jsonl", text);
-    auto result = cli({"report", "--csv", (folder / "r.csv").string(), (folder / "parte.jsonl").string()});
+    writeBytes(folder / "parte.jsonl", text);
+    auto result = runCli({"report", "--csv", (folder / "r.csv").string(), (folder / "parte.jsonl").string()});
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
-    const auto records = cells(contents(folder / "r.csv"));
+    const auto records = cells(fileContents(folder / "r.csv"));
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1][3], "'=1+1 lossless genuino");
     EXPECT_EQ(records[1][6], "'=1+1");
@@ -219,16 +197,16 @@ TEST(HostileNameTests, ALinkIntoTheAnalysedFolderIsRefusedEvenDangling) {
     fs::copy_file(library().root / "a.wav", root / "a.wav");
     fs::create_symlink("música/evil.csv", folder / "enlace.csv");
     fs::create_symlink("enlace.csv", folder / "cadena.csv");
-    auto part = cli({"scan", "--jsonl", root.string()});
+    auto part = runCli({"scan", "--jsonl", root.string()});
     ASSERT_EQ(part.exitStatus, 0) << part.standardError;
-    write(folder / "parte.jsonl", part.standardOutput);
+    writeBytes(folder / "parte.jsonl", part.standardOutput);
 
     for (const char* link : {"enlace.csv", "cadena.csv"}) {
         for (const auto& arguments : std::vector<std::vector<std::string>>{
                  {"scan", "--csv", (folder / link).string(), root.string()},
                  {"report", "--csv", (folder / link).string(), (folder / "parte.jsonl").string()}}) {
             SCOPED_TRACE(::testing::PrintToString(arguments));
-            auto result = cli(arguments);
+            auto result = runCli(arguments);
             EXPECT_EQ(result.exitStatus, 1);
             EXPECT_NE(result.standardError.find(
                           "Por seguridad, el reporte no se guarda dentro de la carpeta analizada."),
@@ -262,7 +240,7 @@ TEST(HostileNameTests, ATerminalShowsControlCharactersEscaped) {
         for (const char* raw : {"\x1b]", "\x07", "\x1b[2J", "\xc2\x9b"})
             EXPECT_EQ(terminal.standardOutput.find(raw), std::string::npos) << terminal.standardOutput;
 
-        auto piped = cli(c.arguments);
+        auto piped = runCli(c.arguments);
         EXPECT_EQ(piped.exitStatus, 0) << piped.standardError;
         const std::string name = fs::path(c.arguments.back()).filename().string();
         EXPECT_NE(piped.standardOutput.find(name), std::string::npos) << piped.standardOutput;
@@ -270,12 +248,12 @@ TEST(HostileNameTests, ATerminalShowsControlCharactersEscaped) {
 
     // A part's damaged line quotes what it holds; on a terminal its control characters are escaped too.
     TemporaryDirectory folder;
-    auto part = cli({"scan", "--jsonl", (library().root / "a.wav").string()});
+    auto part = runCli({"scan", "--jsonl", (library().root / "a.wav").string()});
     auto lines = splitLines(part.standardOutput);
     ASSERT_EQ(lines.size(), 2u) << part.standardOutput;
     json file = json::parse(lines[1]);
     file["quality"]["verdict"]["case"] = "\x1b]0;pwned\x07";
-    write(folder / "parte.jsonl", lines[0] + "\n" + file.dump() + "\n");
+    writeBytes(folder / "parte.jsonl", lines[0] + "\n" + file.dump() + "\n");
     auto terminal = onTerminal({"report", "--jsonl", (folder / "parte.jsonl").string()});
     EXPECT_NE(terminal.standardOutput.find("veredicto desconocido: \\033]0;pwned\\007"), std::string::npos)
         << terminal.standardOutput;

@@ -1,3 +1,4 @@
+#include "cli/CliProcess.h"
 #include "support/AudioFixtures.h"
 #include "support/FileSnapshot.h"
 #include "support/Process.h"
@@ -14,14 +15,15 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using tonaro::testing::runCli;
 using tonaro::testing::runProcess;
 using Json = nlohmann::json;
 
 namespace {
 
 tonaro::testing::ProcessResult info(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {TONARO_CLI_PATH, "info"});
-    return runProcess(arguments);
+    arguments.insert(arguments.begin(), "info");
+    return runCli(std::move(arguments));
 }
 
 class InfoCommandTest : public ::testing::Test {

@@ -1,3 +1,4 @@
+#include "cli/CliProcess.h"
 #include "support/AudioFixtures.h"
 #include "support/Process.h"
 #include "support/TemporaryDirectory.h"
@@ -10,13 +11,14 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using tonaro::testing::runCli;
 using tonaro::testing::runProcess;
 
 namespace {
 
 tonaro::testing::ProcessResult png(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {TONARO_CLI_PATH, "png"});
-    return runProcess(arguments);
+    arguments.insert(arguments.begin(), "png");
+    return runCli(std::move(arguments));
 }
 
 // Width and height from a PNG file's header; (0, 0) when it is not a PNG.

@@ -1,3 +1,4 @@
+#include "cli/CliProcess.h"
 #include "support/AudioFixtures.h"
 #include "support/Process.h"
 #include "support/TemporaryDirectory.h"
@@ -5,8 +6,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -43,13 +42,8 @@ const Library& library() {
 }
 
 ProcessResult run(const std::string& command, std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {TONARO_CLI_PATH, command});
-    return runProcess(arguments);
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    arguments.insert(arguments.begin(), command);
+    return runCli(std::move(arguments));
 }
 
 std::set<std::string> keys(const json& object) {
@@ -140,8 +134,8 @@ TEST(PresentationCommandTests, ScanCsvWritesTheReportOfEveryFile) {
     const fs::path report = out / "informe.csv";
     auto result = run("scan", {"--csv", report.string(), library().root.string()});
     EXPECT_EQ(result.exitStatus, 1) << result.standardError;
-    const auto rows = splitLines(readFile(report));
-    ASSERT_EQ(rows.size(), 4u) << readFile(report);
+    const auto rows = splitLines(fileContents(report));
+    ASSERT_EQ(rows.size(), 4u) << fileContents(report);
     EXPECT_EQ(rows[0], csvHeader);
     EXPECT_EQ(rows[1].rfind("\"" + library().genuine.string() +
                                 "\";\"\";\"ruido.flac\";\"FLAC lossless genuino\";"

@@ -1,12 +1,10 @@
+#include "cli/CliProcess.h"
 #include "support/AudioFixtures.h"
-#include "support/Process.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 
@@ -83,30 +81,16 @@ const Library& library() {
     return shared;
 }
 
-ProcessResult cli(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), TONARO_CLI_PATH);
-    return runProcess(arguments);
-}
-
-std::string contents(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
-
-void write(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 // Runs every share K/N of a scan of `root` with --jsonl and returns the files their output went to.
 std::vector<fs::path> shardFiles(const fs::path& root, int count, const TemporaryDirectory& into,
                                  const std::string& prefix = "parte") {
     std::vector<fs::path> files;
     for (int index = 1; index <= count; ++index) {
-        auto result = cli({"scan", "--jsonl", "--shard", std::to_string(index) + "/" + std::to_string(count),
-                           root.string()});
+        auto result = runCli({"scan", "--jsonl", "--shard",
+                              std::to_string(index) + "/" + std::to_string(count), root.string()});
         EXPECT_LE(result.exitStatus, 1) << result.standardError;
         files.push_back(into / (prefix + std::to_string(index) + "de" + std::to_string(count) + ".jsonl"));
-        write(files.back(), result.standardOutput);
+        writeBytes(files.back(), result.standardOutput);
     }
     return files;
 }
@@ -123,7 +107,7 @@ std::vector<std::set<std::string>> relativePathsByShare(const std::vector<fs::pa
     std::vector<std::set<std::string>> shares;
     for (const auto& file : files) {
         auto& share = shares.emplace_back();
-        for (const auto& line : splitLines(contents(file))) {
+        for (const auto& line : splitLines(fileContents(file))) {
             const json object = json::parse(line);
             if (object["kind"] == "file")
                 share.insert(object["relativePath"].get<std::string>());
@@ -138,9 +122,9 @@ struct WholeScan {
     fs::path csv = folder / "entera.csv";
     fs::path jsonl = folder / "entera.jsonl";
     WholeScan() {
-        auto result = cli({"scan", "--jsonl", "--csv", csv.string(), library().root.string()});
+        auto result = runCli({"scan", "--jsonl", "--csv", csv.string(), library().root.string()});
         EXPECT_EQ(result.exitStatus, 1) << "roto.flac fails\n" << result.standardError;
-        write(jsonl, result.standardOutput);
+        writeBytes(jsonl, result.standardOutput);
     }
 };
 
@@ -183,14 +167,6 @@ ShardScans& shardScans() {
 // The share of a file is FNV-1a (64-bit) of its path below the root, spread by the jump consistent hash;
 // computed here independently, so that a change of hash, which would split a fleet of mixed versions
 // differently, cannot pass unnoticed.
-// A single-quoted word for the shell.
-std::string shellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char character : text)
-        quoted += character == '\'' ? std::string("'\\''") : std::string(1, character);
-    return quoted + "'";
-}
-
 // The "scan" line of an empty share K/N of a scan of /biblioteca, the count spelled as given.
 std::string shareLine(int64_t index, const std::string& count) {
     return R"({"files":0,"format":1,"hash":"fnv1a64-jump","kind":"scan","roots":["/biblioteca"],"shard":{"count":)" +
@@ -215,10 +191,10 @@ int64_t documentedShare(const std::string& relativePath, int64_t count) {
 // Splitting into 1, 3 or 7 shares puts every file in exactly the share of the documented hash, and merging
 // the shares gives byte for byte the report of one scan, and the JSON lines of one scan in the same order.
 TEST(ReportCommandTests, MergedSharesGiveExactlyTheReportOfOneScan) {
-    const std::string expected = contents(wholeScan().csv);
+    const std::string expected = fileContents(wholeScan().csv);
     ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 31) << expected;
     std::vector<std::string> wholeOrder;
-    for (const auto& line : splitLines(contents(wholeScan().jsonl)))
+    for (const auto& line : splitLines(fileContents(wholeScan().jsonl)))
         if (json::parse(line)["kind"] == "file")
             wholeOrder.push_back(json::parse(line)["file"]);
 
@@ -245,9 +221,9 @@ TEST(ReportCommandTests, MergedSharesGiveExactlyTheReportOfOneScan) {
         std::reverse(arguments.begin(), arguments.end());
         arguments.insert(arguments.begin(),
                          {"report", "--jsonl", "--csv", (folder / "reunido.csv").string()});
-        auto merged = cli(arguments);
+        auto merged = runCli(arguments);
         EXPECT_EQ(merged.exitStatus, 0) << merged.standardError;
-        EXPECT_EQ(contents(folder / "reunido.csv"), expected);
+        EXPECT_EQ(fileContents(folder / "reunido.csv"), expected);
         std::vector<std::string> mergedOrder;
         for (const auto& line : splitLines(merged.standardOutput))
             if (json::parse(line)["kind"] == "file")
@@ -259,18 +235,19 @@ TEST(ReportCommandTests, MergedSharesGiveExactlyTheReportOfOneScan) {
 // One ordinary scan's lines, and shards concatenated into one file, are read as well.
 TEST(ReportCommandTests, OneScanOrConcatenatedSharesGiveTheSameReport) {
     TemporaryDirectory folder;
-    auto fromScan = cli({"report", "--csv", (folder / "de-scan.csv").string(), wholeScan().jsonl.string()});
+    auto fromScan =
+        runCli({"report", "--csv", (folder / "de-scan.csv").string(), wholeScan().jsonl.string()});
     EXPECT_EQ(fromScan.exitStatus, 0) << fromScan.standardError;
-    EXPECT_EQ(contents(folder / "de-scan.csv"), contents(wholeScan().csv));
+    EXPECT_EQ(fileContents(folder / "de-scan.csv"), fileContents(wholeScan().csv));
 
     std::string joined;
     for (const auto& shard : shardScans().of(3))
-        joined += contents(shard);
-    write(folder / "juntas.jsonl", joined);
+        joined += fileContents(shard);
+    writeBytes(folder / "juntas.jsonl", joined);
     auto fromJoined =
-        cli({"report", "--csv", (folder / "juntas.csv").string(), (folder / "juntas.jsonl").string()});
+        runCli({"report", "--csv", (folder / "juntas.csv").string(), (folder / "juntas.jsonl").string()});
     EXPECT_EQ(fromJoined.exitStatus, 0) << fromJoined.standardError;
-    EXPECT_EQ(contents(folder / "juntas.csv"), contents(wholeScan().csv));
+    EXPECT_EQ(fileContents(folder / "juntas.csv"), fileContents(wholeScan().csv));
 }
 
 // A missing share, a share given twice, a share of another division and inputs that are empty or cannot be
@@ -280,7 +257,7 @@ TEST(ReportCommandTests, MissingAndOverlappingSharesAreNamed) {
     TemporaryDirectory folder;
     const auto& shards = shardScans().of(3);
     const auto& other = shardScans().of(1);
-    write(folder / "vacía.jsonl", "");
+    writeBytes(folder / "vacía.jsonl", "");
     struct Case {
         std::vector<fs::path> inputs;
         std::vector<std::string> messages;
@@ -299,7 +276,7 @@ TEST(ReportCommandTests, MissingAndOverlappingSharesAreNamed) {
         SCOPED_TRACE(::testing::PrintToString(strings(c.inputs)));
         auto arguments = strings(c.inputs);
         arguments.insert(arguments.begin(), {"report", "--csv", (folder / "r.csv").string()});
-        auto result = cli(arguments);
+        auto result = runCli(arguments);
         EXPECT_EQ(result.exitStatus, 3);
         for (const auto& message : c.messages)
             EXPECT_NE(result.standardError.find(message), std::string::npos) << result.standardError;
@@ -313,16 +290,16 @@ TEST(ReportCommandTests, MissingAndOverlappingSharesAreNamed) {
 TEST(ReportCommandTests, ATruncatedLineIsReportedWithItsPositionAndSkipped) {
     TemporaryDirectory folder;
     const std::vector<fs::path> shards{folder / "parte.jsonl"};
-    const auto lines = splitLines(contents(shardScans().of(1).front()));
+    const auto lines = splitLines(fileContents(shardScans().of(1).front()));
     ASSERT_EQ(lines.size(), 31u);
     std::string damaged;
     for (size_t index = 0; index < lines.size(); ++index)
         damaged += (index == 4 ? lines[index].substr(0, lines[index].size() / 2) : lines[index]) + "\n";
     // And the last line without its end, as a copy taken mid-write leaves it.
     damaged += lines.back().substr(0, 40);
-    write(shards[0], damaged);
+    writeBytes(shards[0], damaged);
 
-    auto result = cli({"report", "--jsonl", shards[0].string()});
+    auto result = runCli({"report", "--jsonl", shards[0].string()});
     EXPECT_EQ(result.exitStatus, 3);
     EXPECT_NE(result.standardError.find(shards[0].string() + ":5: línea dañada"), std::string::npos)
         << result.standardError;
@@ -345,27 +322,27 @@ TEST(ReportCommandTests, TwoMountPointsGiveTheSamePartition) {
     arguments.insert(arguments.begin(),
                      {"report", "--root-map", mountPoint.string() + "=" + library().root.string(), "--csv",
                       (folder / "r.csv").string()});
-    auto result = cli(arguments);
+    auto result = runCli(arguments);
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
-    EXPECT_EQ(contents(folder / "r.csv"), contents(wholeScan().csv));
+    EXPECT_EQ(fileContents(folder / "r.csv"), fileContents(wholeScan().csv));
 
     // Without the mapping the rows name the other mount point.
     arguments.erase(arguments.begin() + 1, arguments.begin() + 3);
-    result = cli(arguments);
+    result = runCli(arguments);
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
-    EXPECT_NE(contents(folder / "r.csv").find(mountPoint.string()), std::string::npos);
+    EXPECT_NE(fileContents(folder / "r.csv").find(mountPoint.string()), std::string::npos);
 }
 
 TEST(ReportCommandTests, BadSharesAndMissingInputsAreUsageErrors) {
     for (const std::string value : {"0/3", "4/3", "a/b"}) {
-        auto result = cli({"scan", "--shard", value, library().root.string()});
+        auto result = runCli({"scan", "--shard", value, library().root.string()});
         EXPECT_EQ(result.exitStatus, 2) << value;
         EXPECT_NE(result.standardError.find("--shard debe ser K/N con 1 ≤ K ≤ N"), std::string::npos)
             << result.standardError;
     }
     for (const auto& arguments : std::vector<std::vector<std::string>>{
              {"report", "x.jsonl"}, {"report", "--jsonl", "--root-map", "a", "x"}}) {
-        auto result = cli(arguments);
+        auto result = runCli(arguments);
         EXPECT_EQ(result.exitStatus, 2) << ::testing::PrintToString(arguments);
         EXPECT_NE(result.standardError.find("Uso: tonaro-cli report"), std::string::npos);
     }
@@ -375,12 +352,12 @@ TEST(ReportCommandTests, BadSharesAndMissingInputsAreUsageErrors) {
 TEST(ReportCommandTests, TheReportIsRefusedWhereScanWouldRefuseIt) {
     const auto& shards = shardScans().of(1);
     for (const fs::path& destination : {library().root / "r.csv", shards[0]}) {
-        auto result = cli({"report", "--csv", destination.string(), shards[0].string()});
+        auto result = runCli({"report", "--csv", destination.string(), shards[0].string()});
         EXPECT_EQ(result.exitStatus, 1) << destination;
         EXPECT_FALSE(result.standardError.empty());
     }
     EXPECT_FALSE(fs::exists(library().root / "r.csv"));
-    EXPECT_EQ(splitLines(contents(shards[0])).size(), 31u);
+    EXPECT_EQ(splitLines(fileContents(shards[0])).size(), 31u);
 }
 
 // A share count beyond what "scan --shard" accepts (at most 1 000 000) makes its line damaged instead of
@@ -407,21 +384,21 @@ TEST(ReportCommandTests, DeclaredShareCountsAreCheckedAndMissingSharesNamedAsRan
         std::string lines;
         for (const auto& [index, count] : c.shares)
             lines += shareLine(index, count);
-        write(folder / "partes.jsonl", lines);
+        writeBytes(folder / "partes.jsonl", lines);
         auto result =
-            cli({"report", "--csv", (folder / "r.csv").string(), (folder / "partes.jsonl").string()});
+            runCli({"report", "--csv", (folder / "r.csv").string(), (folder / "partes.jsonl").string()});
         EXPECT_EQ(result.exitStatus, 3) << result.standardError;
         EXPECT_NE(result.standardError.find(c.message), std::string::npos) << result.standardError;
         EXPECT_LT(result.standardError.size(), 1000u);
-        EXPECT_EQ(contents(folder / "r.csv"), std::string(reportHeader));
+        EXPECT_EQ(fileContents(folder / "r.csv"), std::string(reportHeader));
     }
 
     // A file line of such a share is damaged too.
-    auto lines = splitLines(contents(shardScans().of(1).front()));
+    auto lines = splitLines(fileContents(shardScans().of(1).front()));
     json file = json::parse(lines[1]);
     file["shard"] = {{"index", 1}, {"count", 9000000000000000000}};
-    write(folder / "parte.jsonl", shareLine(1, "1") + file.dump() + "\n");
-    auto result = cli({"report", "--jsonl", (folder / "parte.jsonl").string()});
+    writeBytes(folder / "parte.jsonl", shareLine(1, "1") + file.dump() + "\n");
+    auto result = runCli({"report", "--jsonl", (folder / "parte.jsonl").string()});
     EXPECT_EQ(result.exitStatus, 3);
     EXPECT_NE(result.standardError.find(":2: línea dañada, se omite («shard» no es una parte válida"),
               std::string::npos)
@@ -434,7 +411,8 @@ TEST(ReportCommandTests, PipesAndStandardInputAreReadLikeFiles) {
     TemporaryDirectory folder;
     const auto& shards = shardScans().of(3);
     const std::string program = shellQuoted(TONARO_CLI_PATH);
-    auto fromFiles = cli({"report", "--jsonl", shards[0].string(), shards[1].string(), shards[2].string()});
+    auto fromFiles =
+        runCli({"report", "--jsonl", shards[0].string(), shards[1].string(), shards[2].string()});
     ASSERT_EQ(fromFiles.exitStatus, 0) << fromFiles.standardError;
 
     const fs::path substituted = folder / "sustitución.csv";
@@ -444,7 +422,7 @@ TEST(ReportCommandTests, PipesAndStandardInputAreReadLikeFiles) {
                         shellQuoted(shards[0].string()) + ") <(cat " + shellQuoted(shards[1].string()) +
                         ") <(cat " + shellQuoted(shards[2].string()) + ")"});
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
-    EXPECT_EQ(contents(substituted), contents(wholeScan().csv));
+    EXPECT_EQ(fileContents(substituted), fileContents(wholeScan().csv));
     EXPECT_EQ(result.standardOutput, fromFiles.standardOutput);
 
     const fs::path piped = folder / "entrada.csv";
@@ -453,21 +431,21 @@ TEST(ReportCommandTests, PipesAndStandardInputAreReadLikeFiles) {
                              " " + shellQuoted(shards[1].string()) + " | " + program +
                              " report --jsonl --csv " + shellQuoted(piped.string()) + " /dev/stdin"});
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
-    EXPECT_EQ(contents(piped), contents(wholeScan().csv));
+    EXPECT_EQ(fileContents(piped), fileContents(wholeScan().csv));
     EXPECT_EQ(result.standardOutput, fromFiles.standardOutput);
 }
 
 // No line that "scan" writes comes near 16 MiB; a longer one is damaged, and the input is not read past it,
 // so a device given by mistake is refused at once instead of being read without end.
 TEST(ReportCommandTests, AnOverlongLineIsDamageAndEndsTheReading) {
-    auto endless = cli({"report", "--jsonl", "/dev/zero"});
+    auto endless = runCli({"report", "--jsonl", "/dev/zero"});
     EXPECT_EQ(endless.exitStatus, 3);
     EXPECT_NE(endless.standardError.find("/dev/zero:1: línea dañada: pasa de 16 MiB"), std::string::npos)
         << endless.standardError;
     EXPECT_EQ(endless.standardError.find("está vacío"), std::string::npos) << endless.standardError;
 
     TemporaryDirectory folder;
-    const auto lines = splitLines(contents(shardScans().of(1).front()));
+    const auto lines = splitLines(fileContents(shardScans().of(1).front()));
     ASSERT_EQ(lines.size(), 31u);
     std::string text;
     for (size_t index = 0; index < lines.size(); ++index) {
@@ -476,8 +454,8 @@ TEST(ReportCommandTests, AnOverlongLineIsDamageAndEndsTheReading) {
         text += lines[index] + "\n";
     }
     const fs::path part = folder / "parte.jsonl";
-    write(part, text);
-    auto result = cli({"report", "--jsonl", part.string()});
+    writeBytes(part, text);
+    auto result = runCli({"report", "--jsonl", part.string()});
     EXPECT_EQ(result.exitStatus, 3);
     EXPECT_NE(result.standardError.find(part.string() + ":11: línea dañada: pasa de 16 MiB"),
               std::string::npos)
@@ -487,8 +465,8 @@ TEST(ReportCommandTests, AnOverlongLineIsDamageAndEndsTheReading) {
     EXPECT_EQ(splitLines(result.standardOutput).size(), 1u + 9u);
 
     // A line nested far deeper than any "scan" writes is damaged without being built.
-    write(part, lines[0] + "\n" + std::string(1024 * 1024, '[') + "\n" + lines[1] + "\n");
-    result = cli({"report", "--jsonl", part.string()});
+    writeBytes(part, lines[0] + "\n" + std::string(1024 * 1024, '[') + "\n" + lines[1] + "\n");
+    result = runCli({"report", "--jsonl", part.string()});
     EXPECT_EQ(result.exitStatus, 3);
     EXPECT_NE(
         result.standardError.find(part.string() + ":2: línea dañada, se omite (anida más de 16 niveles)"),
@@ -501,7 +479,7 @@ TEST(ReportCommandTests, AnOverlongLineIsDamageAndEndsTheReading) {
 // damaged; it never reaches the report as an overflowed or endless number.
 TEST(ReportCommandTests, NumbersScanCannotWriteAreDamage) {
     TemporaryDirectory folder;
-    const auto lines = splitLines(contents(shardScans().of(1).front()));
+    const auto lines = splitLines(fileContents(shardScans().of(1).front()));
     size_t analysed = 1;
     while (json::parse(lines[analysed])["quality"].is_null())
         ++analysed;
@@ -529,14 +507,14 @@ TEST(ReportCommandTests, NumbersScanCannotWriteAreDamage) {
             line[json::json_pointer(c.pointer)] = c.value;
             text += line.dump() + "\n";
         }
-        write(folder / "parte.jsonl", text);
+        writeBytes(folder / "parte.jsonl", text);
         auto result =
-            cli({"report", "--csv", (folder / "r.csv").string(), (folder / "parte.jsonl").string()});
+            runCli({"report", "--csv", (folder / "r.csv").string(), (folder / "parte.jsonl").string()});
         EXPECT_EQ(result.exitStatus, 3);
         const std::string message = std::string(":") + std::to_string(analysed + 1) +
                                     ": línea dañada, se omite («" + c.key + "» está fuera de lo posible";
         EXPECT_NE(result.standardError.find(message), std::string::npos) << result.standardError;
-        const std::string report = contents(folder / "r.csv");
+        const std::string report = fileContents(folder / "r.csv");
         EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 30);
         EXPECT_EQ(report.find("9223372036854775808"), std::string::npos) << report;
         EXPECT_EQ(report.find("00000000000"), std::string::npos) << report;

@@ -1,5 +1,5 @@
+#include "cli/CliProcess.h"
 #include "support/AudioFixtures.h"
-#include "support/Process.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -41,8 +41,8 @@ const Library& library() {
 }
 
 ProcessResult scan(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {TONARO_CLI_PATH, "scan"});
-    return runProcess(arguments);
+    arguments.insert(arguments.begin(), "scan");
+    return runCli(std::move(arguments));
 }
 
 } // namespace
