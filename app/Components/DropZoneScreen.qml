@@ -26,15 +26,7 @@ Item {
     Accessible.role: Accessible.Pane
     Accessible.name: title
 
-    Behavior on targeting {
-        enabled: !Theme.reduceMotion
-
-        SpringAnimation {
-            spring: Theme.gentleSpring.spring
-            damping: Theme.gentleSpring.damping
-            epsilon: Theme.gentleSpring.epsilon
-        }
-    }
+    SpringBehavior on targeting { curve: Theme.gentleSpring }
 
     Item {
         id: frame
@@ -104,14 +96,8 @@ Item {
                         variableColor: true
                         name: root.symbolName
 
-                        Behavior on name {
-                            enabled: !Theme.reduceMotion
-
-                            SequentialAnimation {
-                                NumberAnimation { target: heroSymbol; property: "scale"; to: 0.6; duration: 110 }
-                                PropertyAction {}
-                                NumberAnimation { target: heroSymbol; property: "scale"; to: 1; duration: 160 }
-                            }
+                        SymbolSwapBehavior on name {
+                            symbol: heroSymbol
                         }
                     }
                 }

@@ -26,15 +26,7 @@ AbstractButton {
     Accessible.checkable: true
     Accessible.checked: selected
 
-    Behavior on selectedness {
-        enabled: !Theme.reduceMotion
-
-        SpringAnimation {
-            spring: Theme.snappySpring.spring
-            damping: Theme.snappySpring.damping
-            epsilon: Theme.snappySpring.epsilon
-        }
-    }
+    SpringBehavior on selectedness { curve: Theme.snappySpring }
 
     contentItem: Row {
         spacing: 6

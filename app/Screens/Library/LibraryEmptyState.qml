@@ -18,15 +18,7 @@ Item {
     Accessible.role: Accessible.Pane
     Accessible.name: "Analiza una biblioteca completa"
 
-    Behavior on targeting {
-        enabled: !Theme.reduceMotion
-
-        SpringAnimation {
-            spring: Theme.gentleSpring.spring
-            damping: Theme.gentleSpring.damping
-            epsilon: Theme.gentleSpring.epsilon
-        }
-    }
+    SpringBehavior on targeting { curve: Theme.gentleSpring }
 
     Item {
         id: block
@@ -60,7 +52,7 @@ Item {
                 }
 
                 SymbolImage {
-                    id: symbol
+                    id: emptySymbol
 
                     objectName: "emptySymbol"
                     anchors.centerIn: parent
@@ -68,14 +60,8 @@ Item {
                     brandFill: true
                     name: root.isTargeted ? "folder.fill.badge.plus" : "square.stack.3d.up"
 
-                    Behavior on name {
-                        enabled: !Theme.reduceMotion
-
-                        SequentialAnimation {
-                            NumberAnimation { target: symbol; property: "scale"; to: 0.6; duration: 110 }
-                            PropertyAction {}
-                            NumberAnimation { target: symbol; property: "scale"; to: 1; duration: 160 }
-                        }
+                    SymbolSwapBehavior on name {
+                        symbol: emptySymbol
                     }
                 }
             }

@@ -25,25 +25,9 @@ Item {
     implicitWidth: 1180
     implicitHeight: 760
 
-    Behavior on started {
-        enabled: !Theme.reduceMotion
+    SpringBehavior on started {}
 
-        SpringAnimation {
-            spring: Theme.standardSpring.spring
-            damping: Theme.standardSpring.damping
-            epsilon: Theme.standardSpring.epsilon
-        }
-    }
-
-    Behavior on noticePresence {
-        enabled: !Theme.reduceMotion
-
-        SpringAnimation {
-            spring: Theme.standardSpring.spring
-            damping: Theme.standardSpring.damping
-            epsilon: Theme.standardSpring.epsilon
-        }
-    }
+    SpringBehavior on noticePresence {}
 
     AuroraBackground {
         anchors.fill: parent

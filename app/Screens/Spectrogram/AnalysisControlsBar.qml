@@ -143,8 +143,8 @@ Item {
                     ToolTip.delay: 600
                     ToolTip.text: "Restablecer zoom (Ctrl+0)"
 
-                    Behavior on opacity { enabled: !Theme.reduceMotion; NumberAnimation { duration: 200 } }
-                    Behavior on scale { enabled: !Theme.reduceMotion; NumberAnimation { duration: 200 } }
+                    TimedBehavior on opacity {}
+                    TimedBehavior on scale {}
 
                     onClicked: root.viewModel.viewport.resetZoom()
                 }

@@ -26,14 +26,11 @@ Item {
     ParallelAnimation {
         id: entrance
 
-        SpringAnimation {
+        ThemeSpringAnimation {
             target: slide
             property: "y"
             from: -(root.y + root.height)
             to: 0
-            spring: Theme.standardSpring.spring
-            damping: Theme.standardSpring.damping
-            epsilon: Theme.standardSpring.epsilon
         }
         NumberAnimation {
             target: root

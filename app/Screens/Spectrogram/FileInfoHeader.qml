@@ -75,8 +75,8 @@ RowLayout {
         opacity: root.showsProgress ? 1 : 0
         scale: root.showsProgress ? 1 : 0.8
 
-        Behavior on opacity { enabled: !Theme.reduceMotion; NumberAnimation { duration: 200 } }
-        Behavior on scale { enabled: !Theme.reduceMotion; NumberAnimation { duration: 200 } }
+        TimedBehavior on opacity {}
+        TimedBehavior on scale {}
 
         NumericTransitionText {
             objectName: "progressText"
@@ -107,8 +107,8 @@ RowLayout {
         tone: root.viewModel.verdict.tone
         Accessible.description: "Mostrar veredicto"
 
-        Behavior on opacity { enabled: !Theme.reduceMotion; NumberAnimation { duration: 200 } }
-        Behavior on scale { enabled: !Theme.reduceMotion; NumberAnimation { duration: 200 } }
+        TimedBehavior on opacity {}
+        TimedBehavior on scale {}
 
         onClicked: root.toggleQuality()
     }

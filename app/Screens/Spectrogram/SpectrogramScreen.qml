@@ -47,7 +47,7 @@ Item {
         anchors.fill: parent
         intensity: root.hasStore ? 0.75 : 1.0
 
-        Behavior on intensity { enabled: !Theme.reduceMotion; NumberAnimation { duration: 450 } }
+        TimedBehavior on intensity { duration: 450 }
     }
 
     RippleModifier {
@@ -75,8 +75,8 @@ Item {
             opacity: root.showsAnalysis ? 0 : 1
             scale: root.showsAnalysis ? 1.02 : 1
 
-            Behavior on opacity { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
-            Behavior on scale { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
+            SpringBehavior on opacity {}
+            SpringBehavior on scale {}
 
             ErrorBanner {
                 objectName: "emptyErrorBanner"
@@ -108,8 +108,8 @@ Item {
             opacity: root.showsAnalysis ? 1 : 0
             scale: root.showsAnalysis ? 1 : 0.98
 
-            Behavior on opacity { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
-            Behavior on scale { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
+            SpringBehavior on opacity {}
+            SpringBehavior on scale {}
 
             Loader {
                 anchors.fill: parent
@@ -169,7 +169,7 @@ Item {
                             opacity: shown ? 1 : 0
                             viewModel: root.viewModel
 
-                            Behavior on opacity { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
+                            SpringBehavior on opacity {}
 
                             onClose: root.viewModel.display.toggleQualityPanel()
                         }
@@ -207,7 +207,7 @@ Item {
         // Keeps the last text while the toast fades out.
         message: ""
 
-        Behavior on opacity { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
+        SpringBehavior on opacity {}
     }
 
     Connections {

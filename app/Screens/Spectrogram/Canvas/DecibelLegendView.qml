@@ -56,16 +56,14 @@ Item {
             outlineColor: Theme.hairline
         }
 
-        SpringAnimation {
+        ThemeSpringAnimation {
             id: paletteFade
 
             target: currentBar
             property: "opacity"
             from: 0
             to: 1
-            spring: Theme.smoothSpring.spring
-            damping: Theme.smoothSpring.damping
-            epsilon: Theme.smoothSpring.epsilon
+            curve: Theme.smoothSpring
         }
     }
 

@@ -129,15 +129,7 @@ Item {
                 label: canvasModel.cutoffLabel
                 tint: Theme.toneColor(canvasModel.qualityTone)
 
-                Behavior on opacity {
-                    enabled: !Theme.reduceMotion
-
-                    SpringAnimation {
-                        spring: Theme.standardSpring.spring
-                        damping: Theme.standardSpring.damping
-                        epsilon: Theme.standardSpring.epsilon
-                    }
-                }
+                SpringBehavior on opacity {}
             }
 
             CrosshairOverlay {
@@ -167,15 +159,7 @@ Item {
             frequencyText: canvasModel.readoutFrequency
             levelText: canvasModel.readoutLevel
 
-            Behavior on opacity {
-                enabled: !Theme.reduceMotion
-
-                SpringAnimation {
-                    spring: Theme.snappySpring.spring
-                    damping: Theme.snappySpring.damping
-                    epsilon: Theme.snappySpring.epsilon
-                }
-            }
+            SpringBehavior on opacity { curve: Theme.snappySpring }
         }
     }
 
