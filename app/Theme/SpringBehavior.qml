@@ -1,4 +1,5 @@
 import QtQuick
+import Tonaro.Theme
 
 // A property that follows its changes along one of the theme's springs (the standard one unless told):
 // `SpringBehavior on opacity {}`. Under reduced motion the value jumps, and no frame is drawn for it.

@@ -103,6 +103,13 @@ QtObject {
     readonly property int iconLarge: 20
     readonly property int iconXLarge: 22
     readonly property int iconHero: 54
+    // The glass tile the hero symbol sits on.
+    readonly property int heroTile: 112
+
+    // How far a glow spreads: around a thin line, a dot, a symbol.
+    readonly property int glowSmall: 6
+    readonly property int glowMedium: 8
+    readonly property int glowLarge: 10
 
     // Springs by response (s) and damping fraction, with the matching SpringAnimation parameters.
     readonly property ThemeSpring snappySpring: ThemeSpring { response: 0.18; dampingFraction: 0.85 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Tonaro.Theme
 
 // A property that follows its changes over `duration` milliseconds, for the small fades that need no spring:
 // `TimedBehavior on opacity {}`. Under reduced motion the value jumps, and no frame is drawn for it.

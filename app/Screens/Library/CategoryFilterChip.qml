@@ -17,10 +17,10 @@ AbstractButton {
 
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
-    leftPadding: 12
-    rightPadding: 12
-    topPadding: 4
-    bottomPadding: 4
+    leftPadding: Theme.spacingLarge
+    rightPadding: Theme.spacingLarge
+    topPadding: Theme.spacingXSmall
+    bottomPadding: Theme.spacingXSmall
     Accessible.role: Accessible.Button
     Accessible.name: title + ", " + count
     Accessible.checkable: true
@@ -29,7 +29,7 @@ AbstractButton {
     SpringBehavior on selectedness { curve: Theme.snappySpring }
 
     contentItem: Row {
-        spacing: 6
+        spacing: Theme.spacingSmall
 
         Text {
             text: root.title

@@ -14,7 +14,7 @@ Item {
     signal open()
 
     implicitWidth: 620
-    implicitHeight: stack.implicitHeight + 96
+    implicitHeight: stack.implicitHeight + 4 * Theme.spacingXXLarge
     Accessible.role: Accessible.Pane
     Accessible.name: "Analiza una biblioteca completa"
 
@@ -26,7 +26,7 @@ Item {
         objectName: "emptyBlock"
         anchors.centerIn: parent
         width: Math.min(parent.width, 620)
-        height: Math.min(parent.height, stack.implicitHeight + 96)
+        height: Math.min(parent.height, stack.implicitHeight + 4 * Theme.spacingXXLarge)
         scale: 1 + 0.03 * root.targeting
 
         DropTargetHalo {
@@ -38,17 +38,17 @@ Item {
             id: stack
 
             anchors.centerIn: parent
-            width: parent.width - 96
-            spacing: 24
+            width: parent.width - 4 * Theme.spacingXXLarge
+            spacing: Theme.spacingXXLarge
 
             Item {
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 108
-                height: 108
+                width: Theme.heroTile
+                height: Theme.heroTile
 
                 GlassPanelModifier {
                     anchors.fill: parent
-                    cornerRadius: 24
+                    cornerRadius: Theme.radiusHero
                 }
 
                 SymbolImage {
@@ -56,7 +56,7 @@ Item {
 
                     objectName: "emptySymbol"
                     anchors.centerIn: parent
-                    pixelSize: 50
+                    pixelSize: Theme.iconHero
                     brandFill: true
                     name: root.isTargeted ? "folder.fill.badge.plus" : "square.stack.3d.up"
 

@@ -60,17 +60,17 @@ Item {
         id: content
 
         anchors.fill: parent
-        anchors.topMargin: 28
-        anchors.leftMargin: 24
-        anchors.rightMargin: 24
-        anchors.bottomMargin: 24
+        anchors.topMargin: Theme.pageTopMargin
+        anchors.leftMargin: Theme.spacingXXLarge
+        anchors.rightMargin: Theme.spacingXXLarge
+        anchors.bottomMargin: Theme.spacingXXLarge
 
         ColumnLayout {
             id: emptyLayout
 
             objectName: "emptyLayout"
             anchors.fill: parent
-            spacing: 24
+            spacing: Theme.spacingXXLarge
             visible: opacity > 0
             opacity: root.showsAnalysis ? 0 : 1
             scale: root.showsAnalysis ? 1.02 : 1
@@ -116,7 +116,7 @@ Item {
                 active: root.analysisBuilt
 
                 sourceComponent: ColumnLayout {
-                    spacing: 16
+                    spacing: Theme.spacingXLarge
 
                     FileInfoHeader {
                         objectName: "fileInfoHeader"
@@ -162,8 +162,8 @@ Item {
                             objectName: "verdictCard"
                             anchors.top: parent.top
                             anchors.right: parent.right
-                            anchors.topMargin: 12
-                            anchors.rightMargin: 72 + 12 - (1 - opacity) * 40
+                            anchors.topMargin: Theme.spacingLarge
+                            anchors.rightMargin: canvas.legendColumnWidth + Theme.spacingLarge - (1 - opacity) * 40
                             width: implicitWidth
                             visible: opacity > 0
                             opacity: shown ? 1 : 0
@@ -237,19 +237,15 @@ Item {
         onActivated: root.viewModel.presentOpenPanel()
     }
 
-    // Any number of local files and folders; a drag carrying anything else is refused.
-    DropArea {
+    FileDropArea {
         id: fileDrop
 
         anchors.fill: parent
 
-        onEntered: drag => drag.accepted = drag.hasUrls && drag.urls.length > 0
-                                           && drag.urls.every(url => url.toString().startsWith("file:"))
-        onDropped: drop => {
-            root.dropLocation = Qt.point(drop.x, drop.y)
+        onFilesDropped: (urls, position) => {
+            root.dropLocation = position
             root.dropCount += 1
-            root.openURLsRequested(drop.urls)
-            drop.accept(Qt.CopyAction)
+            root.openURLsRequested(urls)
         }
     }
 }

@@ -35,7 +35,7 @@ Item {
         layer.enabled: true
         layer.effect: DropShadow {
             color: Qt.rgba(Theme.cyan.r, Theme.cyan.g, Theme.cyan.b, 0.4)
-            radius: 6
+            radius: Theme.glowSmall
             samples: 13
             transparentBorder: true
         }
@@ -68,7 +68,7 @@ Item {
     }
 
     Item {
-        x: bar.width + 8
+        x: bar.width + Theme.spacingMedium
         width: root.width - x
         height: root.height
 
