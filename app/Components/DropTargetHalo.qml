@@ -40,15 +40,7 @@ Item {
         }
     }
 
-    Behavior on targeting {
-        enabled: !Theme.reduceMotion
-
-        SpringAnimation {
-            spring: Theme.standardSpring.spring
-            damping: Theme.standardSpring.damping
-            epsilon: Theme.standardSpring.epsilon
-        }
-    }
+    SpringBehavior on targeting {}
 
     ShaderEffect {
         id: halo

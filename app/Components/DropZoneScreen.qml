@@ -22,26 +22,18 @@ Item {
     signal open()
 
     implicitWidth: 620
-    implicitHeight: stack.implicitHeight + 96
+    implicitHeight: stack.implicitHeight + 4 * Theme.spacingXXLarge
     Accessible.role: Accessible.Pane
     Accessible.name: title
 
-    Behavior on targeting {
-        enabled: !Theme.reduceMotion
-
-        SpringAnimation {
-            spring: Theme.gentleSpring.spring
-            damping: Theme.gentleSpring.damping
-            epsilon: Theme.gentleSpring.epsilon
-        }
-    }
+    SpringBehavior on targeting { curve: Theme.gentleSpring }
 
     Item {
         id: frame
 
         anchors.centerIn: parent
         width: Math.min(parent.width, 620)
-        height: Math.min(parent.height, stack.implicitHeight + 96)
+        height: Math.min(parent.height, stack.implicitHeight + 4 * Theme.spacingXXLarge)
 
         DropTargetHalo {
             anchors.fill: parent
@@ -52,8 +44,8 @@ Item {
             id: stack
 
             anchors.centerIn: parent
-            width: parent.width - 96
-            spacing: 24
+            width: parent.width - 4 * Theme.spacingXXLarge
+            spacing: Theme.spacingXXLarge
 
             Item {
                 id: hero
@@ -86,12 +78,12 @@ Item {
 
                 Item {
                     anchors.centerIn: parent
-                    width: 112
-                    height: 112
+                    width: Theme.heroTile
+                    height: Theme.heroTile
 
                     GlassPanelModifier {
                         anchors.fill: parent
-                        cornerRadius: 24
+                        cornerRadius: Theme.radiusHero
                     }
 
                     SymbolImage {
@@ -99,19 +91,13 @@ Item {
 
                         objectName: "heroSymbol"
                         anchors.centerIn: parent
-                        pixelSize: 54
+                        pixelSize: Theme.iconHero
                         brandFill: true
                         variableColor: true
                         name: root.symbolName
 
-                        Behavior on name {
-                            enabled: !Theme.reduceMotion
-
-                            SequentialAnimation {
-                                NumberAnimation { target: heroSymbol; property: "scale"; to: 0.6; duration: 110 }
-                                PropertyAction {}
-                                NumberAnimation { target: heroSymbol; property: "scale"; to: 1; duration: 160 }
-                            }
+                        SymbolSwapBehavior on name {
+                            symbol: heroSymbol
                         }
                     }
                 }
@@ -120,7 +106,7 @@ Item {
             Column {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: parent.width
-                spacing: 8
+                spacing: Theme.spacingMedium
 
                 Text {
                     id: titleText

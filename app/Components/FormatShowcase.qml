@@ -7,7 +7,7 @@ Row {
 
     property var formats: []
 
-    spacing: 8
+    spacing: Theme.spacingMedium
 
     Repeater {
         model: root.formats

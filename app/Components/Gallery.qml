@@ -26,11 +26,11 @@ Item {
 
     Column {
         anchors.fill: parent
-        anchors.margins: 24
-        spacing: 18
+        anchors.margins: Theme.spacingXXLarge
+        spacing: Theme.spacingXLarge
 
         Row {
-            spacing: 16
+            spacing: Theme.spacingXLarge
 
             Text {
                 anchors.verticalCenter: parent.verticalCenter
@@ -57,7 +57,7 @@ Item {
         }
 
         Row {
-            spacing: 24
+            spacing: Theme.spacingXXLarge
 
             DropZoneScreen {
                 objectName: "dropZoneIdle"
@@ -78,15 +78,15 @@ Item {
         }
 
         Row {
-            spacing: 28
+            spacing: Theme.spacingXXLarge
 
             Column {
-                spacing: 8
+                spacing: Theme.spacingMedium
 
                 Text { text: "TagChip"; font: Theme.microFont; color: Theme.textTertiary }
 
                 Row {
-                    spacing: 8
+                    spacing: Theme.spacingMedium
 
                     TagChip { text: "Todos"; tint: Theme.cyan }
                     TagChip { text: "Sin pérdida"; systemImage: "emblem-ok"; tint: Theme.positive }
@@ -98,7 +98,7 @@ Item {
                 Text { text: "FormatShowcase (vacío y con formatos)"; font: Theme.microFont; color: Theme.textTertiary }
 
                 Row {
-                    spacing: 12
+                    spacing: Theme.spacingLarge
 
                     FormatShowcase { formats: [] }
                     FormatShowcase { formats: ["FLAC", "WAV", "MP3"] }
@@ -122,7 +122,7 @@ Item {
             }
 
             Row {
-                spacing: 18
+                spacing: Theme.spacingXLarge
 
                 Repeater {
                     model: [0, 0.25, 0.5, 1.3]
@@ -130,7 +130,7 @@ Item {
                     Column {
                         required property real modelData
 
-                        spacing: 4
+                        spacing: Theme.spacingXSmall
 
                         ProgressRing {
                             anchors.horizontalCenter: parent.horizontalCenter
@@ -152,7 +152,7 @@ Item {
         }
 
         Row {
-            spacing: 28
+            spacing: Theme.spacingXXLarge
 
             Item {
                 width: 200
@@ -161,7 +161,7 @@ Item {
                 GlassPanelModifier {
                     objectName: "glassPanel"
                     anchors.fill: parent
-                    cornerRadius: 16
+                    cornerRadius: Theme.radiusCard
                 }
 
                 Text {
@@ -179,7 +179,7 @@ Item {
 
                 GlassPanelModifier {
                     anchors.fill: parent
-                    cornerRadius: 999
+                    cornerRadius: Theme.radiusCapsule
                 }
 
                 Text {
@@ -194,10 +194,10 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 110
                 height: 36
-                radius: 10
+                radius: Theme.radiusTile
                 color: Theme.cyan
                 layer.enabled: true
-                layer.effect: GlowModifier { color: Theme.cyan; radius: 12 }
+                layer.effect: GlowModifier { color: Theme.cyan; radius: Theme.glowLarge }
 
                 Text {
                     anchors.centerIn: parent
@@ -215,7 +215,7 @@ Item {
                     id: rippleTarget
 
                     anchors.fill: parent
-                    radius: 12
+                    radius: Theme.radiusPanel
                     gradient: Theme.brandGradient
 
                     Text {
@@ -243,12 +243,12 @@ Item {
             }
 
             Column {
-                spacing: 6
+                spacing: Theme.spacingSmall
 
                 Text { text: "Tonos"; font: Theme.microFont; color: Theme.textTertiary }
 
                 Row {
-                    spacing: 10
+                    spacing: Theme.spacingRegular
 
                     Repeater {
                         model: ["positive", "warning", "negative", "neutral"]
@@ -258,7 +258,7 @@ Item {
 
                             name: Theme.toneSymbol(modelData)
                             color: Theme.toneColor(modelData)
-                            pixelSize: 22
+                            pixelSize: Theme.iconXLarge
                         }
                     }
                 }
@@ -267,7 +267,7 @@ Item {
 
         Flow {
             width: parent.width
-            spacing: 12
+            spacing: Theme.spacingLarge
 
             Repeater {
                 model: Theme.symbolNames.concat([""])
@@ -276,12 +276,12 @@ Item {
                     required property string modelData
 
                     width: 96
-                    spacing: 3
+                    spacing: Theme.spacingTiny
 
                     SymbolImage {
                         anchors.horizontalCenter: parent.horizontalCenter
                         name: parent.modelData
-                        pixelSize: 20
+                        pixelSize: Theme.iconLarge
                         color: Theme.textPrimary
                     }
 

@@ -2,22 +2,25 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Tonaro.Theme
 
-// A button on glass, as the screens' controls use it; `prominent` tints the glass with the accent.
+// A button on glass, as the screens' controls use it: its symbol and label in `tint`; `prominent` tints the
+// glass with the accent.
 Button {
     id: root
 
     property string systemImage
-    property real symbolSize: 12
+    property real symbolSize: Theme.iconSmall
+    property color tint: Theme.textPrimary
     property bool prominent: false
     property bool circular: false
     property font labelFont: Theme.headlineFont
 
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
-    leftPadding: circular ? 0 : 8
-    rightPadding: circular ? 0 : 8
-    topPadding: circular ? 0 : 2
-    bottomPadding: circular ? 0 : 2
+    spacing: Theme.spacingSmall
+    leftPadding: circular ? 0 : Theme.spacingMedium
+    rightPadding: circular ? 0 : Theme.spacingMedium
+    topPadding: circular ? 0 : Theme.spacingTiny
+    bottomPadding: circular ? 0 : Theme.spacingTiny
     Accessible.role: Accessible.Button
     Accessible.name: text
 
@@ -29,13 +32,13 @@ Button {
             id: label
 
             anchors.centerIn: parent
-            spacing: 5
+            spacing: root.spacing
 
             SymbolImage {
                 anchors.verticalCenter: parent.verticalCenter
                 name: root.systemImage
                 pixelSize: root.symbolSize
-                color: Theme.textPrimary
+                color: root.tint
                 visible: root.systemImage !== ""
             }
 
@@ -43,7 +46,7 @@ Button {
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.text
                 font: root.labelFont
-                color: Theme.textPrimary
+                color: root.tint
                 visible: root.text !== "" && !root.circular
             }
         }
@@ -55,14 +58,14 @@ Button {
 
         GlassPanelModifier {
             anchors.fill: parent
-            cornerRadius: 999
+            cornerRadius: Theme.radiusCapsule
         }
 
         Rectangle {
             anchors.fill: parent
             radius: height / 2
             color: root.prominent ? Qt.rgba(Theme.cyan.r, Theme.cyan.g, Theme.cyan.b, root.down ? 0.45 : 0.32)
-                                  : Qt.rgba(1, 1, 1, root.down ? 0.16 : root.hovered ? 0.08 : 0)
+                                  : root.down ? Theme.pressedWash : root.hovered ? Theme.hoverWash : "transparent"
             // A ring that reads on the cyan-tinted prominent button as well as on plain glass.
             border.width: root.visualFocus ? 2 : 0
             border.color: Theme.textPrimary

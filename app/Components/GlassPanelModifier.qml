@@ -7,7 +7,7 @@ import Tonaro.Theme
 Item {
     id: root
 
-    property real cornerRadius: 16
+    property real cornerRadius: Theme.radiusCard
     property bool reduceTransparency: Theme.reduceTransparency
     readonly property real effectiveRadius: Math.min(cornerRadius, width / 2, height / 2)
     readonly property bool opaque: reduceTransparency
@@ -20,7 +20,7 @@ Item {
         color: root.opaque ? Theme.background
                            : Qt.rgba(Theme.background.r, Theme.background.g, Theme.background.b, 0.5)
         border.width: 0.5
-        border.color: root.opaque ? Theme.hairline : Qt.rgba(1, 1, 1, 0.18)
+        border.color: root.opaque ? Theme.hairline : Theme.glassEdge
     }
 
     // The sheen: lighter at the top edge, as light falling on glass.

@@ -1,5 +1,6 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
+import Tonaro.Theme
 
 // A glow for a layered item (`layer.effect`): two shadows without offset, `color` at 55 % with radius
 // `radius` / 2, then `color` at 30 % with radius `radius`, drawn behind the item.
@@ -8,7 +9,7 @@ Item {
 
     property var source
     property color color: "white"
-    property real radius: 8
+    property real radius: Theme.glowMedium
 
     DropShadow {
         id: inner

@@ -17,7 +17,7 @@ Column {
 
     signal selected(var option)
 
-    spacing: 2
+    spacing: Theme.spacingTiny
 
     Text {
         text: root.title.toLocaleUpperCase()
@@ -55,7 +55,7 @@ Column {
         background: Rectangle {
             implicitWidth: 180
             color: Theme.background
-            radius: 8
+            radius: Theme.radiusMedium
             border.width: 0.5
             border.color: Theme.hairline
         }
@@ -77,12 +77,12 @@ Column {
                 Accessible.checked: current
 
                 contentItem: Row {
-                    spacing: 6
+                    spacing: Theme.spacingSmall
 
                     SymbolImage {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "object-select"
-                        pixelSize: 11
+                        pixelSize: Theme.iconSmall
                         color: Theme.textPrimary
                         opacity: item.current ? 1 : 0
                     }
@@ -96,8 +96,8 @@ Column {
                 }
 
                 background: Rectangle {
-                    color: item.highlighted ? Qt.rgba(1, 1, 1, 0.10) : "transparent"
-                    radius: 4
+                    color: item.highlighted ? Theme.highlightWash : "transparent"
+                    radius: Theme.radiusSmall
                 }
 
                 onTriggered: root.selected(modelData)

@@ -11,8 +11,8 @@ Item {
     property int symbolSize: 13
     property color symbolColor: Theme.cyan
 
-    implicitWidth: row.implicitWidth + 32
-    implicitHeight: row.implicitHeight + 16
+    implicitWidth: row.implicitWidth + 2 * Theme.spacingXLarge
+    implicitHeight: row.implicitHeight + 2 * Theme.spacingMedium
     Accessible.role: Accessible.AlertMessage
     Accessible.name: message
 
@@ -25,14 +25,14 @@ Item {
 
     GlassPanelModifier {
         anchors.fill: parent
-        cornerRadius: 999
+        cornerRadius: Theme.radiusCapsule
     }
 
     Row {
         id: row
 
         anchors.centerIn: parent
-        spacing: 6
+        spacing: Theme.spacingSmall
 
         SymbolImage {
             anchors.verticalCenter: parent.verticalCenter

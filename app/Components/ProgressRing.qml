@@ -21,15 +21,7 @@ Item {
     Accessible.name: "Progreso"
     Accessible.description: valueText
 
-    Behavior on shownFraction {
-        enabled: !Theme.reduceMotion
-
-        SpringAnimation {
-            spring: Theme.snappySpring.spring
-            damping: Theme.snappySpring.damping
-            epsilon: Theme.snappySpring.epsilon
-        }
-    }
+    SpringBehavior on shownFraction { curve: Theme.snappySpring }
 
     ShaderEffect {
         id: ring

@@ -10,8 +10,8 @@ Item {
     property string systemImage
     property color tint: Theme.textSecondary
 
-    implicitWidth: content.implicitWidth + 16
-    implicitHeight: content.implicitHeight + 8
+    implicitWidth: content.implicitWidth + 2 * Theme.spacingMedium
+    implicitHeight: content.implicitHeight + 2 * Theme.spacingXSmall
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 
@@ -27,12 +27,12 @@ Item {
         id: content
 
         anchors.centerIn: parent
-        spacing: 4
+        spacing: Theme.spacingXSmall
 
         SymbolImage {
             anchors.verticalCenter: parent.verticalCenter
             name: root.systemImage
-            pixelSize: 10
+            pixelSize: Theme.iconXSmall
             color: root.tint
             visible: root.systemImage !== ""
         }

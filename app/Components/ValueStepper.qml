@@ -12,7 +12,7 @@ Column {
     signal decrement()
     signal increment()
 
-    spacing: 2
+    spacing: Theme.spacingTiny
 
     Text {
         text: root.title.toLocaleUpperCase()
@@ -22,14 +22,14 @@ Column {
     }
 
     Row {
-        spacing: 4
+        spacing: Theme.spacingXSmall
 
         GlassButton {
             objectName: "decrementButton"
             anchors.verticalCenter: parent.verticalCenter
             circular: true
             systemImage: "list-remove"
-            symbolSize: 9
+            symbolSize: Theme.iconTiny
             implicitWidth: 18
             implicitHeight: 18
             Accessible.name: "Disminuir " + root.title
@@ -53,7 +53,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             circular: true
             systemImage: "list-add"
-            symbolSize: 9
+            symbolSize: Theme.iconTiny
             implicitWidth: 18
             implicitHeight: 18
             Accessible.name: "Aumentar " + root.title

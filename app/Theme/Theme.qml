@@ -24,11 +24,22 @@ QtObject {
 
     // The window behind everything (under the aurora's clear corners).
     readonly property color windowBackground: "#05060e"
-    readonly property color primaryText: textPrimary
-    readonly property color secondaryText: textSecondary
+    // White washes over glass: a hovered row or menu entry, a pressed control, a glass edge.
+    readonly property color hoverWash: Qt.rgba(1, 1, 1, 0.08)
+    readonly property color highlightWash: Qt.rgba(1, 1, 1, 0.10)
+    readonly property color pressedWash: Qt.rgba(1, 1, 1, 0.16)
+    readonly property color glassEdge: Qt.rgba(1, 1, 1, 0.18)
+
+    // The palette the standard controls (menu bar, menus, tooltips, scroll bars) draw with.
+    readonly property color controlWindow: "#171a2e"
+    readonly property color controlBase: "#0e1020"
+    readonly property color controlButton: "#0b0d1a"
+    readonly property color controlHighlight: "#3a3f78"
+    readonly property color controlHighlightedText: "#ffffff"
+    readonly property color controlLight: "#2a2e4c"
+    readonly property color controlMid: "#3a3e5c"
 
     // Cyan, violet and pink from the leading to the trailing edge.
-    readonly property var brandColors: [cyan, violet, pink]
     readonly property Gradient brandGradient: Gradient {
         orientation: Gradient.Horizontal
 
@@ -58,8 +69,47 @@ QtObject {
                                                            weight: Font.Medium })
     readonly property font strongMonospacedFont: Qt.font({ family: monospacedFamily, pixelSize: 12,
                                                            weight: Font.DemiBold })
-    readonly property int bodySize: 13
     readonly property int captionSize: 12
+
+    // The spacing scale: gaps between items and the padding around them, from a title over its value to the
+    // margins of a page.
+    readonly property int spacingTiny: 2
+    readonly property int spacingXSmall: 4
+    readonly property int spacingSmall: 6
+    readonly property int spacingMedium: 8
+    readonly property int spacingRegular: 10
+    readonly property int spacingLarge: 12
+    readonly property int spacingXLarge: 16
+    readonly property int spacingXXLarge: 24
+    // Above a screen's content, under the menu bar.
+    readonly property int pageTopMargin: 28
+
+    // The corner radii: a menu entry's highlight, a menu, an icon tile or the plot, a table's panel, a glass
+    // card, the drop zone; a capsule is any radius above half the height.
+    readonly property int radiusSmall: 4
+    readonly property int radiusMedium: 8
+    readonly property int radiusTile: 10
+    readonly property int radiusPanel: 12
+    readonly property int radiusCard: 16
+    readonly property int radiusHero: 24
+    readonly property int radiusCapsule: 999
+
+    // The symbol sizes, from a stepper's sign to the drop zone's hero.
+    readonly property int iconTiny: 9
+    readonly property int iconXSmall: 10
+    readonly property int iconSmall: 12
+    readonly property int iconRegular: 13
+    readonly property int iconMedium: 18
+    readonly property int iconLarge: 20
+    readonly property int iconXLarge: 22
+    readonly property int iconHero: 54
+    // The glass tile the hero symbol sits on.
+    readonly property int heroTile: 112
+
+    // How far a glow spreads: around a thin line, a dot, a symbol.
+    readonly property int glowSmall: 6
+    readonly property int glowMedium: 8
+    readonly property int glowLarge: 10
 
     // Springs by response (s) and damping fraction, with the matching SpringAnimation parameters.
     readonly property ThemeSpring snappySpring: ThemeSpring { response: 0.18; dampingFraction: 0.85 }

@@ -29,7 +29,7 @@ Flickable {
     Row {
         id: chips
 
-        spacing: 8
+        spacing: Theme.spacingMedium
 
         CategoryFilterChip {
             objectName: "chip-all"

@@ -17,27 +17,19 @@ AbstractButton {
 
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
-    leftPadding: 12
-    rightPadding: 12
-    topPadding: 4
-    bottomPadding: 4
+    leftPadding: Theme.spacingLarge
+    rightPadding: Theme.spacingLarge
+    topPadding: Theme.spacingXSmall
+    bottomPadding: Theme.spacingXSmall
     Accessible.role: Accessible.Button
     Accessible.name: title + ", " + count
     Accessible.checkable: true
     Accessible.checked: selected
 
-    Behavior on selectedness {
-        enabled: !Theme.reduceMotion
-
-        SpringAnimation {
-            spring: Theme.snappySpring.spring
-            damping: Theme.snappySpring.damping
-            epsilon: Theme.snappySpring.epsilon
-        }
-    }
+    SpringBehavior on selectedness { curve: Theme.snappySpring }
 
     contentItem: Row {
-        spacing: 6
+        spacing: Theme.spacingSmall
 
         Text {
             text: root.title

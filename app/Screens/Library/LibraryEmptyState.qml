@@ -14,19 +14,11 @@ Item {
     signal open()
 
     implicitWidth: 620
-    implicitHeight: stack.implicitHeight + 96
+    implicitHeight: stack.implicitHeight + 4 * Theme.spacingXXLarge
     Accessible.role: Accessible.Pane
     Accessible.name: "Analiza una biblioteca completa"
 
-    Behavior on targeting {
-        enabled: !Theme.reduceMotion
-
-        SpringAnimation {
-            spring: Theme.gentleSpring.spring
-            damping: Theme.gentleSpring.damping
-            epsilon: Theme.gentleSpring.epsilon
-        }
-    }
+    SpringBehavior on targeting { curve: Theme.gentleSpring }
 
     Item {
         id: block
@@ -34,7 +26,7 @@ Item {
         objectName: "emptyBlock"
         anchors.centerIn: parent
         width: Math.min(parent.width, 620)
-        height: Math.min(parent.height, stack.implicitHeight + 96)
+        height: Math.min(parent.height, stack.implicitHeight + 4 * Theme.spacingXXLarge)
         scale: 1 + 0.03 * root.targeting
 
         DropTargetHalo {
@@ -46,36 +38,30 @@ Item {
             id: stack
 
             anchors.centerIn: parent
-            width: parent.width - 96
-            spacing: 24
+            width: parent.width - 4 * Theme.spacingXXLarge
+            spacing: Theme.spacingXXLarge
 
             Item {
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 108
-                height: 108
+                width: Theme.heroTile
+                height: Theme.heroTile
 
                 GlassPanelModifier {
                     anchors.fill: parent
-                    cornerRadius: 24
+                    cornerRadius: Theme.radiusHero
                 }
 
                 SymbolImage {
-                    id: symbol
+                    id: emptySymbol
 
                     objectName: "emptySymbol"
                     anchors.centerIn: parent
-                    pixelSize: 50
+                    pixelSize: Theme.iconHero
                     brandFill: true
                     name: root.isTargeted ? "folder-drag-accept" : "library-music"
 
-                    Behavior on name {
-                        enabled: !Theme.reduceMotion
-
-                        SequentialAnimation {
-                            NumberAnimation { target: symbol; property: "scale"; to: 0.6; duration: 110 }
-                            PropertyAction {}
-                            NumberAnimation { target: symbol; property: "scale"; to: 1; duration: 160 }
-                        }
+                    SymbolSwapBehavior on name {
+                        symbol: emptySymbol
                     }
                 }
             }

@@ -11,7 +11,7 @@ RowLayout {
 
     required property LibraryViewModel viewModel
 
-    spacing: 12
+    spacing: Theme.spacingLarge
 
     Item {
         Layout.preferredWidth: 40
@@ -19,13 +19,13 @@ RowLayout {
 
         GlassPanelModifier {
             anchors.fill: parent
-            cornerRadius: 10
+            cornerRadius: Theme.radiusTile
         }
 
         SymbolImage {
             anchors.centerIn: parent
-            pixelSize: 20
             name: "library-music"
+            pixelSize: Theme.iconLarge
             brandFill: true
             variableColor: root.viewModel.isScanning
         }
@@ -33,7 +33,7 @@ RowLayout {
 
     Column {
         Layout.fillWidth: true
-        spacing: 2
+        spacing: Theme.spacingTiny
 
         Text {
             objectName: "headerTitle"

@@ -10,14 +10,14 @@ MenuItem {
     Accessible.name: text
 
     contentItem: Text {
-        leftPadding: 6
+        leftPadding: Theme.spacingSmall
         text: root.text
         font: Theme.bodyFont
         color: Theme.textPrimary
     }
 
     background: Rectangle {
-        color: root.highlighted ? Qt.rgba(1, 1, 1, 0.10) : "transparent"
-        radius: 4
+        color: root.highlighted ? Theme.highlightWash : "transparent"
+        radius: Theme.radiusSmall
     }
 }

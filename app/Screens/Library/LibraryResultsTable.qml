@@ -81,9 +81,9 @@ FocusScope {
 
                 contentItem: Row {
                     layoutDirection: headerCell.numeric ? Qt.RightToLeft : Qt.LeftToRight
-                    spacing: 3
-                    leftPadding: headerCell.numeric ? 2 : 8
-                    rightPadding: headerCell.numeric ? 6 : 8
+                    spacing: Theme.spacingTiny
+                    leftPadding: headerCell.numeric ? Theme.spacingTiny : Theme.spacingMedium
+                    rightPadding: headerCell.numeric ? Theme.spacingSmall : Theme.spacingMedium
 
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
@@ -102,7 +102,7 @@ FocusScope {
                 }
 
                 background: Rectangle {
-                    color: headerButton.down ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+                    color: headerButton.down ? Theme.hoverWash : "transparent"
                     border.width: headerButton.visualFocus ? 2 : 0
                     border.color: Theme.textPrimary
                 }
@@ -190,7 +190,7 @@ FocusScope {
         background: Rectangle {
             implicitWidth: 210
             color: Theme.background
-            radius: 8
+            radius: Theme.radiusMedium
             border.width: 0.5
             border.color: Theme.hairline
         }

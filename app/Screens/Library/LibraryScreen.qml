@@ -5,8 +5,8 @@ import Tonaro.Screens.Library
 import Tonaro.Theme
 
 // The library window's content on the aurora: the empty state until the first run, then the header, the
-// filter chips and the results table under a toolbar with the search field; notices at the bottom. Files and
-// folders dropped anywhere on it are analysed as dropped.
+// filter chips and the results table under a toolbar with the search field; notices at the bottom. Local files
+// and folders dropped anywhere on it are analysed as dropped; a drag carrying anything else is refused.
 Item {
     id: root
 
@@ -25,25 +25,9 @@ Item {
     implicitWidth: 1180
     implicitHeight: 760
 
-    Behavior on started {
-        enabled: !Theme.reduceMotion
+    SpringBehavior on started {}
 
-        SpringAnimation {
-            spring: Theme.standardSpring.spring
-            damping: Theme.standardSpring.damping
-            epsilon: Theme.standardSpring.epsilon
-        }
-    }
-
-    Behavior on noticePresence {
-        enabled: !Theme.reduceMotion
-
-        SpringAnimation {
-            spring: Theme.standardSpring.spring
-            damping: Theme.standardSpring.damping
-            epsilon: Theme.standardSpring.epsilon
-        }
-    }
+    SpringBehavior on noticePresence {}
 
     AuroraBackground {
         anchors.fill: parent
@@ -64,7 +48,7 @@ Item {
 
             objectName: "searchField"
             anchors.right: parent.right
-            anchors.rightMargin: 24
+            anchors.rightMargin: Theme.spacingXXLarge
             anchors.bottom: parent.bottom
             width: 260
             text: root.viewModel.searchText
@@ -76,10 +60,10 @@ Item {
     LibraryEmptyState {
         objectName: "emptyState"
         anchors.fill: parent
-        anchors.topMargin: 28
-        anchors.leftMargin: 24
-        anchors.rightMargin: 24
-        anchors.bottomMargin: 24
+        anchors.topMargin: Theme.pageTopMargin
+        anchors.leftMargin: Theme.spacingXXLarge
+        anchors.rightMargin: Theme.spacingXXLarge
+        anchors.bottomMargin: Theme.spacingXXLarge
         visible: root.started < 0.99
         opacity: 1 - root.started
         isTargeted: root.isDropTargeted
@@ -93,10 +77,10 @@ Item {
         objectName: "results"
         anchors.fill: parent
         anchors.topMargin: toolbar.height + 28
-        anchors.leftMargin: 24
-        anchors.rightMargin: 24
-        anchors.bottomMargin: 24
-        spacing: 16
+        anchors.leftMargin: Theme.spacingXXLarge
+        anchors.rightMargin: Theme.spacingXXLarge
+        anchors.bottomMargin: Theme.spacingXXLarge
+        spacing: Theme.spacingXLarge
         visible: root.started > 0.01
         opacity: root.started
 
@@ -123,13 +107,13 @@ Item {
 
             GlassPanelModifier {
                 anchors.fill: parent
-                cornerRadius: 12
+                cornerRadius: Theme.radiusPanel
             }
 
             LibraryResultsTable {
                 objectName: "resultsTable"
                 anchors.fill: parent
-                anchors.margins: 8
+                anchors.margins: Theme.spacingMedium
                 model: root.viewModel.table
                 rowActions: root.rowActions
 
@@ -148,10 +132,10 @@ Item {
         id: toast
 
         objectName: "noticeToast"
-        symbolSize: 12
+        symbolSize: Theme.iconSmall
         symbolColor: Theme.textPrimary
         anchors.horizontalCenter: parent.horizontalCenter
-        y: parent.height - 24 - height + (1 - root.noticePresence) * (24 + height)
+        y: parent.height - Theme.spacingXXLarge - height + (1 - root.noticePresence) * (Theme.spacingXXLarge + height)
         visible: root.noticePresence > 0.01
         opacity: root.noticePresence
     }
@@ -166,16 +150,12 @@ Item {
         }
     }
 
-    DropArea {
+    FileDropArea {
         id: fileDrop
 
         objectName: "dropArea"
         anchors.fill: parent
 
-        onEntered: drag => drag.accepted = drag.hasUrls
-        onDropped: drop => {
-            root.viewModel.analyzeUrls(drop.urls)
-            drop.accept(Qt.CopyAction)
-        }
+        onFilesDropped: urls => root.viewModel.analyzeUrls(urls)
     }
 }

@@ -12,8 +12,9 @@ TextField {
     selectionColor: Qt.rgba(Theme.cyan.r, Theme.cyan.g, Theme.cyan.b, 0.45)
     selectedTextColor: Theme.textPrimary
     font: Theme.bodyFont
-    leftPadding: 28
-    rightPadding: 10
+    // Room for the magnifier.
+    leftPadding: Theme.spacingRegular + Theme.iconSmall + Theme.spacingSmall
+    rightPadding: Theme.spacingRegular
     Accessible.role: Accessible.EditableText
     Accessible.name: "Buscar canción o carpeta"
     Accessible.searchEdit: true
@@ -32,14 +33,14 @@ TextField {
         radius: height / 2
         color: Qt.rgba(Theme.background.r, Theme.background.g, Theme.background.b, Theme.reduceTransparency ? 1 : 0.5)
         border.width: root.activeFocus ? 1.5 : 0.5
-        border.color: root.activeFocus ? Theme.cyan : Qt.rgba(1, 1, 1, 0.18)
+        border.color: root.activeFocus ? Theme.cyan : Theme.glassEdge
 
         // A magnifier drawn from two shapes: no symbol of the table shows one.
         Item {
-            x: 10
+            x: Theme.spacingRegular
             anchors.verticalCenter: parent.verticalCenter
-            width: 12
-            height: 12
+            width: Theme.iconSmall
+            height: Theme.iconSmall
 
             Rectangle {
                 width: 9

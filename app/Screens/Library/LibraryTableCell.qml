@@ -43,14 +43,14 @@ Rectangle {
         id: toneSymbol
 
         anchors.left: parent.left
-        anchors.leftMargin: 8
+        anchors.leftMargin: Theme.spacingMedium
         anchors.verticalCenter: parent.verticalCenter
         active: root.isVerdict
         visible: active
 
         sourceComponent: SymbolImage {
             name: Theme.toneSymbol(root.tone)
-            pixelSize: 12
+            pixelSize: Theme.iconSmall
             color: root.textColor
         }
     }
@@ -58,8 +58,9 @@ Rectangle {
     Text {
         anchors.left: toneSymbol.visible ? toneSymbol.right : parent.left
         anchors.right: parent.right
-        anchors.leftMargin: toneSymbol.visible ? 6 : root.numeric ? 4 : 8
-        anchors.rightMargin: root.numeric ? 6 : 8
+        anchors.leftMargin: toneSymbol.visible ? Theme.spacingSmall : root.numeric ? Theme.spacingXSmall
+                                                                        : Theme.spacingMedium
+        anchors.rightMargin: root.numeric ? Theme.spacingSmall : Theme.spacingMedium
         anchors.verticalCenter: parent.verticalCenter
         text: root.display
         color: root.textColor

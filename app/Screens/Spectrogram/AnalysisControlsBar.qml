@@ -13,11 +13,11 @@ Item {
 
     required property SpectrogramViewModel viewModel
 
-    implicitHeight: row.implicitHeight + 24
+    implicitHeight: row.implicitHeight + 2 * Theme.spacingLarge
 
     GlassPanelModifier {
         anchors.fill: parent
-        cornerRadius: 16
+        cornerRadius: Theme.radiusCard
     }
 
     Flickable {
@@ -25,7 +25,7 @@ Item {
 
         objectName: "controlsScroller"
         anchors.fill: parent
-        contentWidth: row.width + 32
+        contentWidth: row.width + 2 * Theme.spacingXLarge
         contentHeight: height
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
@@ -38,10 +38,10 @@ Item {
         RowLayout {
             id: row
 
-            x: 16
-            y: 12
-            width: Math.max(implicitWidth, scroller.width - 32)
-            spacing: 16
+            x: Theme.spacingXLarge
+            y: Theme.spacingLarge
+            width: Math.max(implicitWidth, scroller.width - 2 * Theme.spacingXLarge)
+            spacing: Theme.spacingXLarge
 
             LabeledMenu {
                 objectName: "paletteMenu"
@@ -128,7 +128,7 @@ Item {
 
             Row {
                 Layout.alignment: Qt.AlignBottom
-                spacing: 8
+                spacing: Theme.spacingMedium
 
                 GlassButton {
                     id: resetZoomButton
@@ -143,8 +143,8 @@ Item {
                     ToolTip.delay: 600
                     ToolTip.text: "Restablecer zoom (Ctrl+0)"
 
-                    Behavior on opacity { enabled: !Theme.reduceMotion; NumberAnimation { duration: 200 } }
-                    Behavior on scale { enabled: !Theme.reduceMotion; NumberAnimation { duration: 200 } }
+                    TimedBehavior on opacity {}
+                    TimedBehavior on scale {}
 
                     onClicked: root.viewModel.viewport.resetZoom()
                 }

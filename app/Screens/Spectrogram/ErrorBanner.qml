@@ -13,7 +13,7 @@ Item {
     readonly property real slideOffset: slide.y
 
     implicitWidth: 480
-    implicitHeight: row.implicitHeight + 24
+    implicitHeight: row.implicitHeight + 2 * Theme.spacingLarge
     Accessible.role: Accessible.AlertMessage
     Accessible.name: message
     transform: Translate { id: slide }
@@ -26,14 +26,11 @@ Item {
     ParallelAnimation {
         id: entrance
 
-        SpringAnimation {
+        ThemeSpringAnimation {
             target: slide
             property: "y"
             from: -(root.y + root.height)
             to: 0
-            spring: Theme.standardSpring.spring
-            damping: Theme.standardSpring.damping
-            epsilon: Theme.standardSpring.epsilon
         }
         NumberAnimation {
             target: root
@@ -46,33 +43,33 @@ Item {
 
     GlassPanelModifier {
         anchors.fill: parent
-        cornerRadius: 16
+        cornerRadius: Theme.radiusCard
     }
 
     Row {
         id: row
 
         anchors.verticalCenter: parent.verticalCenter
-        x: 16
-        width: root.width - 32
-        spacing: 12
+        x: Theme.spacingXLarge
+        width: root.width - 2 * Theme.spacingXLarge
+        spacing: Theme.spacingLarge
 
         SymbolImage {
             anchors.verticalCenter: parent.verticalCenter
             name: "dialog-warning"
-            pixelSize: 18
+            pixelSize: Theme.iconMedium
             color: Theme.negative
             layer.enabled: true
             layer.effect: GlowModifier {
                 color: Theme.negative
-                radius: 10
+                radius: Theme.glowLarge
             }
         }
 
         Text {
             objectName: "errorText"
             anchors.verticalCenter: parent.verticalCenter
-            width: parent.width - 30
+            width: parent.width - Theme.iconMedium - parent.spacing
             text: root.message
             wrapMode: Text.WordWrap
             font: Theme.bodyFont

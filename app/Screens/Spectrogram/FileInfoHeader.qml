@@ -18,7 +18,7 @@ RowLayout {
     signal toggleQuality()
     signal open()
 
-    spacing: 12
+    spacing: Theme.spacingLarge
 
     Item {
         Layout.preferredWidth: 40
@@ -26,13 +26,13 @@ RowLayout {
 
         GlassPanelModifier {
             anchors.fill: parent
-            cornerRadius: 10
+            cornerRadius: Theme.radiusTile
         }
 
         SymbolImage {
             anchors.centerIn: parent
             name: "audio-x-generic"
-            pixelSize: 20
+            pixelSize: Theme.iconLarge
             brandFill: true
             variableColor: root.viewModel.isAnalyzing
         }
@@ -40,7 +40,7 @@ RowLayout {
 
     ColumnLayout {
         Layout.fillWidth: true
-        spacing: 2
+        spacing: Theme.spacingTiny
 
         Text {
             objectName: "fileTitle"
@@ -70,13 +70,13 @@ RowLayout {
 
     Row {
         objectName: "progress"
-        spacing: 8
+        spacing: Theme.spacingMedium
         visible: opacity > 0
         opacity: root.showsProgress ? 1 : 0
         scale: root.showsProgress ? 1 : 0.8
 
-        Behavior on opacity { enabled: !Theme.reduceMotion; NumberAnimation { duration: 200 } }
-        Behavior on scale { enabled: !Theme.reduceMotion; NumberAnimation { duration: 200 } }
+        TimedBehavior on opacity {}
+        TimedBehavior on scale {}
 
         NumericTransitionText {
             objectName: "progressText"
@@ -97,18 +97,21 @@ RowLayout {
         }
     }
 
-    ToneButton {
+    // The way back to the hidden card, in the verdict's tone.
+    GlassButton {
         objectName: "verdictButton"
         visible: opacity > 0
         opacity: root.showsVerdictButton ? 1 : 0
         scale: root.showsVerdictButton ? 1 : 0.8
         enabled: root.showsVerdictButton
         text: root.viewModel.verdict.headline
-        tone: root.viewModel.verdict.tone
+        systemImage: Theme.toneSymbol(root.viewModel.verdict.tone)
+        symbolSize: Theme.iconRegular
+        tint: Theme.toneColor(root.viewModel.verdict.tone)
         Accessible.description: "Mostrar veredicto"
 
-        Behavior on opacity { enabled: !Theme.reduceMotion; NumberAnimation { duration: 200 } }
-        Behavior on scale { enabled: !Theme.reduceMotion; NumberAnimation { duration: 200 } }
+        TimedBehavior on opacity {}
+        TimedBehavior on scale {}
 
         onClicked: root.toggleQuality()
     }

@@ -16,38 +16,38 @@ Item {
     signal close()
 
     implicitWidth: 290
-    implicitHeight: stack.implicitHeight + 32
+    implicitHeight: stack.implicitHeight + 2 * Theme.spacingXLarge
     Accessible.role: Accessible.Grouping
     Accessible.name: "Veredicto"
 
     GlassPanelModifier {
         anchors.fill: parent
-        cornerRadius: 16
+        cornerRadius: Theme.radiusCard
     }
 
     ColumnLayout {
         id: stack
 
-        x: 16
-        y: 16
-        width: root.width - 32
-        spacing: 12
+        x: Theme.spacingXLarge
+        y: Theme.spacingXLarge
+        width: root.width - 2 * Theme.spacingXLarge
+        spacing: Theme.spacingLarge
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 10
+            spacing: Theme.spacingRegular
 
             SymbolImage {
                 id: toneSymbol
 
                 Layout.alignment: Qt.AlignTop
                 name: Theme.toneSymbol(root.verdict.tone)
-                pixelSize: 22
+                pixelSize: Theme.iconXLarge
                 color: root.toneColor
                 layer.enabled: true
                 layer.effect: GlowModifier {
                     color: root.toneColor
-                    radius: 10
+                    radius: Theme.glowLarge
                 }
 
                 // A short bounce each time the headline changes.
@@ -76,7 +76,7 @@ Item {
 
             ColumnLayout {
                 Layout.fillWidth: true
-                spacing: 2
+                spacing: Theme.spacingTiny
 
                 Text {
                     text: "VEREDICTO"
@@ -147,8 +147,8 @@ Item {
         // The measurements behind the verdict, one label/value row each.
         GridLayout {
             columns: 2
-            columnSpacing: 16
-            rowSpacing: 4
+            columnSpacing: Theme.spacingXLarge
+            rowSpacing: Theme.spacingXSmall
 
             Repeater {
                 model: root.verdict
@@ -188,12 +188,12 @@ Item {
         }
 
         Row {
-            spacing: 6
+            spacing: Theme.spacingSmall
 
             SymbolImage {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "gauge"
-                pixelSize: 13
+                pixelSize: Theme.iconRegular
                 color: root.toneColor
             }
 

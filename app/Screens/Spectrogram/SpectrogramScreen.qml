@@ -47,7 +47,7 @@ Item {
         anchors.fill: parent
         intensity: root.hasStore ? 0.75 : 1.0
 
-        Behavior on intensity { enabled: !Theme.reduceMotion; NumberAnimation { duration: 450 } }
+        TimedBehavior on intensity { duration: 450 }
     }
 
     RippleModifier {
@@ -60,23 +60,23 @@ Item {
         id: content
 
         anchors.fill: parent
-        anchors.topMargin: 28
-        anchors.leftMargin: 24
-        anchors.rightMargin: 24
-        anchors.bottomMargin: 24
+        anchors.topMargin: Theme.pageTopMargin
+        anchors.leftMargin: Theme.spacingXXLarge
+        anchors.rightMargin: Theme.spacingXXLarge
+        anchors.bottomMargin: Theme.spacingXXLarge
 
         ColumnLayout {
             id: emptyLayout
 
             objectName: "emptyLayout"
             anchors.fill: parent
-            spacing: 24
+            spacing: Theme.spacingXXLarge
             visible: opacity > 0
             opacity: root.showsAnalysis ? 0 : 1
             scale: root.showsAnalysis ? 1.02 : 1
 
-            Behavior on opacity { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
-            Behavior on scale { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
+            SpringBehavior on opacity {}
+            SpringBehavior on scale {}
 
             ErrorBanner {
                 objectName: "emptyErrorBanner"
@@ -108,15 +108,15 @@ Item {
             opacity: root.showsAnalysis ? 1 : 0
             scale: root.showsAnalysis ? 1 : 0.98
 
-            Behavior on opacity { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
-            Behavior on scale { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
+            SpringBehavior on opacity {}
+            SpringBehavior on scale {}
 
             Loader {
                 anchors.fill: parent
                 active: root.analysisBuilt
 
                 sourceComponent: ColumnLayout {
-                    spacing: 16
+                    spacing: Theme.spacingXLarge
 
                     FileInfoHeader {
                         objectName: "fileInfoHeader"
@@ -162,14 +162,14 @@ Item {
                             objectName: "verdictCard"
                             anchors.top: parent.top
                             anchors.right: parent.right
-                            anchors.topMargin: 12
-                            anchors.rightMargin: 72 + 12 - (1 - opacity) * 40
+                            anchors.topMargin: Theme.spacingLarge
+                            anchors.rightMargin: canvas.legendColumnWidth + Theme.spacingLarge - (1 - opacity) * 40
                             width: implicitWidth
                             visible: opacity > 0
                             opacity: shown ? 1 : 0
                             viewModel: root.viewModel
 
-                            Behavior on opacity { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
+                            SpringBehavior on opacity {}
 
                             onClose: root.viewModel.display.toggleQualityPanel()
                         }
@@ -207,7 +207,7 @@ Item {
         // Keeps the last text while the toast fades out.
         message: ""
 
-        Behavior on opacity { enabled: !Theme.reduceMotion; SpringAnimation { spring: Theme.standardSpring.spring; damping: Theme.standardSpring.damping; epsilon: Theme.standardSpring.epsilon } }
+        SpringBehavior on opacity {}
     }
 
     Connections {
@@ -237,19 +237,15 @@ Item {
         onActivated: root.viewModel.presentOpenPanel()
     }
 
-    // Any number of local files and folders; a drag carrying anything else is refused.
-    DropArea {
+    FileDropArea {
         id: fileDrop
 
         anchors.fill: parent
 
-        onEntered: drag => drag.accepted = drag.hasUrls && drag.urls.length > 0
-                                           && drag.urls.every(url => url.toString().startsWith("file:"))
-        onDropped: drop => {
-            root.dropLocation = Qt.point(drop.x, drop.y)
+        onFilesDropped: (urls, position) => {
+            root.dropLocation = position
             root.dropCount += 1
-            root.openURLsRequested(drop.urls)
-            drop.accept(Qt.CopyAction)
+            root.openURLsRequested(urls)
         }
     }
 }

@@ -45,7 +45,7 @@ Item {
         layer.enabled: true
         layer.effect: GlowModifier {
             color: Theme.cyan
-            radius: 8
+            radius: Theme.glowMedium
         }
     }
 }

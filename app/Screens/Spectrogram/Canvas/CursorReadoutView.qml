@@ -11,14 +11,14 @@ Item {
     required property string frequencyText
     required property string levelText
 
-    implicitWidth: items.implicitWidth + 24
-    implicitHeight: items.implicitHeight + 16
+    implicitWidth: items.implicitWidth + 2 * Theme.spacingLarge
+    implicitHeight: items.implicitHeight + 2 * Theme.spacingMedium
     Accessible.role: Accessible.StaticText
     Accessible.name: timeText + ", " + frequencyText + ", " + levelText
 
     GlassPanelModifier {
         anchors.fill: parent
-        cornerRadius: 999
+        cornerRadius: Theme.radiusCapsule
     }
 
     // One symbol and its text. The three are declared once: a model built from the texts would rebuild every
@@ -28,12 +28,12 @@ Item {
         required property string text
         required property string textName
 
-        spacing: 4
+        spacing: Theme.spacingXSmall
 
         CanvasSymbol {
             anchors.verticalCenter: parent.verticalCenter
             name: parent.symbol
-            pixelSize: 12
+            pixelSize: Theme.iconSmall
             color: Theme.cyan
         }
 
@@ -50,9 +50,9 @@ Item {
     Row {
         id: items
 
-        x: 12
-        y: 8
-        spacing: 12
+        x: Theme.spacingLarge
+        y: Theme.spacingMedium
+        spacing: Theme.spacingLarge
 
         ReadoutItem {
             symbol: "clock"

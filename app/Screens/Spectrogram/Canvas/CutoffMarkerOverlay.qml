@@ -29,7 +29,7 @@ Item {
         layer.enabled: true
         layer.effect: GlowModifier {
             color: root.tint
-            radius: 6
+            radius: Theme.glowSmall
         }
     }
 
@@ -37,12 +37,12 @@ Item {
         objectName: "cutoffLabel"
         x: root.labelCentre.x - width / 2
         y: root.labelCentre.y - height / 2
-        width: caption.implicitWidth + 16
+        width: caption.implicitWidth + 2 * Theme.spacingMedium
         height: caption.implicitHeight + 4
 
         GlassPanelModifier {
             anchors.fill: parent
-            cornerRadius: 999
+            cornerRadius: Theme.radiusCapsule
         }
 
         Text {

@@ -35,7 +35,7 @@ Item {
         layer.enabled: true
         layer.effect: DropShadow {
             color: Qt.rgba(Theme.cyan.r, Theme.cyan.g, Theme.cyan.b, 0.4)
-            radius: 6
+            radius: Theme.glowSmall
             samples: 13
             transparentBorder: true
         }
@@ -56,21 +56,19 @@ Item {
             outlineColor: Theme.hairline
         }
 
-        SpringAnimation {
+        ThemeSpringAnimation {
             id: paletteFade
 
             target: currentBar
             property: "opacity"
             from: 0
             to: 1
-            spring: Theme.smoothSpring.spring
-            damping: Theme.smoothSpring.damping
-            epsilon: Theme.smoothSpring.epsilon
+            curve: Theme.smoothSpring
         }
     }
 
     Item {
-        x: bar.width + 8
+        x: bar.width + Theme.spacingMedium
         width: root.width - x
         height: root.height
 

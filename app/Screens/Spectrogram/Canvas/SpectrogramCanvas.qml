@@ -77,7 +77,7 @@ Item {
                 height: plot.height
                 glowRadius: 12
                 spread: 0
-                cornerRadius: 10 + glowRadius
+                cornerRadius: Theme.radiusTile + glowRadius
                 color: Qt.rgba(Theme.cyan.r, Theme.cyan.g, Theme.cyan.b, canvasModel.isAnalyzing ? 0.35 : 0.12)
             }
         }
@@ -99,7 +99,7 @@ Item {
 
             objectName: "spectrogramView"
             anchors.fill: parent
-            cornerRadius: 10
+            cornerRadius: Theme.radiusTile
             backingOpacity: 0.55
             // The texture has the item's size in pixels: nearest sampling shows the same texels for less work.
             smooth: false
@@ -129,15 +129,7 @@ Item {
                 label: canvasModel.cutoffLabel
                 tint: Theme.toneColor(canvasModel.qualityTone)
 
-                Behavior on opacity {
-                    enabled: !Theme.reduceMotion
-
-                    SpringAnimation {
-                        spring: Theme.standardSpring.spring
-                        damping: Theme.standardSpring.damping
-                        epsilon: Theme.standardSpring.epsilon
-                    }
-                }
+                SpringBehavior on opacity {}
             }
 
             CrosshairOverlay {
@@ -150,7 +142,7 @@ Item {
 
         Rectangle {
             anchors.fill: parent
-            radius: 10
+            radius: Theme.radiusTile
             color: "transparent"
             border.width: 0.5
             border.color: Theme.hairline
@@ -160,22 +152,14 @@ Item {
             objectName: "cursorReadout"
             anchors.left: parent.left
             anchors.bottom: parent.bottom
-            anchors.margins: 12
+            anchors.margins: Theme.spacingLarge
             opacity: root.hovering && canvasModel.hasProbe ? 1 : 0
             visible: opacity > 0
             timeText: canvasModel.readoutTime
             frequencyText: canvasModel.readoutFrequency
             levelText: canvasModel.readoutLevel
 
-            Behavior on opacity {
-                enabled: !Theme.reduceMotion
-
-                SpringAnimation {
-                    spring: Theme.snappySpring.spring
-                    damping: Theme.snappySpring.damping
-                    epsilon: Theme.snappySpring.epsilon
-                }
-            }
+            SpringBehavior on opacity { curve: Theme.snappySpring }
         }
     }
 

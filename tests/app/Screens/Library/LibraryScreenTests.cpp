@@ -629,6 +629,28 @@ class LibraryScreenTests : public QObject {
         QCOMPARE(find("headerTitle")->property("text").toString(), QString("Dos"));
     }
 
+    void dragsWithAnythingButLocalItemsAreRefused_data() {
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::newRow("a web address") << QList<QUrl>{QUrl("https://example.org/a.flac")};
+        QTest::newRow("a local file and a web address")
+            << QList<QUrl>{QUrl::fromLocalFile("/música/a.flac"), QUrl("https://example.org/b.flac")};
+        QTest::newRow("no items") << QList<QUrl>{};
+    }
+
+    // The same drags the spectrogram window refuses: nothing is targeted and no run starts.
+    void dragsWithAnythingButLocalItemsAreRefused() {
+        QFETCH(QList<QUrl>, urls);
+        std::unique_ptr<QMimeData> data(urlData(urls));
+        const QPoint centre(view->width() / 2, view->height() / 2);
+        QDragEnterEvent enter(centre, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.get(), &enter);
+        QVERIFY(!enter.isAccepted());
+        QVERIFY(!screen->property("isDropTargeted").toBool());
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(view.get(), &leave);
+        QVERIFY(analyzer->calls.empty());
+    }
+
     void largeLibraryLoadsAndScrolls() {
         std::vector<BatchAnalysisItem> items;
         items.reserve(10000);
