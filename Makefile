@@ -29,12 +29,13 @@ test: test-release test-sanitized test-fuzz test-package
 test-release: build
 	cd $(BUILD_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)
 
-# The analysis side and the command-line tool (without the desktop program) once more with AddressSanitizer and
-# UndefinedBehaviorSanitizer; the command-line tests run the sanitized tonaro-cli, leak check included.
+# The analysis side, the command-line tool and the application libraries that need no Qt Quick (without the
+# desktop program) once more with AddressSanitizer and UndefinedBehaviorSanitizer, leak check included; the
+# command-line tests run the sanitized tonaro-cli.
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan-suppressions.txt:print_suppressions=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 test-sanitized: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONARO_BUILD_APP=OFF -DTONARO_BUILD_CLI=ON \
-		-DTONARO_SANITIZE=ON
+		-DTONARO_BUILD_APP_LIBRARIES=ON -DTONARO_SANITIZE=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 

@@ -43,7 +43,7 @@ class MainThreadEventDeliveryTests : public QObject {
         bool onMainThread = true;
         std::optional<Delivery::End> end;
         const int64_t generation = delivery.start(pushing({1, 2, 3, 4, 5}), [&](int64_t news) {
-            onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
+            onMainThread = onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
             while (auto event = delivery.tryNext(news))
                 received.push_back(*event);
             if (auto ended = delivery.takeEnd(news))
