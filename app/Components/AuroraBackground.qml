@@ -1,4 +1,5 @@
 import QtQuick
+import Tonaro.Components
 import Tonaro.Theme
 
 // The moving background: a 3 × 3 mesh of the theme's aurora colours whose inner points sway over an 18 s
