@@ -40,7 +40,8 @@ class OpaqueVertexColorMaterial final : public QSGVertexColorMaterial {
 class AuroraNode final : public QSGGeometryNode {
   public:
     AuroraNode()
-        : geometry_(QSGGeometry::defaultAttributes_ColoredPoint2D(), (AuroraMesh::cells + 1) * (AuroraMesh::cells + 1),
+        : geometry_(QSGGeometry::defaultAttributes_ColoredPoint2D(),
+                    (AuroraMesh::cells + 1) * (AuroraMesh::cells + 1),
                     AuroraMesh::cells * AuroraMesh::cells * 6, QSGGeometry::UnsignedShortType) {
         geometry_.setDrawingMode(QSGGeometry::DrawTriangles);
         quint16* indices = geometry_.indexDataAsUShort();
@@ -48,8 +49,9 @@ class AuroraNode final : public QSGGeometryNode {
         for (int row = 0; row < AuroraMesh::cells; ++row)
             for (int column = 0; column < AuroraMesh::cells; ++column) {
                 const auto corner = quint16(row * stride + column);
-                for (quint16 index : {corner, quint16(corner + 1), quint16(corner + stride), quint16(corner + 1),
-                                      quint16(corner + stride + 1), quint16(corner + stride)})
+                for (quint16 index :
+                     {corner, quint16(corner + 1), quint16(corner + stride), quint16(corner + 1),
+                      quint16(corner + stride + 1), quint16(corner + stride)})
                     *indices++ = index;
             }
         setGeometry(&geometry_);
@@ -99,12 +101,15 @@ void AuroraMesh::setColours(const QVariantList& colours) {
 }
 
 QPointF AuroraMesh::position(qreal s, qreal t, qreal phase) {
-    const QPointF points[9] = {
-        {0, 0}, {0.5 + 0.12 * std::sin(phase), 0}, {1, 0},
-        {0, 0.5 + 0.14 * std::sin(phase + 1.3)},
-        {0.5 + 0.18 * std::sin(phase + 2.1), 0.5 + 0.16 * std::sin(phase + 0.7)},
-        {1, 0.5 + 0.14 * std::sin(phase + 3.4)},
-        {0, 1}, {0.5 + 0.12 * std::sin(phase + 4.2), 1}, {1, 1}};
+    const QPointF points[9] = {{0, 0},
+                               {0.5 + 0.12 * std::sin(phase), 0},
+                               {1, 0},
+                               {0, 0.5 + 0.14 * std::sin(phase + 1.3)},
+                               {0.5 + 0.18 * std::sin(phase + 2.1), 0.5 + 0.16 * std::sin(phase + 0.7)},
+                               {1, 0.5 + 0.14 * std::sin(phase + 3.4)},
+                               {0, 1},
+                               {0.5 + 0.12 * std::sin(phase + 4.2), 1},
+                               {1, 1}};
     const std::array<qreal, 3> ws = lagrangeWeights(s), wt = lagrangeWeights(t);
     QPointF point;
     for (int row = 0; row < 3; ++row)

@@ -12,7 +12,7 @@ namespace tonaro {
 // The aurora's 3 × 3 colour mesh as plain geometry with a colour at each vertex: a fine grid whose inner
 // control points sway with `phase` and whose colours blend the nine with smooth weights between neighbouring
 // rows and columns. The scene graph draws it with its own vertex-colour shader, which the window's plain
-// rectangles already use: no shader of its own to compile at launch, and no per-pixel arithmetic beyond the
+// rectangles share: no shader of its own to compile at launch, and no per-pixel arithmetic beyond the
 // interpolation on a software rasteriser. Opaque colours are drawn without blending at full opacity.
 class AuroraMesh : public QQuickItem {
     Q_OBJECT
