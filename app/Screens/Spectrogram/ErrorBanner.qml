@@ -62,7 +62,8 @@ Item {
             name: "exclamationmark.triangle.fill"
             pixelSize: 18
             color: Theme.negative
-            layer.enabled: true
+            // Made with the banner: a hidden one (the drop zone's, at every launch) builds no glow passes.
+            layer.enabled: root.visible
             layer.effect: GlowModifier {
                 color: Theme.negative
                 radius: 10
