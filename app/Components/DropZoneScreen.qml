@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Tonaro.Theme
 
 // The welcome view of a window without a file: a glowing hero symbol, the invitation to drop a file, a button
@@ -56,23 +55,16 @@ Item {
                 height: 120
                 scale: root.heroScale
 
-                Rectangle {
-                    id: heroCircle
-
-                    anchors.fill: parent
-                    radius: width / 2
-                    gradient: Theme.brandGradient
-                    visible: false
-                }
-
-                FastBlur {
+                // The brand-gradient disc blurred (radius 40), drawn once ahead of time: a live blur costs a
+                // software rasteriser a tenth of a second at launch. images/renderHeroGlow.sh redraws it.
+                Image {
                     id: heroGlow
 
-                    anchors.fill: parent
-                    source: heroCircle
-                    radius: 40
-                    transparentBorder: true
-                    cached: true
+                    anchors.centerIn: parent
+                    width: 248
+                    height: 248
+                    source: "qrc:/Tonaro/Components/images/heroGlow.png"
+                    smooth: true
                     opacity: 0.45 + 0.45 * Math.max(0, Math.min(root.targeting, 1))
                 }
 

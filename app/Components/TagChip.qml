@@ -29,12 +29,17 @@ Item {
         anchors.centerIn: parent
         spacing: Theme.spacingXSmall
 
-        SymbolImage {
+        // Built only for a chip with a symbol: most chips have none, and a screen shows many at once.
+        Loader {
             anchors.verticalCenter: parent.verticalCenter
-            name: root.systemImage
-            pixelSize: Theme.iconXSmall
-            color: root.tint
-            visible: root.systemImage !== ""
+            active: root.systemImage !== ""
+            visible: active
+
+            sourceComponent: SymbolImage {
+                name: root.systemImage
+                pixelSize: Theme.iconXSmall
+                color: root.tint
+            }
         }
 
         Text {

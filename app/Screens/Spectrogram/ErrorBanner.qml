@@ -59,7 +59,8 @@ Item {
             name: "dialog-warning"
             pixelSize: Theme.iconMedium
             color: Theme.negative
-            layer.enabled: true
+            // Made with the banner: a hidden one (the drop zone's, at every launch) builds no glow passes.
+            layer.enabled: root.visible
             layer.effect: GlowModifier {
                 color: Theme.negative
                 radius: Theme.glowLarge

@@ -506,6 +506,52 @@ class ComponentTests : public QObject {
         QVERIFY2(step > 0 && step < 1.0, qPrintable(QString::number(step)));
     }
 
+    // The aurora covers its whole item at every phase of its sway (a gap would show the window's red), its
+    // corners keep the theme's corner colours, and its inner colours stay within the theme's.
+    void auroraCoversItsItemWithTheThemeColours_data() {
+        QTest::addColumn<double>("phase");
+        for (double phase : {0.0, 1.0, 2.5, 4.4, 6.0})
+            QTest::newRow(qPrintable(QString::number(phase))) << phase;
+    }
+
+    void auroraCoversItsItemWithTheThemeColours() {
+        QFETCH(double, phase);
+        auto window = showWindow(engine, "AuroraMesh { objectName: \"mesh\"; anchors.fill: parent;"
+                                         " colours: Theme.auroraColors }", 240, 160);
+        QVERIFY(window);
+        window->setColor(Qt::red);
+        auto* mesh = child(*window, "mesh");
+        QVERIFY(mesh);
+        mesh->setProperty("phase", phase);
+        QTRY_VERIFY(window->grabWindow().pixelColor(0, 0) != QColor(Qt::red));
+        const QImage image = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        const QVariantList colours = mesh->property("colours").toList();
+        QCOMPARE(colours.size(), 9);
+        int lowest = 255, highest = 0;
+        for (const QVariant& colour : colours) {
+            const QColor value = colour.value<QColor>();
+            lowest = std::min({lowest, value.red(), value.green(), value.blue()});
+            highest = std::max({highest, value.red(), value.green(), value.blue()});
+        }
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                const int low = std::min({pixel.red(), pixel.green(), pixel.blue()});
+                const int high = std::max({pixel.red(), pixel.green(), pixel.blue()});
+                QVERIFY2(low >= lowest - 1 && high <= highest + 1,
+                         qPrintable(QStringLiteral("%1 at %2, %3").arg(pixel.name()).arg(x).arg(y)));
+            }
+        const QPoint last(image.width() - 1, image.height() - 1);
+        for (auto [corner, index] : {std::pair{QPoint(0, 0), 0}, std::pair{QPoint(last.x(), 0), 2},
+                                     std::pair{QPoint(0, last.y()), 6}, std::pair{last, 8}}) {
+            const QColor pixel = image.pixelColor(corner);
+            const QColor expected = colours[index].value<QColor>();
+            QVERIFY2(std::abs(pixel.red() - expected.red()) <= 2 && std::abs(pixel.green() - expected.green()) <= 2 &&
+                         std::abs(pixel.blue() - expected.blue()) <= 2,
+                     qPrintable(pixel.name() + " ≠ " + expected.name()));
+        }
+    }
+
     void rippleRunsOnceAndOnlyWithMotion_data() {
         QTest::addColumn<bool>("reduceMotion");
         QTest::newRow("motion reduced") << true;

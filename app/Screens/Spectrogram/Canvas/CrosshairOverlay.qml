@@ -1,5 +1,4 @@
 import QtQuick
-import Tonaro.Components
 import Tonaro.Screens.Spectrogram.Canvas
 import Tonaro.Theme
 
@@ -34,18 +33,15 @@ Item {
         gapLength: 4
     }
 
-    Rectangle {
+    // The 7-point cyan dot with its glow, drawn ahead of time (app/Components/images/renderGlows.sh): a live
+    // glow would add its layer and two shadow passes to the frame of every pointer move.
+    Image {
         objectName: "crosshairDot"
         x: root.pointX - width / 2
         y: root.pointY - height / 2
-        width: 7
-        height: 7
-        radius: 3.5
-        color: Theme.cyan
-        layer.enabled: true
-        layer.effect: GlowModifier {
-            color: Theme.cyan
-            radius: Theme.glowMedium
-        }
+        width: 41
+        height: 41
+        source: "qrc:/Tonaro/Components/images/crosshairDot.png"
+        smooth: true
     }
 }
