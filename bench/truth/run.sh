@@ -24,21 +24,22 @@ for pair in fluidsynth:fluidsynth lame:lame opusenc:opus-tools oggenc:vorbis-too
     twolame:twolame python3:python3; do
     command -v "${pair%%:*}" >/dev/null || missing+=("${pair#*:}")
 done
+# A soundfont of plain PCM samples: one whose samples are stored compressed (.sf3) carries their codec's
+# low-pass into every "genuine" file.
 soundfont=""
-for candidate in /usr/share/sounds/sf2/FluidR3_GM.sf2 /usr/share/sounds/sf3/MuseScore_General_Lite.sf3 \
-    /usr/share/sounds/sf2/MuseScore_General.sf2 /usr/share/sounds/sf3/MuseScore_General.sf3 \
-    /usr/share/sounds/sf2/TimGM6mb.sf2; do
+for candidate in /usr/share/sounds/sf2/FluidR3_GM.sf2 /usr/share/sounds/sf2/MuseScore_General.sf2; do
     [[ -f $candidate ]] && { soundfont=$candidate; break; }
 done
-[[ -n $soundfont ]] || missing+=(musescore-general-soundfont-small)
+[[ -n $soundfont ]] || missing+=(fluid-soundfont-gm)
 if ((${#missing[@]})); then
     echo "installing: ${missing[*]}" >&2
     sudo=""
     ((EUID == 0)) || sudo=sudo
     $sudo apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null ||
         { $sudo apt-get update >/dev/null && $sudo apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null; }
-    [[ -n $soundfont ]] || soundfont=/usr/share/sounds/sf3/MuseScore_General_Lite.sf3
+    [[ -n $soundfont ]] || soundfont=/usr/share/sounds/sf2/FluidR3_GM.sf2
 fi
+export TRUTH_SOUNDFONT=$soundfont
 
 mkdir -p "$cache"
 python3 "$here/truth.py" generate "$cache" "$soundfont"

@@ -178,8 +178,9 @@ def piano(rng):
         for i, pitch in enumerate([chord[0] - 24, chord[2] - 24, chord[0] - 12, chord[1] - 12] * 2):
             t.note(start + i * Q // 2, 0, pitch, Q // 2, (55 + rng.randint(0, 15)) * fade)
         for beat in range(4):
-            pitch = rng.choice(chord) + 12 + rng.choice([0, 0, 2, -1])
-            t.note(start + beat * Q, 0, pitch, Q, (70 + rng.randint(0, 25)) * fade)
+            pitch = rng.choice(chord) + 24 + rng.choice([0, 0, 2, -1])
+            t.note(start + beat * Q, 0, pitch, Q, (95 + rng.randint(0, 25)) * fade)
+            t.note(start + beat * Q + Q // 2, 0, pitch + 12, Q // 2, (85 + rng.randint(0, 25)) * fade)
     return midi_bytes([t], tempo)
 
 
@@ -451,10 +452,12 @@ def generator_key():
     # Only the part that makes the files: changing the analysis or the scoring keeps the corpus.
     source = Path(__file__).read_text()
     text = (source[:source.index("# " + "-" * 94 + " analysis")] + str(SECONDS)).encode()
+    text += Path(os.environ.get("TRUTH_SOUNDFONT", "")).name.encode()
     return hashlib.sha256(text).hexdigest()[:12]
 
 
 def generate(cache, soundfont):
+    os.environ["TRUTH_SOUNDFONT"] = soundfont
     cache = Path(cache)
     corpus = cache / f"corpus-{generator_key()}"
     manifest = corpus / "manifest.json"
