@@ -212,8 +212,9 @@ SegmentAnalysis segmentAnalysis(const Spectrogram& spectrogram) {
     const auto agreeing = std::count_if(
         walls.begin(), walls.end(), [&](double frequency) { return std::abs(frequency - cutoff) <= 400.0; });
     const int64_t above = layout.bin(cutoff + 500.0);
-    const bool coversFile = std::none_of(analysedSpectra.begin(), analysedSpectra.end(),
-                                         [&](const std::vector<float>& s) { return levelFrom(s, above) > empty; });
+    const bool coversFile =
+        std::none_of(analysedSpectra.begin(), analysedSpectra.end(),
+                     [&](const std::vector<float>& s) { return levelFrom(s, above) > empty; });
     return {cutoff, static_cast<double>(agreeing) / static_cast<double>(analysed), coversFile};
 }
 

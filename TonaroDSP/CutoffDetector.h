@@ -23,7 +23,7 @@ struct Result {
     std::optional<double> lossySegmentCutoff; // Hz
     // No analysed segment has content above the segments' median wall: the wall runs through the whole file.
     bool lossySegmentsCoverFile = false;
-    std::vector<float> averageSpectrum;       // smoothed average spectrum, dB per bin
+    std::vector<float> averageSpectrum; // smoothed average spectrum, dB per bin
 
     friend bool operator==(const Result&, const Result&) = default;
 };
@@ -56,8 +56,8 @@ struct SegmentAnalysis {
 // quantisation noise of its output there, while a recording that ends early keeps its noise bed.
 SegmentAnalysis segmentAnalysis(const Spectrogram& spectrogram);
 
-// Level, in one bin of the layout's spectrum, below which a band counts as empty: the noise of 16-bit dithered
-// silence through a Hann window, with a margin for other windows and for averaging in dB.
+// Level, in one bin of the layout's spectrum, below which a band counts as empty: the noise of 16-bit
+// dithered silence through a Hann window, with a margin for other windows and for averaging in dB.
 float emptyBandLevel(const SpectrogramLayout& layout);
 
 } // namespace tonaro::CutoffDetector

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <string>
 #include <limits>
+#include <string>
 
 namespace tonaro::QualityAnalyzer {
 
@@ -20,8 +20,8 @@ constexpr double upsampledCutoffLimit = 27000.0; // Hz
 // Hz: a 44.1 kHz source holds nothing above 22.05 kHz, so its knee lies below that; the margin covers the
 // spectrum's smoothing. A higher knee can only come from a 48 kHz source.
 constexpr double kneeOf44100 = 22200.0;
-constexpr double wallSteepness = 25.0;           // dB
-constexpr double steepWallSteepness = 40.0;      // dB
+constexpr double wallSteepness = 25.0;      // dB
+constexpr double steepWallSteepness = 40.0; // dB
 constexpr double holeRatioLimit = 0.02;
 constexpr double partialFractionLimit = 0.2;
 constexpr double partialHighConfidenceFraction = 0.4;

@@ -255,9 +255,10 @@ TEST(CutoffDetectorTests, SegmentWallsNeedNothingAboveThem) {
         {"a noise bed above the end of the music", -105, 16, std::nullopt, 0.0, false},
     };
     for (const auto& c : cases) {
-        auto segments = CutoffDetector::segmentAnalysis(syntheticSpectrogram(800, 1025, 44100, [&](int64_t col, double f) {
-            return f < 19500 || col / 50 >= c.fullBandFrom ? -40.0f : c.above;
-        }));
+        auto segments = CutoffDetector::segmentAnalysis(
+            syntheticSpectrogram(800, 1025, 44100, [&](int64_t col, double f) {
+                return f < 19500 || col / 50 >= c.fullBandFrom ? -40.0f : c.above;
+            }));
         ASSERT_EQ(segments.cutoff.has_value(), c.cutoff.has_value()) << c.name;
         if (c.cutoff) {
             EXPECT_NEAR(*segments.cutoff, *c.cutoff, 3 * binWidth44k) << c.name;
