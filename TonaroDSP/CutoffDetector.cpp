@@ -156,6 +156,16 @@ double spectralHoleRatio(const Spectrogram& spectrogram, double limitHz) {
     return total > 0 ? static_cast<double>(holes) / static_cast<double>(total) : 0.0;
 }
 
+float emptyBandLevel(const SpectrogramLayout& layout) {
+    // TPDF-dithered 16-bit quantisation has a noise power of LSB²/4 (LSB = 2^-15). Against the 0 dB reference
+    // of a full-scale sine, white noise of power p reads 10·log10(4·p·Σw²/(Σw)²) per bin, and Σw²/(Σw)² is
+    // 1.5 / N for a Hann window of N points: about −122 dB at 2048 points.
+    const double points = std::max(2.0, 2.0 * static_cast<double>(layout.binCount - 1));
+    const double lsb = 1.0 / 32768.0;
+    const double floor = 10.0 * std::log10(4.0 * (lsb * lsb / 4.0) * 1.5 / points);
+    return static_cast<float>(floor + 6.0);
+}
+
 SegmentAnalysis segmentAnalysis(const Spectrogram& spectrogram) {
     const auto& layout = spectrogram.layout;
     const int64_t columns = layout.columnCount;
@@ -167,16 +177,27 @@ SegmentAnalysis segmentAnalysis(const Spectrogram& spectrogram) {
     const int64_t smoothing = std::max<int64_t>(1, layout.bin(150.0));
     const int64_t halfWidth = std::max<int64_t>(1, layout.bin(500.0));
     const int64_t lowest = layout.bin(8000.0);
-    int64_t analysed = 0;
+    const float empty = emptyBandLevel(layout);
+    // Median level of s from bin `from` to the top (the empty level when the range is empty).
+    std::vector<float> scratch;
+    auto levelFrom = [&](const std::vector<float>& s, int64_t from) {
+        from = std::clamp<int64_t>(from, 0, bins);
+        if (from >= bins)
+            return silenceFloor;
+        scratch.assign(s.begin() + from, s.end());
+        return median(scratch);
+    };
+    std::vector<std::vector<float>> analysedSpectra;
     std::vector<double> walls;
     for (int64_t i = 0; i < segments; ++i) {
         auto average =
             averageSpectrum(spectrogram, i * columns / segments, (i + 1) * columns / segments, 0.5);
         if (!average)
             continue;
-        ++analysed;
-        auto wall = findWall(smoothed(*average, smoothing), halfWidth, lowest, 15.0f, 14.0f);
-        if (!wall)
+        analysedSpectra.push_back(smoothed(*average, smoothing));
+        const std::vector<float>& s = analysedSpectra.back();
+        auto wall = findWall(s, halfWidth, lowest, 15.0f, 14.0f);
+        if (!wall || levelFrom(s, *wall + halfWidth) > empty)
             continue;
         const double frequency =
             bins < 2 ? 0.0 : static_cast<double>(*wall) / static_cast<double>(bins - 1) * nyquist;
@@ -184,12 +205,17 @@ SegmentAnalysis segmentAnalysis(const Spectrogram& spectrogram) {
         if (frequency < 20300.0)
             walls.push_back(frequency);
     }
+    const auto analysed = static_cast<int64_t>(analysedSpectra.size());
     if (analysed == 0 || walls.empty())
         return {};
     const double cutoff = medianOf(walls);
     const auto agreeing = std::count_if(
         walls.begin(), walls.end(), [&](double frequency) { return std::abs(frequency - cutoff) <= 400.0; });
-    return {cutoff, static_cast<double>(agreeing) / static_cast<double>(analysed)};
+    const int64_t above = layout.bin(cutoff + 500.0);
+    const bool coversFile =
+        std::none_of(analysedSpectra.begin(), analysedSpectra.end(),
+                     [&](const std::vector<float>& s) { return levelFrom(s, above) > empty; });
+    return {cutoff, static_cast<double>(agreeing) / static_cast<double>(analysed), coversFile};
 }
 
 std::optional<Result> detect(const Spectrogram& spectrogram) {
@@ -251,6 +277,7 @@ std::optional<Result> detect(const Spectrogram& spectrogram) {
     const SegmentAnalysis segments = segmentAnalysis(spectrogram);
     result.lossySegmentCutoff = segments.cutoff;
     result.lossySegmentFraction = segments.fraction;
+    result.lossySegmentsCoverFile = segments.coversFile;
     result.averageSpectrum = s;
     return result;
 }

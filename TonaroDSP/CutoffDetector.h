@@ -21,7 +21,9 @@ struct Result {
     double spectralHoleRatio = 0.0;
     double lossySegmentFraction = 0.0;
     std::optional<double> lossySegmentCutoff; // Hz
-    std::vector<float> averageSpectrum;       // smoothed average spectrum, dB per bin
+    // No analysed segment has content above the segments' median wall: the wall runs through the whole file.
+    bool lossySegmentsCoverFile = false;
+    std::vector<float> averageSpectrum; // smoothed average spectrum, dB per bin
 
     friend bool operator==(const Result&, const Result&) = default;
 };
@@ -48,7 +50,14 @@ double spectralHoleRatio(const Spectrogram& spectrogram, double limitHz);
 struct SegmentAnalysis {
     std::optional<double> cutoff; // Hz, median wall of the segments
     double fraction = 0.0;        // share of analysed segments whose wall agrees with the median
+    bool coversFile = false;      // no analysed segment has content above the median wall
 };
+// A segment's wall counts only when nothing steady lies above it: a lossy decoder leaves no more than the
+// quantisation noise of its output there, while a recording that ends early keeps its noise bed.
 SegmentAnalysis segmentAnalysis(const Spectrogram& spectrogram);
+
+// Level, in one bin of the layout's spectrum, below which a band counts as empty: the noise of 16-bit
+// dithered silence through a Hann window, with a margin for other windows and for averaging in dB.
+float emptyBandLevel(const SpectrogramLayout& layout);
 
 } // namespace tonaro::CutoffDetector

@@ -1,7 +1,9 @@
 #include "TonaroDSP/QualityAnalyzer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
+#include <string>
 
 namespace tonaro::QualityAnalyzer {
 
@@ -15,12 +17,42 @@ constexpr double highResolutionRate = 50000.0;   // Hz
 constexpr double nearFullBandCutoff = 20850.0;   // Hz, for standard rates
 constexpr double highestLossyWall = 20300.0;     // Hz
 constexpr double upsampledCutoffLimit = 27000.0; // Hz
-constexpr double kneeOf44100 = 23200.0;          // Hz: a knee up to here points at a 44.1 kHz source
-constexpr double wallSteepness = 25.0;           // dB
-constexpr double steepWallSteepness = 40.0;      // dB
+// Hz: a 44.1 kHz source holds nothing above 22.05 kHz, so its knee lies below that; the margin covers the
+// spectrum's smoothing. A higher knee can only come from a 48 kHz source.
+constexpr double kneeOf44100 = 22200.0;
+constexpr double wallSteepness = 25.0;      // dB
+constexpr double steepWallSteepness = 40.0; // dB
 constexpr double holeRatioLimit = 0.02;
 constexpr double partialFractionLimit = 0.2;
 constexpr double partialHighConfidenceFraction = 0.4;
+constexpr double opusFullBand = 19800.0; // Hz: Opus keeps its full 20 kHz band at every usual music bit rate
+// Hz: FFmpeg's AAC encoder cuts higher than an MP3 encoder of the same class (17.1–17.4 kHz at 128 kbit/s,
+// astride the 17.2 kHz class boundary), so its cutoffs are read this much lower.
+constexpr double aacCutoffOffset = 300.0;
+
+enum class CodecFamily { other, aac, opus, mp2 };
+
+CodecFamily codecFamily(const std::string& name) {
+    std::string lower;
+    for (char c : name)
+        lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    if (lower == "aac" || lower.starts_with("aac "))
+        return CodecFamily::aac;
+    if (lower == "opus")
+        return CodecFamily::opus;
+    if (lower == "mp2")
+        return CodecFamily::mp2;
+    return CodecFamily::other;
+}
+
+// Whether a lossy stream's cutoff tells its bit rate: an MP2 encoder drops subbands by content more than by
+// rate, Opus ends at its full band from low rates up, and a gentle roll-off short of the full band is the
+// music's own.
+bool cutoffTellsBitrate(CodecFamily family, double cutoff, bool wallLike, bool nearFullBand) {
+    if (family == CodecFamily::mp2 || (family == CodecFamily::opus && cutoff >= opusFullBand))
+        return false;
+    return nearFullBand || wallLike;
+}
 
 } // namespace
 
@@ -34,10 +66,15 @@ Decision decide(const CutoffDetector::Result& r, const AudioFileInfo& info) {
     const bool wallLike = r.isWall || r.steepness >= wallSteepness;
     const bool holey = r.spectralHoleRatio >= holeRatioLimit;
     const bool partial = r.lossySegmentFraction >= partialFractionLimit && r.lossySegmentCutoff.has_value();
+    // Segment walls with nothing above them anywhere in the file: the whole file went through the codec, its
+    // wall only blurred in the whole-file average by changing content.
     auto partialDecision = [&] {
-        return Decision{
-            Verdict::partiallyLossy(lossyEstimateFromCutoff(*r.lossySegmentCutoff), r.lossySegmentFraction),
-            r.lossySegmentFraction >= partialHighConfidenceFraction ? Confidence::high : Confidence::medium};
+        const LossyEstimate source = lossyEstimateFromCutoff(*r.lossySegmentCutoff);
+        const Confidence confidence =
+            r.lossySegmentFraction >= partialHighConfidenceFraction ? Confidence::high : Confidence::medium;
+        if (r.lossySegmentsCoverFile)
+            return Decision{Verdict::fakeLossless(source), confidence};
+        return Decision{Verdict::partiallyLossy(source, r.lossySegmentFraction), confidence};
     };
     const LossyEstimate estimate = lossyEstimateFromCutoff(f);
 
@@ -45,7 +82,9 @@ Decision decide(const CutoffDetector::Result& r, const AudioFileInfo& info) {
         return {Verdict::lowSampleRate(sr), Confidence::high};
 
     if (!info.isLossless) {
-        LossyEstimate measured = estimate;
+        const CodecFamily family = codecFamily(info.codecName);
+        LossyEstimate measured =
+            family == CodecFamily::aac ? lossyEstimateFromCutoff(f - aacCutoffOffset) : estimate;
         Confidence base = Confidence::medium;
         if (nearFullBand) {
             measured = LossyEstimate::veryHigh;
@@ -60,7 +99,11 @@ Decision decide(const CutoffDetector::Result& r, const AudioFileInfo& info) {
         if (info.channelCount == 1)
             bitrate = bitrate > std::numeric_limits<int64_t>::max() / 2 ? std::numeric_limits<int64_t>::max()
                                                                         : bitrate * 2;
-        const int d = rawValue(lossyEstimateFromBitrate(bitrate)) - rawValue(measured);
+        const LossyEstimate declared = lossyEstimateFromBitrate(bitrate);
+        // Where the cutoff says nothing about the rate, the declared rate stands.
+        if (!cutoffTellsBitrate(family, f, wallLike, nearFullBand))
+            return {Verdict::lossy(declared, true), base};
+        const int d = rawValue(declared) - rawValue(measured);
         if (d >= 3)
             return {Verdict::lossy(measured, false), Confidence::high};
         if (d == 2)

@@ -237,6 +237,40 @@ TEST(CutoffDetectorTests, SegmentsIgnoreHighWallsQuietSegmentsAndDisagreeingWall
     EXPECT_DOUBLE_EQ(segments.fraction, 4.0 / 12.0);
 }
 
+TEST(CutoffDetectorTests, SegmentWallsNeedNothingAboveThem) {
+    // 800 columns (16 segments) with content at −40 dB up to 19.5 kHz. What lies above decides: the
+    // quantisation noise a lossy decoder leaves (−130 dB) or a steady noise bed of the recording (−105 dB,
+    // tape hiss about 17 dB over 16-bit dither). `fullBandFrom` segments on have content to Nyquist.
+    struct Case {
+        const char* name;
+        float above;
+        int64_t fullBandFrom;
+        std::optional<double> cutoff;
+        double fraction;
+        bool coversFile;
+    };
+    const Case cases[] = {
+        {"codec wall in every segment", -130, 16, 19500, 1.0, true},
+        {"codec wall in the first half", -130, 8, 19500, 0.5, false},
+        {"a noise bed above the end of the music", -105, 16, std::nullopt, 0.0, false},
+    };
+    for (const auto& c : cases) {
+        auto segments = CutoffDetector::segmentAnalysis(
+            syntheticSpectrogram(800, 1025, 44100, [&](int64_t col, double f) {
+                return f < 19500 || col / 50 >= c.fullBandFrom ? -40.0f : c.above;
+            }));
+        ASSERT_EQ(segments.cutoff.has_value(), c.cutoff.has_value()) << c.name;
+        if (c.cutoff) {
+            EXPECT_NEAR(*segments.cutoff, *c.cutoff, 3 * binWidth44k) << c.name;
+        }
+        EXPECT_DOUBLE_EQ(segments.fraction, c.fraction) << c.name;
+        EXPECT_EQ(segments.coversFile, c.coversFile) << c.name;
+    }
+    // The empty level sits a few dB over 16-bit dither through the transform, whatever its size.
+    EXPECT_NEAR(CutoffDetector::emptyBandLevel({1, 1025, 44100, 1}), -115.7, 0.1);
+    EXPECT_NEAR(CutoffDetector::emptyBandLevel({1, 4097, 44100, 1}), -121.7, 0.1);
+}
+
 namespace {
 
 std::vector<float> readFloats(const std::filesystem::path& path) {

@@ -20,6 +20,7 @@ struct Evidence {
     double holes = 0;
     double segmentFraction = 0;
     std::optional<double> segmentCutoff = std::nullopt;
+    bool segmentsCoverFile = false;
 
     CutoffDetector::Result result() const {
         CutoffDetector::Result r;
@@ -30,6 +31,7 @@ struct Evidence {
         r.spectralHoleRatio = holes;
         r.lossySegmentFraction = segmentFraction;
         r.lossySegmentCutoff = segmentCutoff;
+        r.lossySegmentsCoverFile = segmentsCoverFile;
         return r;
     }
 };
@@ -39,11 +41,12 @@ struct File {
     bool lossless = true;
     std::optional<int64_t> bitrate = std::nullopt;
     int64_t channels = 2;
+    const char* codec = nullptr; // flac or mp3 when not given
 
     AudioFileInfo info() const {
         AudioFileInfo info;
         info.path = "/music/track.flac";
-        info.codecName = lossless ? "flac" : "mp3";
+        info.codecName = codec ? codec : lossless ? "flac" : "mp3";
         info.sampleRate = sampleRate;
         info.isLossless = lossless;
         info.bitrate = bitrate;
@@ -152,10 +155,61 @@ TEST(QualityAnalyzerTests, LossyFilesAreClassedAndComparedWithTheirDeclaredBitRa
          {.frequency = 16000, .steepness = 10},
          Verdict::lossy(LossyEstimate::standard, true),
          Confidence::medium},
+        {"gentle roll-off of the music, far below any codec's cut: the declared rate stands",
+         {44100, false, 128000},
+         {.frequency = 6000, .steepness = 5},
+         Verdict::lossy(LossyEstimate::standard, true),
+         Confidence::medium},
         {"lossy at 96 kHz, wall at 20 kHz",
          {96000, false, 320000},
          wall20k,
          Verdict::lossy(LossyEstimate::veryHigh, true),
+         Confidence::high},
+    });
+}
+
+TEST(QualityAnalyzerTests, LossyCutoffsAreReadAsTheirCodecCutsThem) {
+    const Evidence opusBand{.frequency = 20340, .steepness = 57, .isWall = true};
+    expectDecisions({
+        {"Opus 128k keeps its full band: the class is the declared one",
+         {48000, false, 128000, 2, "Opus"},
+         opusBand,
+         Verdict::lossy(LossyEstimate::standard, true),
+         Confidence::high},
+        {"Opus 96k, the same band",
+         {48000, false, 96000, 2, "Opus"},
+         opusBand,
+         Verdict::lossy(LossyEstimate::low, true),
+         Confidence::high},
+        {"Opus 256k with an MP3 128k's wall is still a re-encode",
+         {48000, false, 256000, 2, "Opus"},
+         {.frequency = 16000, .steepness = 60, .isWall = true},
+         Verdict::lossy(LossyEstimate::standard, false),
+         Confidence::low},
+        {"MP2 256k: subbands dropped by content say nothing of the rate",
+         {44100, false, 256000, 2, "MP2"},
+         {.frequency = 15600, .steepness = 40, .isWall = true},
+         Verdict::lossy(LossyEstimate::high, true),
+         Confidence::high},
+        {"MP2 192k cut at 12.4 kHz",
+         {44100, false, 192000, 2, "MP2"},
+         {.frequency = 12400, .steepness = 60, .isWall = true},
+         Verdict::lossy(LossyEstimate::good, true),
+         Confidence::high},
+        {"AAC 128k cut at 17.4 kHz is a 128k stream",
+         {44100, false, 128000, 2, "AAC"},
+         {.frequency = 17420, .steepness = 79, .isWall = true},
+         Verdict::lossy(LossyEstimate::standard, true),
+         Confidence::high},
+        {"AAC 256k with an AAC 128k's cut",
+         {44100, false, 256000, 2, "AAC"},
+         {.frequency = 17300, .steepness = 50, .isWall = true},
+         Verdict::lossy(LossyEstimate::standard, false),
+         Confidence::low},
+        {"MP3 keeps the plain table at 17.4 kHz",
+         {44100, false, 128000, 2, "MP3"},
+         {.frequency = 17420, .steepness = 79, .isWall = true},
+         Verdict::lossy(LossyEstimate::good, true),
          Confidence::high},
     });
 }
@@ -224,10 +278,15 @@ TEST(QualityAnalyzerTests, HighResolutionFilesEndingEarly) {
          {.frequency = 24000, .steepness = 80, .isWall = true, .knee = 23500},
          Verdict::upsampled(48000),
          Confidence::high},
-        {"knee at exactly 23.2 kHz",
+        {"knee at 22.2 kHz: a 44.1 kHz source with a wide converter",
          lossless96,
-         {.frequency = 24000, .steepness = 80, .isWall = true, .knee = 23200},
+         {.frequency = 22400, .steepness = 80, .isWall = true, .knee = 22200},
          Verdict::upsampled(44100),
+         Confidence::high},
+        {"knee at 22.8 kHz: only a 48 kHz source has content there",
+         lossless96,
+         {.frequency = 23100, .steepness = 80, .isWall = true, .knee = 22800},
+         Verdict::upsampled(48000),
          Confidence::high},
         {"gentle end at 22 kHz",
          lossless96,
@@ -283,6 +342,15 @@ TEST(QualityAnalyzerTests, OtherLosslessFiles) {
           .segmentCutoff = 16000},
          Verdict::fakeLossless(LossyEstimate::standard),
          Confidence::medium},
+        {"every segment's wall with nothing above it anywhere: the whole file is lossy",
+         lossless44,
+         {.frequency = 19900,
+          .steepness = 19,
+          .segmentFraction = 0.81,
+          .segmentCutoff = 19750,
+          .segmentsCoverFile = true},
+         Verdict::fakeLossless(LossyEstimate::high),
+         Confidence::high},
         {"gentle roll-off with segment walls",
          lossless44,
          {.frequency = 19000, .steepness = 10, .segmentFraction = 0.3, .segmentCutoff = 16000},
