@@ -1,0 +1,39 @@
+#pragma once
+
+#include "TonaroDomain/PCMBuffer.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tonaro {
+
+// What a comparison keeps of one file's decoded audio while the analysis reads it: the mono mix, the
+// number of frames and channels, and a 128-bit digest of every sample's bit pattern in frame order (the
+// same whatever blocks the decoder delivers), so that two files can be found bit-identical without
+// holding all their channels. Fed by one reader thread at a time; read once that reader has finished.
+class SampleTap {
+  public:
+    // The frames of `buffer` a read delivered (at most its frameLength and capacity).
+    void take(const PCMBuffer& buffer, int64_t frames);
+    // The reader went back to the start: everything taken so far is dropped.
+    void restart();
+    // The reader jumped elsewhere: what is taken no longer describes the file from its start.
+    void invalidate() { complete_ = false; }
+
+    bool isComplete() const { return complete_; }
+    const std::vector<float>& mono() const { return mono_; }
+    std::vector<float> takeMono() { return std::move(mono_); }
+    int64_t frameCount() const { return frameCount_; }
+    int64_t channelCount() const { return channelCount_; }
+    std::array<uint64_t, 2> digest() const { return digest_; }
+
+  private:
+    std::vector<float> mono_;
+    int64_t frameCount_ = 0;
+    int64_t channelCount_ = 0;
+    std::array<uint64_t, 2> digest_{0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full};
+    bool complete_ = true;
+};
+
+} // namespace tonaro
