@@ -63,11 +63,12 @@ struct ComparisonResult {
     // The highest frequency both files can hold: the lower Nyquist frequency, in Hz. Levels above it are
     // not compared.
     double commonBandLimit = 0.0;
-    // The sample rates differ, so only the common band is compared.
+    // The sample rates differ: the file with the higher rate was resampled to the lower one and only the
+    // common band is compared.
     bool sampleRatesDiffer = false;
-    // A's level minus B's per cell, in dB, over the aligned overlap, on the grid of the file with the lower
-    // sample rate (A's when equal). Levels are floored at levelFloor before
-    // subtracting.
+    // A's level minus B's per cell, in dB, over the aligned overlap, at the lower of the two sample rates
+    // (the other file's audio is resampled to it first). Levels are floored at levelFloor before
+    // subtracting, so values lie within ±(40 − levelFloor) dB rather than in a level's range.
     Spectrogram difference;
     // 0–4, 4–8, 8–12, 12–16, 16–20 kHz and from 20 kHz up.
     std::vector<BandDifference> bands;

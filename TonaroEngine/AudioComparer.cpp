@@ -2,6 +2,7 @@
 
 #include "TonaroDSP/AudioAligner.h"
 #include "TonaroDSP/DifferenceSpectrogram.h"
+#include "TonaroDSP/Resampler.h"
 #include "TonaroDSP/SpectrogramBuilder.h"
 #include "TonaroDomain/TonaroError.h"
 #include "TonaroEngine/AnalysisEngine.h"
@@ -45,8 +46,17 @@ TappedAnalysis analyseTapped(const DecoderRegistry& registry, const std::filesys
     return {std::move(measured), std::move(*tap), std::move(decoderName)};
 }
 
-// The spectrogram of `samples` with `settings`, built as the engine builds one.
-Spectrogram spectrogramOf(std::span<const float> samples, double sampleRate, const SpectrogramSettings& settings) {
+// The spectrogram of `samples` with `settings`, built as the engine builds one, at `commonRate`: a file
+// at a higher rate is resampled first, so that both spectrograms share one grid and every cell has the same
+// bandwidth (a noise's level per bin depends on it).
+Spectrogram spectrogramOf(std::span<const float> samples, double sampleRate, double commonRate,
+                          const SpectrogramSettings& settings) {
+    std::vector<float> resampled;
+    if (sampleRate > commonRate) {
+        resampled = Resampler::downsample(samples, sampleRate, commonRate);
+        samples = resampled;
+        sampleRate = commonRate;
+    }
     std::unique_ptr<SpectrogramBuilder> builder = SpectrogramBuilder::make(
         settings, static_cast<int64_t>(samples.size()), AnalysisEngine::chunkColumnCount, sampleRate);
     if (!builder)
@@ -103,7 +113,8 @@ AudioComparer::MeasuredComparison AudioComparer::compare(const std::filesystem::
     if (!(firstRate > 0.0) || !(secondRate > 0.0))
         throw TonaroError::analysisFailed("frecuencia de muestreo no válida");
     result.sampleRatesDiffer = firstRate != secondRate;
-    result.commonBandLimit = std::min(firstRate, secondRate) / 2.0;
+    const double commonRate = std::min(firstRate, secondRate);
+    result.commonBandLimit = commonRate / 2.0;
     result.bitIdentical = a->tap.channelCount() == b.tap.channelCount() && !result.sampleRatesDiffer &&
                           a->tap.frameCount() == b.tap.frameCount() && a->tap.digest() == b.tap.digest();
 
@@ -135,10 +146,10 @@ AudioComparer::MeasuredComparison AudioComparer::compare(const std::filesystem::
     const std::span<const float> secondShared =
         std::span<const float>(secondMono).subspan(size_t(secondBegin), size_t(secondEnd - secondBegin));
     auto secondSpectrogram =
-        std::async(std::launch::async, [&] { return spectrogramOf(secondShared, secondRate, settings); });
+        std::async(std::launch::async, [&] { return spectrogramOf(secondShared, secondRate, commonRate, settings); });
     Spectrogram firstSpectrogram;
     try {
-        firstSpectrogram = spectrogramOf(firstShared, firstRate, settings);
+        firstSpectrogram = spectrogramOf(firstShared, firstRate, commonRate, settings);
     } catch (...) {
         secondSpectrogram.wait();
         throw;
