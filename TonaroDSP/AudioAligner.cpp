@@ -55,11 +55,14 @@ struct CoarseOffset {
 CoarseOffset coarseOffset(const std::vector<float>& first, const std::vector<float>& second) {
     const auto firstCount = static_cast<int64_t>(first.size());
     const auto secondCount = static_cast<int64_t>(second.size());
-    const auto maximumLag = static_cast<int64_t>(AudioAligner::maximumOffsetSeconds * AudioAligner::envelopeRate);
-    const int64_t minimumOverlap =
-        std::max<int64_t>(2, std::min(static_cast<int64_t>(AudioAligner::minimumOverlapSeconds *
+    const auto maximumLag =
+        static_cast<int64_t>(AudioAligner::maximumOffsetSeconds * AudioAligner::envelopeRate);
+    const int64_t shorter = std::min(firstCount, secondCount);
+    const int64_t minimumOverlap = std::max<int64_t>(
+        2, std::min(shorter, std::max(static_cast<int64_t>(AudioAligner::minimumOverlapSeconds *
                                                            AudioAligner::envelopeRate),
-                                      std::min(firstCount, secondCount) / 2));
+                                      static_cast<int64_t>(std::ceil(AudioAligner::minimumOverlapFraction *
+                                                                     double(shorter))))));
     const std::vector<double> products = CrossCorrelation::correlate(first, second, -maximumLag, maximumLag);
     const PrefixSums firstSums(first);
     const PrefixSums secondSums(second);
@@ -93,7 +96,8 @@ CoarseOffset coarseOffset(const std::vector<float>& first, const std::vector<flo
 
 // second read at the first recording's rate, `count` samples from first-rate position `start` (which may
 // be negative); zeros outside it.
-std::vector<float> resampledStretch(std::span<const float> second, double ratio, int64_t start, int64_t count) {
+std::vector<float> resampledStretch(std::span<const float> second, double ratio, int64_t start,
+                                    int64_t count) {
     std::vector<float> out(size_t(std::max<int64_t>(0, count)), 0.0f);
     const auto length = static_cast<int64_t>(second.size());
     for (int64_t j = 0; j < count; ++j) {
@@ -122,7 +126,8 @@ std::vector<float> AudioAligner::levelEnvelope(std::span<const float> samples, d
         for (int64_t i = begin; i < end; ++i)
             energy += double(samples[size_t(i)]) * samples[size_t(i)];
         const double meanSquare = end > begin ? energy / double(end - begin) : 0.0;
-        envelope.push_back(static_cast<float>(std::max(envelopeFloor, 10.0 * std::log10(meanSquare + 1e-300))));
+        envelope.push_back(
+            static_cast<float>(std::max(envelopeFloor, 10.0 * std::log10(meanSquare + 1e-300))));
     }
     return envelope;
 }
@@ -133,10 +138,11 @@ AudioAligner::Result AudioAligner::align(std::span<const float> first, double fi
     const CoarseOffset coarse =
         coarseOffset(centred(firstEnvelope), centred(levelEnvelope(second, secondRate)));
     if (!coarse.found || coarse.correlation < correlationThreshold)
-        return {false, 0, coarse.found ? coarse.correlation : 0.0};
+        return {false, 0, coarse.found ? coarse.correlation : 0.0, 0.0};
 
     // The coarse offset is good to a block or so; search three blocks either side of it.
-    const auto coarseFrames = static_cast<int64_t>(std::llround(double(coarse.blocks) * firstRate / envelopeRate));
+    const auto coarseFrames =
+        static_cast<int64_t>(std::llround(double(coarse.blocks) * firstRate / envelopeRate));
     const auto reach = static_cast<int64_t>(std::ceil(3.0 * firstRate / envelopeRate));
     const double ratio = secondRate / firstRate; // second-rate samples per first-rate sample
     const auto firstCount = static_cast<int64_t>(first.size());
@@ -147,7 +153,7 @@ AudioAligner::Result AudioAligner::align(std::span<const float> first, double fi
     const int64_t overlapBegin = std::max<int64_t>(0, -coarseFrames);
     const int64_t overlapEnd = std::min(firstCount, secondInFirstFrames - coarseFrames);
     if (overlapEnd <= overlapBegin)
-        return {true, coarseFrames, coarse.correlation};
+        return {false, 0, coarse.correlation, 0.0};
     int64_t loudest = overlapBegin;
     float loudestLevel = -std::numeric_limits<float>::infinity();
     for (size_t block = 0; block < firstEnvelope.size(); ++block) {
@@ -163,23 +169,28 @@ AudioAligner::Result AudioAligner::align(std::span<const float> first, double fi
     const int64_t secondStart = start + coarseFrames - reach;
     const std::vector<float> candidates = resampledStretch(second, ratio, secondStart, length + 2 * reach);
 
-    // Each shift scored by its product normalised by the energy of the candidate stretch it meets, so that
-    // the exact copy scores highest (Cauchy–Schwarz) wherever the candidate gets louder.
+    // Each shift scored by its correlation coefficient with the candidate stretch it meets, so that the
+    // exact copy scores highest (Cauchy–Schwarz) wherever the candidate gets louder; by its size, so that a
+    // copy with inverted polarity lines up too.
     const std::vector<double> products = CrossCorrelation::correlate(stretch, candidates, 0, 2 * reach);
     const PrefixSums candidateSums(candidates);
+    const double stretchEnergy = PrefixSums(stretch).squaresOver(0, length);
     int64_t bestShift = reach;
-    double bestScore = -std::numeric_limits<double>::infinity();
+    double bestScore = 0.0;
     for (int64_t shift = 0; shift <= 2 * reach; ++shift) {
-        const double energy = candidateSums.squaresOver(shift, shift + length);
-        if (energy <= 0.0)
+        const double energy = candidateSums.squaresOver(shift, shift + length) * stretchEnergy;
+        if (!(energy > 0.0))
             continue;
         const double score = products[size_t(shift)] / std::sqrt(energy);
-        if (score > bestScore) {
+        if (std::abs(score) > std::abs(bestScore)) {
             bestScore = score;
             bestShift = shift;
         }
     }
-    return {true, coarseFrames - reach + bestShift, coarse.correlation};
+    // Envelopes can match by chance; the waveforms of unrelated audio cannot.
+    if (std::abs(bestScore) < sampleCorrelationThreshold)
+        return {false, 0, coarse.correlation, bestScore};
+    return {true, coarseFrames - reach + bestShift, coarse.correlation, bestScore};
 }
 
 } // namespace tonaro

@@ -11,6 +11,7 @@ namespace tonaro {
 // scored by the correlation coefficient over the blocks both envelopes cover; the refined offset comes from
 // cross-correlating the raw samples of a stretch of loud audio around the coarse one, which places it to the
 // sample. The second recording is read at the first one's rate (linear interpolation) when the rates differ.
+// The recordings count as aligned when both peaks reach their thresholds: the envelopes' and the samples'.
 class AudioAligner {
   public:
     // Envelope blocks per second.
@@ -21,11 +22,17 @@ class AudioAligner {
     // stay well below it (their envelopes rise and fall independently); the same piece delayed, re-encoded
     // or resampled stays well above it.
     static constexpr double correlationThreshold = 0.5;
-    // Shortest shared stretch scored for an offset: this many seconds, or half the shorter recording when
-    // that is shorter.
+    // Shortest shared stretch scored for an offset: this fraction of the shorter recording, and at least
+    // minimumOverlapSeconds (or the whole shorter recording when it is shorter still). Over a short stretch
+    // two unrelated envelopes can match by chance; copies of one piece share nearly all of it.
+    static constexpr double minimumOverlapFraction = 0.5;
     static constexpr double minimumOverlapSeconds = 2.0;
     // Envelope blocks quieter than this (dB of mean square) count as this, so digital silence stays finite.
     static constexpr double envelopeFloor = -120.0;
+    // Smallest size of the samples' correlation coefficient at the refined offset that counts as the same
+    // audio. A lossy or resampled copy keeps most of the waveform (0.8 and more); unrelated audio whose
+    // envelopes happen to match correlates near 0 sample by sample.
+    static constexpr double sampleCorrelationThreshold = 0.3;
     // Samples of the first recording used to refine the offset.
     static constexpr int64_t refinementLength = 65536;
 
@@ -36,6 +43,9 @@ class AudioAligner {
         int64_t offsetFrames = 0;
         // Peak envelope correlation coefficient; 0 when no offset could be scored.
         double correlation = 0.0;
+        // The samples' correlation coefficient at the refined offset (negative for inverted polarity); 0
+        // when the envelopes did not reach their threshold.
+        double sampleCorrelation = 0.0;
     };
 
     // Mono samples of both recordings at their sample rates (Hz, positive).

@@ -7,16 +7,17 @@ namespace tonaro::DifferenceSpectrogram {
 
 namespace {
 
-float floored(float level) { return std::max(level, ComparisonResult::levelFloor); }
+float floored(float level) {
+    return std::max(level, ComparisonResult::levelFloor);
+}
 
 // The level of `spectrogram` in `column` at `frequency`, interpolated between the two nearest bins.
 float levelAt(const Spectrogram& spectrogram, int64_t column, double frequency) {
     const SpectrogramLayout& layout = spectrogram.layout;
     if (layout.binCount < 2)
         return floored(spectrogram.value(column, 0));
-    const double position =
-        std::clamp(frequency / layout.nyquistFrequency() * double(layout.binCount - 1), 0.0,
-                   double(layout.binCount - 1));
+    const double position = std::clamp(frequency / layout.nyquistFrequency() * double(layout.binCount - 1),
+                                       0.0, double(layout.binCount - 1));
     const auto lower = static_cast<int64_t>(std::floor(position));
     const int64_t upper = std::min(lower + 1, layout.binCount - 1);
     const double fraction = position - double(lower);
@@ -27,8 +28,8 @@ float levelAt(const Spectrogram& spectrogram, int64_t column, double frequency) 
 // The column of `other` covering the middle of column `column` of a grid with `columnCount` columns.
 int64_t matchingColumn(int64_t column, int64_t columnCount, const Spectrogram& other) {
     const int64_t otherCount = other.layout.columnCount;
-    const auto matched = static_cast<int64_t>(std::floor((double(column) + 0.5) * double(otherCount) /
-                                                         double(std::max<int64_t>(1, columnCount))));
+    const auto matched = static_cast<int64_t>(
+        std::floor((double(column) + 0.5) * double(otherCount) / double(std::max<int64_t>(1, columnCount))));
     return std::clamp<int64_t>(matched, 0, std::max<int64_t>(0, otherCount - 1));
 }
 

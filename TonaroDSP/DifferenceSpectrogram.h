@@ -19,6 +19,7 @@ Spectrogram between(const Spectrogram& first, const Spectrogram& second);
 
 // The mean of the difference over every cell of each band, for the bands of bandEdges; a band that starts
 // at or above `commonBandLimit` (Hz), or holds no bin of the grid, has no mean.
-std::vector<ComparisonResult::BandDifference> bandSummary(const Spectrogram& difference, double commonBandLimit);
+std::vector<ComparisonResult::BandDifference> bandSummary(const Spectrogram& difference,
+                                                          double commonBandLimit);
 
 } // namespace tonaro::DifferenceSpectrogram

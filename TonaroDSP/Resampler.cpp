@@ -33,7 +33,7 @@ std::vector<float> downsample(std::span<const float> input, double inputRate, do
     if (outputRate == inputRate)
         return {input.begin(), input.end()};
 
-    const double ratio = outputRate / inputRate; // < 1
+    const double ratio = outputRate / inputRate;  // < 1
     const double cutoff = ratio * cutoffFraction; // cycles per two input samples
     // The kernel in input samples: c·sinc(c·d) under a Kaiser window reaching to ±reach.
     const double reach = halfWidth / ratio;

@@ -25,8 +25,8 @@ struct ComparisonResult {
 
     // Where B's audio sits against A's.
     struct Alignment {
-        // Whether the level envelopes correlate above the alignment threshold; when not, the files are
-        // compared from their starts and the offset is 0.
+        // Whether the level envelopes and then the samples correlate above the alignment thresholds; when
+        // not, the files are compared from their starts and the offset is 0.
         bool aligned = false;
         // A's frame n plays at the same moment as B's frame n + offsetFrames (counted at A's rate): positive
         // when B starts later, as a copy with silence added in front does.
@@ -35,15 +35,18 @@ struct ComparisonResult {
         // Peak correlation coefficient of the two level envelopes at the found offset, −1…1; 0 when nothing
         // could be correlated (silence, or too little audio).
         double correlation = 0.0;
+        // Correlation coefficient of the samples at the refined offset, −1…1 (negative for inverted
+        // polarity); 0 when the envelopes did not correlate.
+        double sampleCorrelation = 0.0;
 
         friend bool operator==(const Alignment&, const Alignment&) = default;
     };
 
     // The mean difference over one frequency band of the difference spectrogram.
     struct BandDifference {
-        double lowerFrequency = 0.0;                // Hz, inclusive
-        std::optional<double> upperFrequency;       // Hz, exclusive; absent for the open top band
-        std::optional<double> meanDifference;       // dB; absent when the band lies above the common band
+        double lowerFrequency = 0.0;          // Hz, inclusive
+        std::optional<double> upperFrequency; // Hz, exclusive; absent for the open top band
+        std::optional<double> meanDifference; // dB; absent when the band lies above the common band
 
         friend bool operator==(const BandDifference&, const BandDifference&) = default;
     };

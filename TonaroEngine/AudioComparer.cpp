@@ -35,8 +35,8 @@ TappedAnalysis analyseTapped(const DecoderRegistry& registry, const std::filesys
     // Told on this thread, which is the one that opens the file.
     std::string decoderName;
     AnalysisEngine engine(
-        DecoderRegistry(std::move(providers), [&decoderName](const std::string& name) { decoderName = name; },
-                        logSink),
+        DecoderRegistry(
+            std::move(providers), [&decoderName](const std::string& name) { decoderName = name; }, logSink),
         1, logSink);
     // One decoder from the start to the end, so the tap sees the file once and in order.
     engine.singleFileStrategy = AnalysisEngine::SingleFileStrategy::pipelined;
@@ -63,9 +63,8 @@ Spectrogram spectrogramOf(std::span<const float> samples, double sampleRate, dou
         throw TonaroError::analysisFailed("Parámetros de FFT inválidos");
     Spectrogram spectrogram(builder->layout(), Spectrogram::emptyValue);
     for (size_t start = 0; start < samples.size(); start += size_t(AnalysisEngine::readBlockFrames))
-        for (const SpectrogramChunk& chunk :
-             builder->append(samples.subspan(start, std::min(samples.size() - start,
-                                                             size_t(AnalysisEngine::readBlockFrames)))))
+        for (const SpectrogramChunk& chunk : builder->append(samples.subspan(
+                 start, std::min(samples.size() - start, size_t(AnalysisEngine::readBlockFrames)))))
             spectrogram.apply(chunk);
     for (const SpectrogramChunk& chunk : builder->finish())
         spectrogram.apply(chunk);
@@ -89,7 +88,8 @@ AudioComparer::MeasuredComparison AudioComparer::compare(const std::filesystem::
     if (settings.fftSize.log2 < 1 || settings.fftSize.log2 > AnalysisEngine::maximumTransformLog2)
         throw TonaroError::analysisFailed("Parámetros de FFT inválidos");
 
-    auto secondRun = std::async(std::launch::async, [&] { return analyseTapped(registry_, second, settings, logSink_); });
+    auto secondRun =
+        std::async(std::launch::async, [&] { return analyseTapped(registry_, second, settings, logSink_); });
     std::optional<TappedAnalysis> a;
     try {
         a = analyseTapped(registry_, first, settings, logSink_);
@@ -124,11 +124,11 @@ AudioComparer::MeasuredComparison AudioComparer::compare(const std::filesystem::
 
     if (result.bitIdentical) {
         // The same samples line up at 0 whatever their envelope looks like.
-        result.alignment = {true, 0, 0.0, 1.0};
+        result.alignment = {true, 0, 0.0, 1.0, 1.0};
     } else {
         const AudioAligner::Result found = AudioAligner::align(firstMono, firstRate, secondMono, secondRate);
         result.alignment = {found.aligned, found.offsetFrames, double(found.offsetFrames) / firstRate,
-                            found.correlation};
+                            found.correlation, found.sampleCorrelation};
     }
 
     // The shared stretch, in frames of the first file, and the same time in the second.
@@ -137,16 +137,21 @@ AudioComparer::MeasuredComparison AudioComparer::compare(const std::filesystem::
     const auto firstLength = static_cast<int64_t>(firstMono.size());
     const auto secondLength = static_cast<int64_t>(secondMono.size());
     const int64_t begin = std::max<int64_t>(0, -offset);
-    const int64_t end = std::max(begin, std::min(firstLength, static_cast<int64_t>(std::floor(double(secondLength) / ratio)) - offset));
-    const auto secondBegin = std::clamp<int64_t>(std::llround(double(begin + offset) * ratio), 0, secondLength);
-    const auto secondEnd = std::clamp<int64_t>(std::llround(double(end + offset) * ratio), secondBegin, secondLength);
+    const int64_t end =
+        std::max(begin, std::min(firstLength,
+                                 static_cast<int64_t>(std::floor(double(secondLength) / ratio)) - offset));
+    const auto secondBegin =
+        std::clamp<int64_t>(std::llround(double(begin + offset) * ratio), 0, secondLength);
+    const auto secondEnd =
+        std::clamp<int64_t>(std::llround(double(end + offset) * ratio), secondBegin, secondLength);
     result.overlapSeconds = double(end - begin) / firstRate;
 
-    const std::span<const float> firstShared = std::span<const float>(firstMono).subspan(size_t(begin), size_t(end - begin));
+    const std::span<const float> firstShared =
+        std::span<const float>(firstMono).subspan(size_t(begin), size_t(end - begin));
     const std::span<const float> secondShared =
         std::span<const float>(secondMono).subspan(size_t(secondBegin), size_t(secondEnd - secondBegin));
-    auto secondSpectrogram =
-        std::async(std::launch::async, [&] { return spectrogramOf(secondShared, secondRate, commonRate, settings); });
+    auto secondSpectrogram = std::async(
+        std::launch::async, [&] { return spectrogramOf(secondShared, secondRate, commonRate, settings); });
     Spectrogram firstSpectrogram;
     try {
         firstSpectrogram = spectrogramOf(firstShared, firstRate, commonRate, settings);

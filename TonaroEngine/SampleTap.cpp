@@ -36,8 +36,7 @@ void SampleTap::take(const PCMBuffer& buffer, int64_t frames) {
     uint64_t second = digest_[1];
     for (int64_t frame = 0; frame < frames; ++frame)
         for (int64_t channel = 0; channel < buffer.channelCount; ++channel) {
-            const uint64_t bits =
-                std::bit_cast<uint32_t>(buffer.channels[size_t(channel)][size_t(frame)]);
+            const uint64_t bits = std::bit_cast<uint32_t>(buffer.channels[size_t(channel)][size_t(frame)]);
             first = std::rotl(first + bits * firstPrime, 31) * secondPrime;
             second = (second ^ bits) * fnvPrime;
         }

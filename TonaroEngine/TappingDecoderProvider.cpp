@@ -37,7 +37,8 @@ class TappingDecoder : public AudioDecoding {
 
 } // namespace
 
-TappingDecoderProvider::TappingDecoderProvider(DecoderRegistry::Provider inner, std::shared_ptr<SampleTap> tap)
+TappingDecoderProvider::TappingDecoderProvider(DecoderRegistry::Provider inner,
+                                               std::shared_ptr<SampleTap> tap)
     : inner_(std::move(inner)), tap_(std::move(tap)) {}
 
 std::shared_ptr<AudioDecoding> TappingDecoderProvider::makeDecoder(const std::filesystem::path& url,

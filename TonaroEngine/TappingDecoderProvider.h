@@ -16,8 +16,12 @@ class TappingDecoderProvider : public AudioDecoderProviding {
     TappingDecoderProvider(DecoderRegistry::Provider inner, std::shared_ptr<SampleTap> tap);
 
     std::string name() const override { return inner_->name(); }
-    std::set<std::string> supportedFileExtensions() const override { return inner_->supportedFileExtensions(); }
-    std::set<std::string> preferredFileExtensions() const override { return inner_->preferredFileExtensions(); }
+    std::set<std::string> supportedFileExtensions() const override {
+        return inner_->supportedFileExtensions();
+    }
+    std::set<std::string> preferredFileExtensions() const override {
+        return inner_->preferredFileExtensions();
+    }
     std::shared_ptr<AudioDecoding> makeDecoder(const std::filesystem::path& url,
                                                int64_t streamIndex) const override;
 

@@ -29,7 +29,8 @@ std::vector<float> noise(size_t count, unsigned seed, float amplitude = 0.5f) {
 std::vector<float> swelling(size_t count, double rate, unsigned seed) {
     std::vector<float> out = noise(count, seed);
     for (size_t i = 0; i < count; ++i)
-        out[i] *= static_cast<float>(0.6 + 0.4 * std::sin(2.0 * std::numbers::pi * (0.7 + seed * 0.13) * i / rate));
+        out[i] *=
+            static_cast<float>(0.6 + 0.4 * std::sin(2.0 * std::numbers::pi * (0.7 + seed * 0.13) * i / rate));
     return out;
 }
 
@@ -60,19 +61,25 @@ TEST(CrossCorrelationTest, MatchesTheDirectSumAtEveryLagInAndOutOfReach) {
 TEST(AudioAlignerTest, FindsAnyOffsetWithinReachToTheSample) {
     constexpr double rate = 8000.0;
     const std::vector<float> piece = swelling(size_t(12 * rate), rate, 1);
-    for (const int64_t offset : {int64_t{0}, int64_t{1}, int64_t{-1}, int64_t{517}, int64_t{-20011},
-                                 int64_t{79000}}) {
+    for (const int64_t offset :
+         {int64_t{0}, int64_t{1}, int64_t{-1}, int64_t{517}, int64_t{-20011}, int64_t{79000}}) {
         SCOPED_TRACE(offset);
         const AudioAligner::Result found = AudioAligner::align(piece, rate, shifted(piece, offset), rate);
         EXPECT_TRUE(found.aligned);
         EXPECT_EQ(found.offsetFrames, offset);
         EXPECT_GT(found.correlation, 0.99);
+        EXPECT_NEAR(found.sampleCorrelation, 1.0, 1e-3);
     }
 }
 
 TEST(AudioAlignerTest, RefusesWhatSharesNothingOrLiesBeyondReach) {
     constexpr double rate = 8000.0;
-    const std::vector<float> piece = swelling(size_t(12 * rate), rate, 1);
+    const std::vector<float> piece = swelling(size_t(30 * rate), rate, 1);
+    // Other noise under the very same swell: the envelopes match, the waveforms do not.
+    std::vector<float> sameSwell = swelling(size_t(30 * rate), rate, 1);
+    const std::vector<float> otherNoise = noise(sameSwell.size(), 99);
+    for (size_t i = 0; i < sameSwell.size(); ++i)
+        sameSwell[i] = std::abs(sameSwell[i]) * (otherNoise[i] < 0.0f ? -1.0f : 1.0f);
     struct Case {
         const char* name;
         std::vector<float> other;
@@ -81,15 +88,28 @@ TEST(AudioAlignerTest, RefusesWhatSharesNothingOrLiesBeyondReach) {
         {"another piece", swelling(size_t(12 * rate), rate, 4)},
         {"silence", std::vector<float>(size_t(12 * rate), 0.0f)},
         {"a steady tone", std::vector<float>(size_t(12 * rate), 0.25f)},
-        {"beyond ten seconds", shifted(swelling(size_t(30 * rate), rate, 1), int64_t(10.5 * rate))},
+        {"beyond ten seconds", shifted(piece, int64_t(10.5 * rate))},
+        {"the same swell over other noise", sameSwell},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const AudioAligner::Result found = AudioAligner::align(swelling(size_t(30 * rate), rate, 1), rate, c.other, rate);
+        const AudioAligner::Result found = AudioAligner::align(piece, rate, c.other, rate);
         EXPECT_FALSE(found.aligned);
         EXPECT_EQ(found.offsetFrames, 0);
-        EXPECT_LT(found.correlation, AudioAligner::correlationThreshold);
+        EXPECT_LT(std::abs(found.sampleCorrelation), AudioAligner::sampleCorrelationThreshold);
     }
+}
+
+TEST(AudioAlignerTest, AlignsACopyWithInvertedPolarity) {
+    constexpr double rate = 8000.0;
+    const std::vector<float> piece = swelling(size_t(12 * rate), rate, 1);
+    std::vector<float> inverted = shifted(piece, 321);
+    for (float& sample : inverted)
+        sample = -sample;
+    const AudioAligner::Result found = AudioAligner::align(piece, rate, inverted, rate);
+    EXPECT_TRUE(found.aligned);
+    EXPECT_EQ(found.offsetFrames, 321);
+    EXPECT_NEAR(found.sampleCorrelation, -1.0, 1e-3);
 }
 
 TEST(AudioAlignerTest, CountsTheOffsetAtTheFirstRecordingsRate) {

@@ -19,7 +19,8 @@ namespace {
 
 constexpr int rate = 44100;
 constexpr double seconds = 8.0;
-// LAME's encoder delay plus the MP3 decoder's own: what a decoder that ignores the gapless header plays first.
+// LAME's encoder delay plus the MP3 decoder's own: what a decoder that ignores the gapless header plays
+// first.
 constexpr int64_t mp3Delay = 576 + 529;
 
 // Every compared file made once from one swelling-noise piece.
@@ -38,6 +39,10 @@ class AudioComparerTest : public ::testing::Test {
         generateWithFFmpeg({"-i", path("piece.wav").string(), "-c:a", "flac"}, path("piece.flac"));
         generateWithFFmpeg({"-i", path("piece.wav").string(), "-c:a", "libmp3lame", "-b:a", "128k"},
                            path("piece.mp3"));
+        // Without the header that tells decoders the codec's delay.
+        generateWithFFmpeg(
+            {"-i", path("piece.wav").string(), "-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"},
+            path("piece-plain.mp3"));
         generateWithFFmpeg({"-i", path("piece.wav").string(), "-ar", "32000", "-c:a", "pcm_s16le"},
                            path("piece-32k.wav"));
     }
@@ -46,7 +51,8 @@ class AudioComparerTest : public ::testing::Test {
     static std::filesystem::path path(const std::string& name) { return *folder / name; }
 
     static AudioComparer::MeasuredComparison compare(const std::string& first, const std::string& second) {
-        const AudioComparer comparer(DecoderRegistry(defaultProviders()), std::make_shared<CapturingLogSink>());
+        const AudioComparer comparer(DecoderRegistry(defaultProviders()),
+                                     std::make_shared<CapturingLogSink>());
         return comparer.compare(path(first), path(second));
     }
 
@@ -68,8 +74,7 @@ TEST_F(AudioComparerTest, SameSamplesAreIdenticalWhateverTheContainer) {
         bool identical;
     };
     const Case cases[] = {
-        {"piece.wav", "piece.wav", true},
-        {"piece.wav", "piece.flac", true},
+        {"piece.wav", "piece.wav", true},    {"piece.wav", "piece.flac", true},
         {"piece.wav", "altered.wav", false}, // one sample of one channel one step off
         {"piece.wav", "mono.wav", false},    // the same mix, one channel fewer
         {"piece.wav", "delayed.wav", false},
@@ -109,26 +114,40 @@ TEST_F(AudioComparerTest, DelayWithSilenceIsFoundToTheSampleEitherWay) {
 }
 
 TEST_F(AudioComparerTest, MP3RoundTripLosesTheBandAboveItsLowPass) {
-    const AudioComparer::MeasuredComparison measured = compare("piece.wav", "piece.mp3");
-    const ComparisonResult& result = measured.result;
-    EXPECT_TRUE(result.alignment.aligned);
-    EXPECT_FALSE(result.bitIdentical);
-    // A decoder that honours the gapless header plays the original's frames from the first; one that does
-    // not plays the codec's delay first.
-    const bool delayRemoved = result.second.decodedFrameCount == result.first.decodedFrameCount;
-    EXPECT_EQ(result.alignment.offsetFrames, delayRemoved ? 0 : mp3Delay) << measured.secondDecoderName;
-    for (const double lower : {0.0, 4000.0, 8000.0, 12000.0})
-        EXPECT_LT(std::abs(band(result, lower).value_or(99.0)), 3.0) << lower;
-    // 128 kbit/s LAME cuts near 17 kHz: the original holds full-band noise there, the copy next to nothing.
-    EXPECT_GT(band(result, 20000.0).value_or(0.0), 30.0);
-    EXPECT_GT(band(result, 16000.0).value_or(0.0), 10.0);
-    ASSERT_TRUE(result.first.quality && result.second.quality);
+    // Through every decoder that reads both files, with and without the gapless header.
+    int decoders = 0;
+    for (const DecoderRegistry::Provider& provider : defaultProviders()) {
+        const auto extensions = provider->supportedFileExtensions();
+        if (!extensions.contains("mp3") || !extensions.contains("wav"))
+            continue;
+        ++decoders;
+        for (const char* encoded : {"piece.mp3", "piece-plain.mp3"}) {
+            SCOPED_TRACE(provider->name() + " " + encoded);
+            const AudioComparer comparer(DecoderRegistry({provider}), std::make_shared<CapturingLogSink>());
+            const ComparisonResult result = comparer.compare(path("piece.wav"), path(encoded)).result;
+            EXPECT_TRUE(result.alignment.aligned);
+            EXPECT_GT(result.alignment.sampleCorrelation, 0.8);
+            EXPECT_FALSE(result.bitIdentical);
+            // A decoder that honours the gapless header plays the original's frames from the first; one that
+            // does not plays the codec's delay first.
+            const bool delayRemoved = result.second.decodedFrameCount == result.first.decodedFrameCount;
+            EXPECT_EQ(result.alignment.offsetFrames, delayRemoved ? 0 : mp3Delay);
+            for (const double lower : {0.0, 4000.0, 8000.0, 12000.0})
+                EXPECT_LT(std::abs(band(result, lower).value_or(99.0)), 3.0) << lower;
+            // 128 kbit/s LAME cuts near 17 kHz: the original holds full-band noise there, the copy next to
+            // nothing.
+            EXPECT_GT(band(result, 20000.0).value_or(0.0), 30.0);
+            EXPECT_GT(band(result, 16000.0).value_or(0.0), 10.0);
+            EXPECT_TRUE(result.first.quality && result.second.quality);
+        }
+    }
+    EXPECT_GE(decoders, 1);
 }
 
 TEST_F(AudioComparerTest, UnrelatedPiecesAreNotAlignedButStillCompared) {
     const ComparisonResult result = compare("piece.wav", "other.wav").result;
     EXPECT_FALSE(result.alignment.aligned);
-    EXPECT_LT(result.alignment.correlation, AudioAligner::correlationThreshold);
+    EXPECT_LT(std::abs(result.alignment.sampleCorrelation), AudioAligner::sampleCorrelationThreshold);
     EXPECT_EQ(result.alignment.offsetFrames, 0);
     EXPECT_DOUBLE_EQ(result.overlapSeconds, seconds);
     for (const auto& summary : result.bands)
@@ -138,8 +157,8 @@ TEST_F(AudioComparerTest, UnrelatedPiecesAreNotAlignedButStillCompared) {
 TEST_F(AudioComparerTest, DifferentRatesCompareOnlyTheCommonBand) {
     for (const bool lowerFirst : {false, true}) {
         SCOPED_TRACE(lowerFirst);
-        const ComparisonResult result =
-            lowerFirst ? compare("piece-32k.wav", "piece.wav").result : compare("piece.wav", "piece-32k.wav").result;
+        const ComparisonResult result = lowerFirst ? compare("piece-32k.wav", "piece.wav").result
+                                                   : compare("piece.wav", "piece-32k.wav").result;
         EXPECT_TRUE(result.sampleRatesDiffer);
         EXPECT_FALSE(result.bitIdentical);
         EXPECT_EQ(result.commonBandLimit, 16000.0);
@@ -168,7 +187,8 @@ TEST_F(AudioComparerTest, AFileThatCannotBeOpenedFailsTheComparison) {
     for (const bool missingFirst : {true, false}) {
         const auto missing = path("missing.wav");
         const auto present = path("piece.wav");
-        const AudioComparer comparer(DecoderRegistry(defaultProviders()), std::make_shared<CapturingLogSink>());
+        const AudioComparer comparer(DecoderRegistry(defaultProviders()),
+                                     std::make_shared<CapturingLogSink>());
         EXPECT_THROW(missingFirst ? comparer.compare(missing, present) : comparer.compare(present, missing),
                      TonaroError);
     }
