@@ -128,7 +128,7 @@ TEST_F(CompareCommandTest, FailuresAndMisuseEndAsTheOtherCommandsDo) {
         {{}, "Faltan los dos archivos."},
         {{fixture("piece.wav")}, "Falta el segundo archivo."},
         {{fixture("piece.wav"), fixture("piece.wav"), fixture("piece.wav")}, "Indique solo dos archivos."},
-        {{"--channel", "0", fixture("piece.wav"), fixture("piece.wav")}, "--channel"},
+        {{"--channel", "0", fixture("piece.wav"), fixture("piece.wav")}, "Opción desconocida: channel"},
         {{"--decoder", "ninguno", fixture("piece.wav"), fixture("piece.wav")}, "ninguno"},
     };
     for (const Case& c : misuse) {
