@@ -120,7 +120,6 @@ AudioComparer::MeasuredComparison AudioComparer::compare(const std::filesystem::
 
     const std::vector<float> firstMono = a->tap.takeMono();
     const std::vector<float> secondMono = b.tap.takeMono();
-    a.reset();
 
     if (result.bitIdentical) {
         // The same samples line up at 0 whatever their envelope looks like.
@@ -146,15 +145,32 @@ AudioComparer::MeasuredComparison AudioComparer::compare(const std::filesystem::
         std::clamp<int64_t>(std::llround(double(end + offset) * ratio), secondBegin, secondLength);
     result.overlapSeconds = double(end - begin) / firstRate;
 
+    // Files that line up from their first frames over the same length, as the analyses read them, share the
+    // analyses' spectrograms column for column: their difference needs no transform of its own.
+    const Spectrogram& firstAnalysed = a->measured.result.spectrogram;
+    const Spectrogram& secondAnalysed = b.measured.result.spectrogram;
+    const bool analysesLineUp = offset == 0 && !result.sampleRatesDiffer && firstLength == secondLength &&
+                                result.first.info.frameCount == firstLength &&
+                                result.second.info.frameCount == secondLength &&
+                                firstAnalysed.layout == secondAnalysed.layout;
+    if (analysesLineUp) {
+        result.difference = DifferenceSpectrogram::between(firstAnalysed, secondAnalysed);
+        result.bands = DifferenceSpectrogram::bandSummary(result.difference, result.commonBandLimit);
+        return out;
+    }
+
+    // The band means do not depend on how finely time is cut, and a coarser difference touches less memory.
+    SpectrogramSettings differenceSettings = settings;
+    differenceSettings.maximumColumnCount = std::min(settings.maximumColumnCount, differenceColumnCount);
     const std::span<const float> firstShared =
         std::span<const float>(firstMono).subspan(size_t(begin), size_t(end - begin));
     const std::span<const float> secondShared =
         std::span<const float>(secondMono).subspan(size_t(secondBegin), size_t(secondEnd - secondBegin));
     auto secondSpectrogram = std::async(
-        std::launch::async, [&] { return spectrogramOf(secondShared, secondRate, commonRate, settings); });
+        std::launch::async, [&] { return spectrogramOf(secondShared, secondRate, commonRate, differenceSettings); });
     Spectrogram firstSpectrogram;
     try {
-        firstSpectrogram = spectrogramOf(firstShared, firstRate, commonRate, settings);
+        firstSpectrogram = spectrogramOf(firstShared, firstRate, commonRate, differenceSettings);
     } catch (...) {
         secondSpectrogram.wait();
         throw;

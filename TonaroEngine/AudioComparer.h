@@ -19,6 +19,9 @@ namespace tonaro {
 // so one comparer may serve concurrent comparisons.
 class AudioComparer {
   public:
+    // Most columns of the difference spectrogram.
+    static constexpr int64_t differenceColumnCount = 1024;
+
     explicit AudioComparer(DecoderRegistry registry, std::shared_ptr<LogSink> logSink = LogSink::standard());
 
     // A comparison with what each file's verdict was made from.
@@ -30,7 +33,9 @@ class AudioComparer {
         std::string secondDecoderName;
     };
 
-    // `settings` serve both analyses and the difference spectrogram, whose columns span the shared time;
+    // `settings` serve both analyses and the difference spectrogram, which spans the shared time: the
+    // analyses' own spectrograms subtracted when the files line up from their first frames over the same
+    // length, otherwise spectrograms of the shared stretches with at most differenceColumnCount columns;
     // the comparison always uses the mix of all channels and ignores a time range. Throws TonaroError for a
     // file that cannot be opened or decoded (the first file's error when both fail).
     MeasuredComparison compare(const std::filesystem::path& first, const std::filesystem::path& second,

@@ -11,7 +11,6 @@ namespace {
 
 constexpr uint64_t firstPrime = 0x9e3779b185ebca87ull;
 constexpr uint64_t secondPrime = 0xc2b2ae3d27d4eb4full;
-constexpr uint64_t fnvPrime = 0x100000001b3ull;
 
 } // namespace
 
@@ -24,24 +23,30 @@ void SampleTap::take(const PCMBuffer& buffer, int64_t frames) {
     else if (channelCount_ != buffer.channelCount)
         complete_ = false;
 
-    const size_t start = mono_.size();
-    // The mixer writes the buffer's whole frameLength; what lies beyond `frames` is dropped again.
-    mono_.resize(start + size_t(buffer.frameLength));
-    ChannelMixer::mix(buffer, ChannelSelection::mix(), std::span<float>(mono_).subspan(start));
-    mono_.resize(start + size_t(frames));
+    // The mixer writes the buffer's whole frameLength; only the first `frames` are kept.
+    block_.resize(size_t(buffer.frameLength));
+    ChannelMixer::mix(buffer, ChannelSelection::mix(), block_);
+    mono_.insert(mono_.end(), block_.begin(), block_.begin() + frames);
 
-    // Two independent lanes over the samples' bit patterns, frame by frame: one multiply–rotate lane and
-    // one FNV-1a lane over whole words.
-    uint64_t first = digest_[0];
-    uint64_t second = digest_[1];
+    const auto channels = size_t(buffer.channelCount);
     for (int64_t frame = 0; frame < frames; ++frame)
-        for (int64_t channel = 0; channel < buffer.channelCount; ++channel) {
-            const uint64_t bits = std::bit_cast<uint32_t>(buffer.channels[size_t(channel)][size_t(frame)]);
-            first = std::rotl(first + bits * firstPrime, 31) * secondPrime;
-            second = (second ^ bits) * fnvPrime;
+        for (size_t channel = 0; channel < channels; ++channel) {
+            const uint64_t bits = std::bit_cast<uint32_t>(buffer.channels[channel][size_t(frame)]);
+            uint64_t& lane = lanes_[sampleCount_++ & 3];
+            lane = std::rotl(lane + bits * firstPrime, 31) * secondPrime;
         }
-    digest_ = {first, second};
     frameCount_ += frames;
+}
+
+std::array<uint64_t, 2> SampleTap::digest() const {
+    // The lanes folded into two words; the count keeps a stream and its prefix apart.
+    auto fold = [](uint64_t a, uint64_t b) { return std::rotl(a * firstPrime ^ b, 27) * secondPrime; };
+    return {fold(fold(lanes_[0], lanes_[1]), sampleCount_), fold(fold(lanes_[2], lanes_[3]), ~sampleCount_)};
+}
+
+void SampleTap::reserve(int64_t frames) {
+    if (frames > 0)
+        mono_.reserve(size_t(frames));
 }
 
 void SampleTap::restart() {

@@ -14,6 +14,8 @@ namespace tonaro {
 // holding all their channels. Fed by one reader thread at a time; read once that reader has finished.
 class SampleTap {
   public:
+    // Room for `frames` mono samples, so that a long file is not copied as it grows.
+    void reserve(int64_t frames);
     // The frames of `buffer` a read delivered (at most its frameLength and capacity).
     void take(const PCMBuffer& buffer, int64_t frames);
     // The reader went back to the start: everything taken so far is dropped.
@@ -26,13 +28,18 @@ class SampleTap {
     std::vector<float> takeMono() { return std::move(mono_); }
     int64_t frameCount() const { return frameCount_; }
     int64_t channelCount() const { return channelCount_; }
-    std::array<uint64_t, 2> digest() const { return digest_; }
+    std::array<uint64_t, 2> digest() const;
 
   private:
     std::vector<float> mono_;
+    std::vector<float> block_; // one read's mix, before it is appended
     int64_t frameCount_ = 0;
     int64_t channelCount_ = 0;
-    std::array<uint64_t, 2> digest_{0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full};
+    // Four multiply–rotate lanes, sample k of the interleaved stream going to lane k mod 4, so that the
+    // lanes run in parallel on the processor.
+    std::array<uint64_t, 4> lanes_{0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full, 0x165667b19e3779f9ull,
+                                   0x27d4eb2f165667c5ull};
+    uint64_t sampleCount_ = 0;
     bool complete_ = true;
 };
 

@@ -11,6 +11,9 @@ class TappingDecoder : public AudioDecoding {
     TappingDecoder(std::shared_ptr<AudioDecoding> inner, std::shared_ptr<SampleTap> tap)
         : inner_(std::move(inner)), tap_(std::move(tap)) {
         tap_->restart();
+        // The declared length, believed up to two hours, so that a header's absurd claim costs nothing.
+        const AudioFileInfo& facts = inner_->info();
+        tap_->reserve(static_cast<int64_t>(std::min(double(facts.frameCount), facts.sampleRate * 7200.0)));
     }
 
     const AudioFileInfo& info() const override { return inner_->info(); }
