@@ -1,19 +1,14 @@
 #include "TonaroDSP/RealFFT.h"
 
+#include "TonaroDSP/FFTWPlanner.h"
+
 #include <algorithm>
 #include <bit>
 #include <fftw3.h>
-#include <mutex>
 
 namespace tonaro {
 
 namespace {
-
-// FFTW's planner keeps shared state; make it safe for analyses that plan on several threads at once.
-void makePlannerThreadSafe() {
-    static std::once_flag once;
-    std::call_once(once, [] { fftwf_make_planner_thread_safe(); });
-}
 
 struct FFTWFree {
     void operator()(void* memory) const { fftwf_free(memory); }
@@ -37,7 +32,7 @@ std::unique_ptr<RealFFT> RealFFT::make(int64_t size) {
     // FFTW takes an int length; anything from 2 to 2^30 fits.
     if (size < 2 || size > (int64_t{1} << 30) || !std::has_single_bit(static_cast<uint64_t>(size)))
         return nullptr;
-    makePlannerThreadSafe();
+    FFTWPlanner::makeThreadSafe();
     auto plan = std::make_unique<Plan>();
     plan->input.reset(fftwf_alloc_real(static_cast<size_t>(size)));
     plan->output.reset(fftwf_alloc_complex(static_cast<size_t>(size / 2 + 1)));

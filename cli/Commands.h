@@ -15,5 +15,6 @@ int runAnalyze(const QStringList& arguments);
 int runScan(const QStringList& arguments);
 int runPng(const QStringList& arguments);
 int runReport(const QStringList& arguments);
+int runCompare(const QStringList& arguments);
 
 } // namespace tonaro::cli

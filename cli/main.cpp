@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* usageText = "Uso: tonaro-cli <info|analyze|scan|png> [opciones] ARCHIVO…\n"
                                   "       tonaro-cli report [opciones] PARTE.jsonl…\n"
+                                  "       tonaro-cli compare [opciones] A B\n"
                                   "       tonaro-cli --version\n"
                                   "Use «tonaro-cli ORDEN --help» para ver las opciones de cada orden.\n";
 
@@ -60,5 +61,7 @@ int main(int argc, char** argv) {
         return tonaro::cli::runPng(rest);
     if (command == "report")
         return tonaro::cli::runReport(rest);
+    if (command == "compare")
+        return tonaro::cli::runCompare(rest);
     return usage();
 }

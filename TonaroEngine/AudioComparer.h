@@ -1,0 +1,49 @@
+#pragma once
+
+#include "TonaroDSP/CutoffDetector.h"
+#include "TonaroDecoding/DecoderRegistry.h"
+#include "TonaroDomain/ComparisonResult.h"
+#include "TonaroDomain/Logger.h"
+#include "TonaroDomain/SpectrogramSettings.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tonaro {
+
+// Compares two audio files: analyses each as the engine does (verdict included), keeping the mono mix of
+// what its decoder delivers; then aligns the two mixes, builds the spectrogram of each over the time they
+// share and subtracts them. Each file is decoded once; the two run side by side. Holds only the registry,
+// so one comparer may serve concurrent comparisons.
+class AudioComparer {
+  public:
+    // Most columns of the difference spectrogram.
+    static constexpr int64_t differenceColumnCount = 1024;
+
+    explicit AudioComparer(DecoderRegistry registry, std::shared_ptr<LogSink> logSink = LogSink::standard());
+
+    // A comparison with what each file's verdict was made from.
+    struct MeasuredComparison {
+        ComparisonResult result;
+        std::optional<CutoffDetector::Result> firstEvidence;
+        std::optional<CutoffDetector::Result> secondEvidence;
+        std::string firstDecoderName;
+        std::string secondDecoderName;
+    };
+
+    // `settings` serve both analyses and the difference spectrogram, which spans the shared time: the
+    // analyses' own spectrograms subtracted when the files line up from their first frames over the same
+    // length, otherwise spectrograms of the shared stretches with at most differenceColumnCount columns;
+    // the comparison always uses the mix of all channels and ignores a time range. Throws TonaroError for a
+    // file that cannot be opened or decoded (the first file's error when both fail).
+    MeasuredComparison compare(const std::filesystem::path& first, const std::filesystem::path& second,
+                               SpectrogramSettings settings = {}) const;
+
+  private:
+    DecoderRegistry registry_;
+    std::shared_ptr<LogSink> logSink_;
+};
+
+} // namespace tonaro
