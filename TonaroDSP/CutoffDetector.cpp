@@ -169,27 +169,39 @@ SegmentAnalysis segmentAnalysis(const Spectrogram& spectrogram) {
     const int64_t lowest = layout.bin(8000.0);
     int64_t analysed = 0;
     std::vector<double> walls;
+    std::vector<SegmentEvidence> evidence;
+    // Column c spans c / columns … (c + 1) / columns of the duration.
+    auto timeOf = [&](int64_t column) {
+        return static_cast<double>(column) / static_cast<double>(columns) * layout.duration;
+    };
     for (int64_t i = 0; i < segments; ++i) {
-        auto average =
-            averageSpectrum(spectrogram, i * columns / segments, (i + 1) * columns / segments, 0.5);
+        const int64_t first = i * columns / segments;
+        const int64_t end = (i + 1) * columns / segments;
+        SegmentEvidence& segment = evidence.emplace_back();
+        segment.startTime = timeOf(first);
+        segment.endTime = timeOf(end);
+        auto average = averageSpectrum(spectrogram, first, end, 0.5);
         if (!average)
             continue;
         ++analysed;
+        segment.isAnalysed = true;
         auto wall = findWall(smoothed(*average, smoothing), halfWidth, lowest, 15.0f, 14.0f);
         if (!wall)
             continue;
         const double frequency =
             bins < 2 ? 0.0 : static_cast<double>(*wall) / static_cast<double>(bins - 1) * nyquist;
         // Walls this high are a lossless encoder's or the recording's own band limit, not a lossy codec's.
-        if (frequency < 20300.0)
+        if (frequency < 20300.0) {
             walls.push_back(frequency);
+            segment.wallFrequency = frequency;
+        }
     }
     if (analysed == 0 || walls.empty())
-        return {};
+        return {std::nullopt, 0.0, std::move(evidence)};
     const double cutoff = medianOf(walls);
     const auto agreeing = std::count_if(
         walls.begin(), walls.end(), [&](double frequency) { return std::abs(frequency - cutoff) <= 400.0; });
-    return {cutoff, static_cast<double>(agreeing) / static_cast<double>(analysed)};
+    return {cutoff, static_cast<double>(agreeing) / static_cast<double>(analysed), std::move(evidence)};
 }
 
 std::optional<Result> detect(const Spectrogram& spectrogram) {
@@ -248,9 +260,10 @@ std::optional<Result> detect(const Spectrogram& spectrogram) {
     result.levelAboveCutoff = static_cast<double>(sum) / static_cast<double>(n - above);
 
     result.spectralHoleRatio = spectralHoleRatio(spectrogram, result.frequency - 600.0);
-    const SegmentAnalysis segments = segmentAnalysis(spectrogram);
+    SegmentAnalysis segments = segmentAnalysis(spectrogram);
     result.lossySegmentCutoff = segments.cutoff;
     result.lossySegmentFraction = segments.fraction;
+    result.segments = std::move(segments.segments);
     result.averageSpectrum = s;
     return result;
 }

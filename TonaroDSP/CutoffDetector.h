@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TonaroDomain/SegmentEvidence.h"
 #include "TonaroDomain/Spectrogram.h"
 
 #include <cstdint>
@@ -21,6 +22,7 @@ struct Result {
     double spectralHoleRatio = 0.0;
     double lossySegmentFraction = 0.0;
     std::optional<double> lossySegmentCutoff; // Hz
+    std::vector<SegmentEvidence> segments;    // every segment of the mixed-source analysis, in time order
     std::vector<float> averageSpectrum;       // smoothed average spectrum, dB per bin
 
     friend bool operator==(const Result&, const Result&) = default;
@@ -48,6 +50,8 @@ double spectralHoleRatio(const Spectrogram& spectrogram, double limitHz);
 struct SegmentAnalysis {
     std::optional<double> cutoff; // Hz, median wall of the segments
     double fraction = 0.0;        // share of analysed segments whose wall agrees with the median
+    // Each segment with its span and listed wall; empty under 96 columns.
+    std::vector<SegmentEvidence> segments;
 };
 SegmentAnalysis segmentAnalysis(const Spectrogram& spectrogram);
 

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <mutex>
@@ -31,7 +32,8 @@ namespace {
 int usageError(const QString& problem) {
     QTextStream(stderr) << problem << "\nUso: tonaro-cli analyze [--fft PUNTOS] [--window "
                         << windowNameChoices()
-                        << "] [--channel mix|N] [--stream N] [--columns N] [--from SEGUNDOS --to SEGUNDOS] "
+                        << "] [--channel " << channelNameChoices()
+                        << "] [--stream N] [--columns N] [--from SEGUNDOS --to SEGUNDOS] "
                            "[--batch-settings] [--decoder NOMBRE] [--json] [--spectrogram-out ARCHIVO.npy] "
                            "ARCHIVO\n";
     return exitUsage;
@@ -80,18 +82,9 @@ std::optional<QString> readOptions(const QCommandLineParser& parser, const QComm
         return problem;
     if (auto problem = readWindow(parser, window, settings.window))
         return problem;
+    if (auto problem = readChannel(parser, channel, settings.channel))
+        return problem;
     bool ok = false;
-    if (parser.isSet(channel)) {
-        const QString value = parser.value(channel);
-        if (value == "mix") {
-            settings.channel = ChannelSelection::mix();
-        } else {
-            const qlonglong index = value.toLongLong(&ok);
-            if (!ok || index < 0)
-                return "El canal debe ser «mix» o un número desde 0: " + value;
-            settings.channel = ChannelSelection::channel(index);
-        }
-    }
     if (parser.isSet(stream)) {
         settings.streamIndex = parser.value(stream).toLongLong(&ok);
         if (!ok || settings.streamIndex < 0)
@@ -114,6 +107,11 @@ std::optional<QString> readOptions(const QCommandLineParser& parser, const QComm
         settings.timeRange = TimeRange{lower, upper};
     }
     return std::nullopt;
+}
+
+// Where the analysed audio starts in the file, in seconds: the segment map gives times in the file.
+double segmentOffset(const SpectrogramSettings& settings) {
+    return settings.timeRange ? std::max(0.0, settings.timeRange->lower) : 0.0;
 }
 
 void printPlain(const std::filesystem::path& file, const std::string& providerName,
@@ -145,7 +143,7 @@ void printPlain(const std::filesystem::path& file, const std::string& providerNa
 int runAnalyze(const QStringList& arguments) {
     const QCommandLineOption fft = fftOption();
     const QCommandLineOption window = windowOption();
-    const QCommandLineOption channel("channel", "Canal: mix o su número desde 0 (mix).", "CANAL");
+    const QCommandLineOption channel = channelOption();
     const QCommandLineOption stream("stream", "Pista de audio, contando desde 0 (0).", "N");
     const QCommandLineOption columns("columns",
                                      "Número máximo de columnas (" +
@@ -188,9 +186,9 @@ int runAnalyze(const QStringList& arguments) {
 
     // A stream or channel the file does not have is refused before anything is analysed.
     const SpectrogramSettings& settings = options.settings;
-    if (settings.streamIndex != 0 || settings.channel.channelIndex()) {
+    if (settings.streamIndex != 0 || !settings.channel.isMix()) {
         if (auto missing = missingStreamOrChannel(DecoderRegistry(chosen), options.file, settings.streamIndex,
-                                                  settings.channel.channelIndex())) {
+                                                  settings.channel)) {
             QTextStream(stderr) << missing->message << "\n";
             if (options.asJson)
                 std::cout << jsonText(nlohmann::json{{"error",
@@ -254,6 +252,8 @@ int runAnalyze(const QStringList& arguments) {
                 {"settings", options.settings},
                 {"layout", layoutJson(result.spectrogram.layout)},
                 {"evidence", evidence ? evidenceJson(*evidence) : nlohmann::json(nullptr)},
+                {"segments", evidence ? segmentMapJson(evidence->segments, segmentOffset(options.settings))
+                                      : nlohmann::json(nullptr)},
                 {"quality", result.quality ? qualityJson(*result.quality) : nlohmann::json(nullptr)},
                 {"presentation",
                  result.quality ? presentationJson(*result.quality) : nlohmann::json(nullptr)},
