@@ -39,7 +39,8 @@ std::optional<MissingStreamOrChannel> missingStreamOrChannel(const DecoderRegist
     if (selection && selection->needsStereo() && channelCount != 2)
         return MissingStreamOrChannel{
             QStringLiteral("«%1» necesita una pista estéreo: la pista tiene %2.")
-                .arg(selection->kind() == ChannelSelection::Kind::mid ? "mid" : "side",
+                .arg(selection->kind() == ChannelSelection::Kind::mid ? QStringLiteral("mid")
+                                                                       : QStringLiteral("side"),
                      channelCount == 1 ? QStringLiteral("un solo canal")
                                        : QStringLiteral("%1 canales").arg(channelCount)),
             "invalidChannel"};

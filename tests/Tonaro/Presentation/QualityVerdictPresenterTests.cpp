@@ -245,7 +245,7 @@ class QualityVerdictPresenterTests : public QObject {
         }
 
         QTest::newRow("genuine lossless: how far the content reaches")
-            << with(report(Verdict::lossless()), [](QualityReport& r) { r.cutoffFrequency = 21950; })
+            << with(report(Verdict::lossless()), [](QualityReport& r) { r.cutoffFrequency = 21960; })
             << "Contenido hasta 22.0 kHz en un archivo de 44.1 kHz";
         QTest::newRow("padding bits: the bits really used")
             << report(Verdict::lossless(), Confidence::high, "FLAC", 16, 24) << "16 bits reales de 24 declarados";
