@@ -21,6 +21,14 @@ void mix(const PCMBuffer& buffer, const ChannelSelection& channel, std::span<flo
         std::copy_n(buffer.channels[static_cast<size_t>(*index)].begin(), count, mono.begin());
         return;
     }
+    if (channel.needsStereo() && channels == 2) {
+        const float* left = buffer.channels[0].data();
+        const float* right = buffer.channels[1].data();
+        const float sign = channel.kind() == ChannelSelection::Kind::side ? -1.0f : 1.0f;
+        for (size_t i = 0; i < count; ++i)
+            mono[i] = (left[i] + sign * right[i]) * 0.5f;
+        return;
+    }
     if (channels == 2) {
         // The common case in one pass; the same sum and product as the general path below.
         const float* left = buffer.channels[0].data();

@@ -189,11 +189,21 @@ SegmentAnalysis segmentAnalysis(const Spectrogram& spectrogram) {
     };
     std::vector<std::vector<float>> analysedSpectra;
     std::vector<double> walls;
+    std::vector<SegmentEvidence> evidence;
+    // Column c spans c / columns … (c + 1) / columns of the duration.
+    auto timeOf = [&](int64_t column) {
+        return static_cast<double>(column) / static_cast<double>(columns) * layout.duration;
+    };
     for (int64_t i = 0; i < segments; ++i) {
-        auto average =
-            averageSpectrum(spectrogram, i * columns / segments, (i + 1) * columns / segments, 0.5);
+        const int64_t first = i * columns / segments;
+        const int64_t end = (i + 1) * columns / segments;
+        SegmentEvidence& segment = evidence.emplace_back();
+        segment.startTime = timeOf(first);
+        segment.endTime = timeOf(end);
+        auto average = averageSpectrum(spectrogram, first, end, 0.5);
         if (!average)
             continue;
+        segment.isAnalysed = true;
         analysedSpectra.push_back(smoothed(*average, smoothing));
         const std::vector<float>& s = analysedSpectra.back();
         auto wall = findWall(s, halfWidth, lowest, 15.0f, 14.0f);
@@ -202,12 +212,14 @@ SegmentAnalysis segmentAnalysis(const Spectrogram& spectrogram) {
         const double frequency =
             bins < 2 ? 0.0 : static_cast<double>(*wall) / static_cast<double>(bins - 1) * nyquist;
         // Walls this high are a lossless encoder's or the recording's own band limit, not a lossy codec's.
-        if (frequency < 20300.0)
+        if (frequency < 20300.0) {
             walls.push_back(frequency);
+            segment.wallFrequency = frequency;
+        }
     }
     const auto analysed = static_cast<int64_t>(analysedSpectra.size());
     if (analysed == 0 || walls.empty())
-        return {};
+        return {std::nullopt, 0.0, false, std::move(evidence)};
     const double cutoff = medianOf(walls);
     const auto agreeing = std::count_if(
         walls.begin(), walls.end(), [&](double frequency) { return std::abs(frequency - cutoff) <= 400.0; });
@@ -215,7 +227,7 @@ SegmentAnalysis segmentAnalysis(const Spectrogram& spectrogram) {
     const bool coversFile =
         std::none_of(analysedSpectra.begin(), analysedSpectra.end(),
                      [&](const std::vector<float>& s) { return levelFrom(s, above) > empty; });
-    return {cutoff, static_cast<double>(agreeing) / static_cast<double>(analysed), coversFile};
+    return {cutoff, static_cast<double>(agreeing) / static_cast<double>(analysed), coversFile, std::move(evidence)};
 }
 
 std::optional<Result> detect(const Spectrogram& spectrogram) {
@@ -274,10 +286,11 @@ std::optional<Result> detect(const Spectrogram& spectrogram) {
     result.levelAboveCutoff = static_cast<double>(sum) / static_cast<double>(n - above);
 
     result.spectralHoleRatio = spectralHoleRatio(spectrogram, result.frequency - 600.0);
-    const SegmentAnalysis segments = segmentAnalysis(spectrogram);
+    SegmentAnalysis segments = segmentAnalysis(spectrogram);
     result.lossySegmentCutoff = segments.cutoff;
     result.lossySegmentFraction = segments.fraction;
     result.lossySegmentsCoverFile = segments.coversFile;
+    result.segments = std::move(segments.segments);
     result.averageSpectrum = s;
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TonaroDomain/SegmentEvidence.h"
 #include "TonaroDomain/Spectrogram.h"
 
 #include <cstdint>
@@ -23,7 +24,8 @@ struct Result {
     std::optional<double> lossySegmentCutoff; // Hz
     // No analysed segment has content above the segments' median wall: the wall runs through the whole file.
     bool lossySegmentsCoverFile = false;
-    std::vector<float> averageSpectrum; // smoothed average spectrum, dB per bin
+    std::vector<SegmentEvidence> segments; // every segment of the mixed-source analysis, in time order
+    std::vector<float> averageSpectrum;    // smoothed average spectrum, dB per bin
 
     friend bool operator==(const Result&, const Result&) = default;
 };
@@ -51,6 +53,8 @@ struct SegmentAnalysis {
     std::optional<double> cutoff; // Hz, median wall of the segments
     double fraction = 0.0;        // share of analysed segments whose wall agrees with the median
     bool coversFile = false;      // no analysed segment has content above the median wall
+    // Each segment with its span and listed wall; empty under 96 columns.
+    std::vector<SegmentEvidence> segments;
 };
 // A segment's wall counts only when nothing steady lies above it: a lossy decoder leaves no more than the
 // quantisation noise of its output there, while a recording that ends early keeps its noise bed.

@@ -156,6 +156,7 @@ std::optional<QualityReport> analyze(const std::optional<CutoffDetector::Result>
                          info.isLossless ? effectiveBitDepth : std::nullopt, info.bitsPerSample, info.bitrate,
                          info.codecName, info.sampleRate);
     report.spectralHoleRatio = evidence->spectralHoleRatio;
+    report.segments = evidence->segments;
     return report;
 }
 

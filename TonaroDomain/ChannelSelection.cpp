@@ -5,28 +5,45 @@
 namespace tonaro {
 
 ChannelSelection ChannelSelection::next(int64_t channelCount) const {
-    if (isMix())
+    if (!index_)
         return channelCount >= 2 ? channel(0) : mix();
     return *index_ + 1 < channelCount ? channel(*index_ + 1) : mix();
 }
 
 ChannelSelection ChannelSelection::previous(int64_t channelCount) const {
-    if (isMix())
+    if (!index_)
         return channelCount >= 2 ? channel(channelCount - 1) : mix();
     return *index_ == 0 ? mix() : channel(*index_ - 1);
 }
 
 ChannelSelection ChannelSelection::resolved(int64_t channelCount) const {
-    if (isMix())
+    switch (kind_) {
+    case Kind::mix:
         return mix();
-    return *index_ < channelCount ? *this : mix();
+    case Kind::channel:
+        return *index_ < channelCount ? *this : mix();
+    case Kind::mid:
+    case Kind::side:
+        return channelCount == 2 ? *this : mix();
+    }
+    return mix();
 }
 
 void to_json(nlohmann::json& json, const ChannelSelection& selection) {
-    if (selection.isMix())
+    switch (selection.kind()) {
+    case ChannelSelection::Kind::mix:
         json = nlohmann::json{{"mix", nlohmann::json::object()}};
-    else
+        return;
+    case ChannelSelection::Kind::channel:
         json = nlohmann::json{{"channel", {{"_0", *selection.channelIndex()}}}};
+        return;
+    case ChannelSelection::Kind::mid:
+        json = nlohmann::json{{"mid", nlohmann::json::object()}};
+        return;
+    case ChannelSelection::Kind::side:
+        json = nlohmann::json{{"side", nlohmann::json::object()}};
+        return;
+    }
 }
 
 void from_json(const nlohmann::json& json, ChannelSelection& selection) {
@@ -34,6 +51,14 @@ void from_json(const nlohmann::json& json, ChannelSelection& selection) {
         throw nlohmann::json::other_error::create(501, "Invalid number of keys found, expected one.", &json);
     if (json.contains("mix")) {
         selection = ChannelSelection::mix();
+        return;
+    }
+    if (json.contains("mid")) {
+        selection = ChannelSelection::mid();
+        return;
+    }
+    if (json.contains("side")) {
+        selection = ChannelSelection::side();
         return;
     }
     if (json.contains("channel")) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "TonaroDomain/LossyEstimate.h"
+#include "TonaroDomain/SegmentEvidence.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tonaro {
 
@@ -58,6 +60,9 @@ struct QualityReport {
     std::string codecName;
     double sampleRate = 0.0;
     double spectralHoleRatio = 0.0; // 0…1, set after construction
+    // The mixed-source analysis stretch by stretch, in time order (set after construction); empty for a file
+    // too short to be cut into stretches.
+    std::vector<SegmentEvidence> segments;
 
     QualityReport() = default;
     QualityReport(Verdict verdict, Confidence confidence, double cutoffFrequency, double cutoffSteepness,

@@ -37,9 +37,8 @@ TappedAnalysis analyseTapped(const DecoderRegistry& registry, const std::filesys
     AnalysisEngine engine(
         DecoderRegistry(
             std::move(providers), [&decoderName](const std::string& name) { decoderName = name; }, logSink),
-        1, logSink);
-    // One decoder from the start to the end, so the tap sees the file once and in order.
-    engine.singleFileStrategy = AnalysisEngine::SingleFileStrategy::pipelined;
+        // One decoder from the start to the end, so the tap sees the file once and in order.
+        {.batchWidth = 1, .singleFileStrategy = AnalysisEngine::SingleFileStrategy::pipelined, .logSink = logSink});
     AnalysisEngine::MeasuredResult measured = engine.runMeasured(file, settings, {}, {}, false);
     if (!tap->isComplete())
         throw TonaroError::analysisFailed("el decodificador no entregó el audio en orden");

@@ -68,6 +68,17 @@ nlohmann::json evidenceJson(const CutoffDetector::Result& evidence) {
             {"lossySegmentCutoff", optionalJson(evidence.lossySegmentCutoff)}};
 }
 
+nlohmann::json segmentMapJson(const std::vector<SegmentEvidence>& segments, double offset) {
+    nlohmann::json map = nlohmann::json::array();
+    for (const SegmentEvidence& segment : segments)
+        map.push_back({{"start", segment.startTime + offset},
+                       {"end", segment.endTime + offset},
+                       {"analysed", segment.isAnalysed},
+                       {"wall", segment.hasWall()},
+                       {"wallFrequency", optionalJson(segment.wallFrequency)}});
+    return map;
+}
+
 nlohmann::json qualityJson(const QualityReport& report) {
     return {{"verdict", verdictJson(report.verdict)},
             {"confidence", caseName(report.confidence)},
@@ -102,6 +113,7 @@ nlohmann::json presentationJson(const QualityReport& report) {
             {"tone", Presenter::rawValue(Presenter::tone(category)).toStdString()},
             {"headline", presenter.headline().toStdString()},
             {"explanation", presenter.explanation().toStdString()},
+            {"evidence", presenter.evidence().toStdString()},
             {"confidenceLabel", presenter.confidenceLabel().toStdString()},
             {"steepnessLabel", presenter.steepnessLabel().toStdString()},
             {"bitDepthLabel", bitDepth ? nlohmann::json(bitDepth->toStdString()) : nlohmann::json(nullptr)}};
@@ -115,7 +127,8 @@ QString verdictLines(const std::optional<QualityReport>& quality) {
     if (const auto bitDepth = presenter.bitDepthLabel())
         details += " · Profundidad: " + *bitDepth;
     return "Veredicto: " + QualityVerdictPresenter::title(presenter.category()) + " · " +
-           presenter.headline() + "\nExplicación: " + presenter.explanation() + "\n" + details + "\n";
+           presenter.headline() + "\nExplicación: " + presenter.explanation() + "\nEvidencia: " +
+           presenter.evidence() + "\n" + details + "\n";
 }
 
 void writeNpy(const Spectrogram& spectrogram, const std::filesystem::path& path,

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <mutex>
@@ -58,10 +59,7 @@ CommandSyntax analyzeSyntax() {
             .description = "Analiza un archivo de audio: espectrograma, corte y veredicto de calidad.",
             .options = {OptionSpec::from(fftOption()),
                         OptionSpec::from(windowOption(), windowNameChoices()),
-                        {.name = "channel",
-                         .valueName = "CANAL",
-                         .help = "Canal: mix o su número desde 0 (mix).",
-                         .usageValue = "mix|N"},
+                        OptionSpec::from(channelOption(), channelNameChoices()),
                         {.name = "stream", .valueName = "N", .help = "Pista de audio, contando desde 0 (0)."},
                         {.name = "columns",
                          .valueName = "N",
@@ -99,18 +97,9 @@ std::optional<QString> readOptions(const CommandLine& commandLine, Options& opti
         return problem;
     if (auto problem = readWindow(commandLine.parser(), windowOption(), settings.window))
         return problem;
+    if (auto problem = readChannel(commandLine.parser(), channelOption(), settings.channel))
+        return problem;
     bool ok = false;
-    if (commandLine.isSet("channel")) {
-        const QString value = commandLine.value("channel");
-        if (value == "mix") {
-            settings.channel = ChannelSelection::mix();
-        } else {
-            const qlonglong index = value.toLongLong(&ok);
-            if (!ok || index < 0)
-                return "El canal debe ser «mix» o un número desde 0: " + value;
-            settings.channel = ChannelSelection::channel(index);
-        }
-    }
     if (commandLine.isSet("stream")) {
         settings.streamIndex = commandLine.value("stream").toLongLong(&ok);
         if (!ok || settings.streamIndex < 0)
@@ -133,6 +122,11 @@ std::optional<QString> readOptions(const CommandLine& commandLine, Options& opti
         settings.timeRange = TimeRange{lower, upper};
     }
     return std::nullopt;
+}
+
+// Where the analysed audio starts in the file, in seconds: the segment map gives times in the file.
+double segmentOffset(const SpectrogramSettings& settings) {
+    return settings.timeRange ? std::max(0.0, settings.timeRange->lower) : 0.0;
 }
 
 void printPlain(const std::filesystem::path& file, const std::string& providerName,
@@ -181,9 +175,9 @@ int runAnalyze(const QStringList& arguments) {
 
     // A stream or channel the file does not have is refused before anything is analysed.
     const SpectrogramSettings& settings = options.settings;
-    if (settings.streamIndex != 0 || settings.channel.channelIndex()) {
+    if (settings.streamIndex != 0 || !settings.channel.isMix()) {
         if (auto missing = missingStreamOrChannel(DecoderRegistry(chosen), options.file, settings.streamIndex,
-                                                  settings.channel.channelIndex())) {
+                                                  settings.channel)) {
             QTextStream(stderr) << missing->message << "\n";
             if (options.asJson)
                 std::cout << jsonText(nlohmann::json{{"error",
@@ -247,6 +241,8 @@ int runAnalyze(const QStringList& arguments) {
                 {"settings", options.settings},
                 {"layout", layoutJson(result.spectrogram.layout)},
                 {"evidence", evidence ? evidenceJson(*evidence) : nlohmann::json(nullptr)},
+                {"segments", evidence ? segmentMapJson(evidence->segments, segmentOffset(options.settings))
+                                      : nlohmann::json(nullptr)},
                 {"quality", result.quality ? qualityJson(*result.quality) : nlohmann::json(nullptr)},
                 {"presentation",
                  result.quality ? presentationJson(*result.quality) : nlohmann::json(nullptr)},

@@ -11,7 +11,6 @@
 #include "TonaroDSP/AudioAligner.h"
 #include "TonaroEngine/AudioComparer.h"
 
-#include <QCommandLineParser>
 #include <QFile>
 #include <QTextStream>
 
@@ -21,11 +20,6 @@
 namespace tonaro::cli {
 
 namespace {
-
-int usageError(const QString& problem) {
-    QTextStream(stderr) << problem << "\nUso: tonaro-cli compare [--decoder NOMBRE] [--json] A B\n";
-    return exitUsage;
-}
 
 QString fileName(const std::filesystem::path& file) {
     return QFile::decodeName(file.filename().c_str());
@@ -138,34 +132,26 @@ nlohmann::json comparisonJson(const std::filesystem::path& first, const std::fil
 } // namespace
 
 int runCompare(const QStringList& arguments) {
-    const QCommandLineOption decoder = decoderOption();
-    const QCommandLineOption json("json", "Escribe el resultado como un objeto JSON.");
-    const QCommandLineOption help({"h", "help"}, "Muestra esta ayuda.");
-    const CommandSyntax syntax{
-        .command = "compare",
-        .description = "Compara dos archivos de audio: el veredicto de cada uno, el desfase entre ambos, si "
-                       "decodifican las mismas muestras y la diferencia de nivel por bandas (A − B).",
-        .options = {decoder, json, help},
-        .arguments = {{"A", "El primer archivo de audio."}, {"B", "El segundo archivo de audio."}}};
-
-    QCommandLineParser parser;
-    if (auto problem = parseArguments(parser, syntax, arguments))
-        return usageError(*problem);
-    if (parser.isSet(help)) {
-        QTextStream(stdout) << helpText(syntax);
-        return exitSuccess;
-    }
+    CommandLine commandLine(
+        {.command = "compare",
+         .description = "Compara dos archivos de audio: el veredicto de cada uno, el desfase entre ambos, si "
+                        "decodifican las mismas muestras y la diferencia de nivel por bandas (A − B).",
+         .options = {OptionSpec::from(decoderOption()),
+                     {.name = "json", .help = "Escribe el resultado como un objeto JSON."}},
+         .arguments = {{"A", "El primer archivo de audio."}, {"B", "El segundo archivo de audio."}}});
+    if (auto status = commandLine.parse(arguments))
+        return *status;
     std::vector<DecoderRegistry::Provider> chosen;
-    if (auto problem = chooseProviders(parser, decoder, chosen))
-        return usageError(*problem);
-    const QStringList files = parser.positionalArguments();
+    if (auto problem = chooseProviders(commandLine.parser(), decoderOption(), chosen))
+        return commandLine.usageError(*problem);
+    const QStringList files = commandLine.positionalArguments();
     if (files.size() != 2)
-        return usageError(files.isEmpty()     ? "Faltan los dos archivos."
-                          : files.size() == 1 ? "Falta el segundo archivo."
-                                              : "Indique solo dos archivos.");
+        return commandLine.usageError(files.isEmpty()     ? "Faltan los dos archivos."
+                                      : files.size() == 1 ? "Falta el segundo archivo."
+                                                          : "Indique solo dos archivos.");
     const std::filesystem::path first = commandLinePath(files.at(0));
     const std::filesystem::path second = commandLinePath(files.at(1));
-    const bool asJson = parser.isSet(json);
+    const bool asJson = commandLine.isSet("json");
 
     const AudioComparer comparer(DecoderRegistry(std::move(chosen)), CommandLineLogSink::shared());
     try {

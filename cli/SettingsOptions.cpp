@@ -65,6 +65,39 @@ std::optional<QString> readWindow(const QCommandLineParser& parser, const QComma
     return std::nullopt;
 }
 
+QCommandLineOption channelOption() {
+    return QCommandLineOption(
+        "channel",
+        "Canal: mix (promedio de todos), mid ((L+R)/2) o side ((L−R)/2) de un archivo estéreo, o el número "
+        "de un canal desde 0 (mix).",
+        "CANAL");
+}
+
+QString channelNameChoices() {
+    return QStringLiteral("mix|mid|side|N");
+}
+
+std::optional<QString> readChannel(const QCommandLineParser& parser, const QCommandLineOption& option,
+                                   ChannelSelection& channel) {
+    if (!parser.isSet(option))
+        return std::nullopt;
+    const QString value = parser.value(option);
+    if (value == "mix") {
+        channel = ChannelSelection::mix();
+    } else if (value == "mid") {
+        channel = ChannelSelection::mid();
+    } else if (value == "side") {
+        channel = ChannelSelection::side();
+    } else {
+        bool ok = false;
+        const qlonglong index = value.toLongLong(&ok);
+        if (!ok || index < 0)
+            return "El canal debe ser «mix», «mid», «side» o un número desde 0: " + value;
+        channel = ChannelSelection::channel(index);
+    }
+    return std::nullopt;
+}
+
 QString alternatives(const QStringList& items) {
     if (items.size() < 2)
         return items.join("");

@@ -9,7 +9,7 @@ namespace tonaro::cli {
 std::optional<MissingStreamOrChannel> missingStreamOrChannel(const DecoderRegistry& registry,
                                                              const std::filesystem::path& file,
                                                              int64_t streamIndex,
-                                                             std::optional<int64_t> channel) {
+                                                             std::optional<ChannelSelection> selection) {
     std::shared_ptr<AudioDecoding> decoder;
     try {
         decoder = registry.makeDecoder(file, 0);
@@ -36,6 +36,15 @@ std::optional<MissingStreamOrChannel> missingStreamOrChannel(const DecoderRegist
                                           "invalidStream"};
     }
     const int64_t channelCount = decoder->info().channelCount;
+    if (selection && selection->needsStereo() && channelCount != 2)
+        return MissingStreamOrChannel{
+            QStringLiteral("«%1» necesita una pista estéreo: la pista tiene %2.")
+                .arg(selection->kind() == ChannelSelection::Kind::mid ? QStringLiteral("mid")
+                                                                       : QStringLiteral("side"),
+                     channelCount == 1 ? QStringLiteral("un solo canal")
+                                       : QStringLiteral("%1 canales").arg(channelCount)),
+            "invalidChannel"};
+    const std::optional<int64_t> channel = selection ? selection->channelIndex() : std::nullopt;
     if (channel && *channel >= channelCount)
         return MissingStreamOrChannel{
             channelCount == 1

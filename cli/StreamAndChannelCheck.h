@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TonaroDecoding/DecoderRegistry.h"
+#include "TonaroDomain/ChannelSelection.h"
 
 #include <QString>
 
@@ -18,12 +19,13 @@ struct MissingStreamOrChannel {
 };
 
 // Checks that `file` has audio stream `streamIndex` (0-based, not negative) and, when `channel` is given,
-// that the stream has that channel, by opening the file's headers. Nothing when both exist, and nothing when
-// the file cannot be opened at all, which the command's own open then reports. The stream message counts from
-// 1 like the library's ("La pista 3 no existe (hay 2)."), computed without overflow for any index.
+// that the stream has that channel (two channels for mid and side), by opening the file's headers. Nothing
+// when both exist, and nothing when the file cannot be opened at all, which the command's own open then
+// reports. The stream message counts from 1 like the library's ("La pista 3 no existe (hay 2)."), computed
+// without overflow for any index.
 std::optional<MissingStreamOrChannel> missingStreamOrChannel(const DecoderRegistry& registry,
                                                              const std::filesystem::path& file,
                                                              int64_t streamIndex,
-                                                             std::optional<int64_t> channel);
+                                                             std::optional<ChannelSelection> channel);
 
 } // namespace tonaro::cli

@@ -13,6 +13,12 @@ AppCommands::AppCommands(SpectrogramViewModel& viewModel, LibraryViewModel& libr
     connect(&viewModel, &SpectrogramViewModel::storeChanged, this, &AppCommands::stateChanged);
     connect(&viewModel, &SpectrogramViewModel::phaseChanged, this, &AppCommands::stateChanged);
     connect(&viewModel, &SpectrogramViewModel::recentPathsChanged, this, &AppCommands::recentFilesChanged);
+    connect(&viewModel.display(), &SpectrogramDisplaySettings::showsBitrateMarksChanged, this,
+            &AppCommands::showsBitrateMarksChanged);
+}
+
+bool AppCommands::showsBitrateMarks() const {
+    return viewModel_ && viewModel_->display().showsBitrateMarks();
 }
 
 bool AppCommands::hasSpectrogram() const {
@@ -140,6 +146,11 @@ void AppCommands::toggleFrequencyScale() {
 void AppCommands::toggleQualityPanel() {
     if (viewModel_)
         viewModel_->display().toggleQualityPanel();
+}
+
+void AppCommands::toggleBitrateMarks() {
+    if (viewModel_)
+        viewModel_->display().toggleBitrateMarks();
 }
 
 void AppCommands::zoomFrequency(bool in) {

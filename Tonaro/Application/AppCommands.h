@@ -26,6 +26,8 @@ class AppCommands : public QObject {
     Q_PROPERTY(bool canCancelAnalysis READ canCancelAnalysis NOTIFY stateChanged)
     Q_PROPERTY(QVariantList recentFiles READ recentFiles NOTIFY recentFilesChanged)
     Q_PROPERTY(bool hasRecentFiles READ hasRecentFiles NOTIFY recentFilesChanged)
+    // The check mark of "Marcas de bit rate".
+    Q_PROPERTY(bool showsBitrateMarks READ showsBitrateMarks NOTIFY showsBitrateMarksChanged)
 
   public:
     // Opens or brings forward the window "main" or "library".
@@ -44,6 +46,7 @@ class AppCommands : public QObject {
     // The "Abrir recientes" entries in list order: maps with "title" (the file name) and "path".
     QVariantList recentFiles() const;
     bool hasRecentFiles() const;
+    bool showsBitrateMarks() const;
 
     Q_INVOKABLE void open();
     Q_INVOKABLE void openRecent(const QString& path);
@@ -69,6 +72,8 @@ class AppCommands : public QObject {
     Q_INVOKABLE void resetDecibelRange();
     Q_INVOKABLE void toggleFrequencyScale();
     Q_INVOKABLE void toggleQualityPanel();
+    // "Marcas de bit rate": a display choice, kept between launches; works without a spectrogram too.
+    Q_INVOKABLE void toggleBitrateMarks();
     // "Acercar frecuencia" / "Alejar frecuencia": the frequency axis by frequencyZoomStep (or its inverse)
     // around the middle of the visible range; needs a spectrogram.
     Q_INVOKABLE void zoomFrequency(bool in);
@@ -80,6 +85,7 @@ class AppCommands : public QObject {
   signals:
     void stateChanged();
     void recentFilesChanged();
+    void showsBitrateMarksChanged();
 
   private:
     QPointer<SpectrogramViewModel> viewModel_;

@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace tonaro {
 
 namespace {
@@ -92,6 +94,39 @@ void drawLegend(QPainter& painter, const SpectrogramExportRequest& request) {
         drawText(painter, legendLeft + legendWidth + 6, y - 7, label);
 }
 
+// The stretches as bars in the verdict's colours (a codec's wall red, clean green, unjudged faint), with the
+// wall's frequency written in the bars wide enough for it, and "Tramos" before the strip.
+void drawSegmentStrip(QPainter& painter, const SpectrogramExportRequest& request) {
+    const std::vector<PNGImageExporter::SegmentBar> bars = PNGImageExporter::segmentBars(request);
+    if (bars.empty())
+        return;
+    const double top = PNGImageExporter::segmentStripTop;
+    const double height = PNGImageExporter::segmentStripHeight;
+    const QFont labelFont = font(monospacedFamily, 11, QFont::Medium);
+    painter.setFont(labelFont);
+    painter.setPen(white(0.7));
+    const QString name = QStringLiteral("Tramos");
+    drawText(painter, plotLeft - 10 - QFontMetricsF(labelFont).horizontalAdvance(name), top - 1, name);
+
+    const QFont wallFont = font(monospacedFamily, 9, QFont::DemiBold);
+    const QFontMetricsF wallMetrics(wallFont);
+    painter.setFont(wallFont);
+    for (const PNGImageExporter::SegmentBar& bar : bars) {
+        const QRectF rect(bar.left + 0.5, top, std::max(1.0, bar.right - bar.left - 1.0), height);
+        const QColor color = bar.hasWall      ? QColor::fromRgbF(1.0f, 0.38f, 0.40f)
+                             : bar.isAnalysed ? QColor::fromRgbF(0.32f, 0.92f, 0.62f, 0.45f)
+                                              : white(0.14);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawRoundedRect(rect, 2, 2);
+        if (!bar.label.isEmpty() && wallMetrics.horizontalAdvance(bar.label) + 6 <= rect.width()) {
+            painter.setPen(QColor::fromRgbF(0.02f, 0.024f, 0.055f));
+            painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, bar.label);
+        }
+    }
+    painter.setBrush(Qt::NoBrush);
+}
+
 } // namespace
 
 QImage PNGImageExporter::renderPoster(const SpectrogramExportRequest& request) {
@@ -117,6 +152,9 @@ QImage PNGImageExporter::renderPoster(const SpectrogramExportRequest& request) {
     painter.setFont(font(systemFamily, 14, QFont::Normal));
     painter.setPen(white(0.7));
     drawText(painter, 80, 54, subtitle(request));
+    painter.setFont(font(systemFamily, 12, QFont::Normal));
+    painter.setPen(white(0.55));
+    drawText(painter, 80, 74, verdictEvidence(request));
 
     // Scaled on its own first: for a large spectrogram this averages the cells of each pixel instead of
     // sampling a few, and it is faster than scaling while painting.
@@ -130,6 +168,7 @@ QImage PNGImageExporter::renderPoster(const SpectrogramExportRequest& request) {
 
     drawAxes(painter, request);
     drawLegend(painter, request);
+    drawSegmentStrip(painter, request);
 
     painter.setFont(font(systemFamily, 11, QFont::Medium));
     painter.setPen(white(0.45));
@@ -147,6 +186,27 @@ QString PNGImageExporter::subtitle(const SpectrogramExportRequest& request) {
     if (request.quality)
         text += QStringLiteral("   —   ") + QualityVerdictPresenter{*request.quality}.headline();
     return text;
+}
+
+QString PNGImageExporter::verdictEvidence(const SpectrogramExportRequest& request) {
+    return request.quality ? QualityVerdictPresenter{*request.quality}.evidence() : QString();
+}
+
+std::vector<PNGImageExporter::SegmentBar>
+PNGImageExporter::segmentBars(const SpectrogramExportRequest& request) {
+    std::vector<SegmentBar> bars;
+    const double duration = request.spectrogram.layout.duration;
+    if (!request.quality || !(duration > 0))
+        return bars;
+    for (const SegmentEvidence& segment : request.quality->segments) {
+        const double left = plotLeft + plotWidth * std::clamp(segment.startTime / duration, 0.0, 1.0);
+        const double right = plotLeft + plotWidth * std::clamp(segment.endTime / duration, 0.0, 1.0);
+        if (!(right > left))
+            continue;
+        bars.push_back({left, right, segment.isAnalysed, segment.hasWall(),
+                        segment.wallFrequency ? frequencyLabel(*segment.wallFrequency, true) : QString()});
+    }
+    return bars;
 }
 
 QString PNGImageExporter::caption(const SpectrogramExportRequest& request) {

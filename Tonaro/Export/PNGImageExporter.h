@@ -8,8 +8,9 @@
 
 namespace tonaro {
 
-// The 1600 × 900 PNG poster of a whole file: title, file facts and verdict, the spectrogram on a linear
-// frequency axis with its axes, a decibel legend and a caption with the analysis settings. Ignores zoom,
+// The 1600 × 900 PNG poster of a whole file: title, file facts and verdict with the evidence that decided it,
+// the spectrogram on a linear frequency axis with its axes, the map of the verdict's stretches under the time
+// axis, a decibel legend and a caption with the analysis settings. Ignores zoom,
 // frequency scale and detail. Written atomically, and only where OutputDestination allows (never over the
 // analysed file); failures are TonaroError::exportFailed.
 class PNGImageExporter final : public ImageExporting {
@@ -29,9 +30,27 @@ class PNGImageExporter final : public ImageExporting {
         QString label;
         friend bool operator==(const AxisTick&, const AxisTick&) = default;
     };
+    // One stretch of the mixed-source analysis in the strip under the time axis, in pixels.
+    struct SegmentBar {
+        double left;
+        double right;
+        bool isAnalysed;
+        bool hasWall;
+        QString label; // the wall's frequency ("16.0 kHz"); empty without a wall
+        friend bool operator==(const SegmentBar&, const SegmentBar&) = default;
+    };
+
+    // Where the strip of stretches lies: from segmentStripTop, segmentStripHeight pixels high.
+    static constexpr double segmentStripTop = 876;
+    static constexpr double segmentStripHeight = 12;
+
     // The texts and axes as the poster draws them.
     static QString title(const SpectrogramExportRequest& request);
     static QString subtitle(const SpectrogramExportRequest& request);
+    // The measurement that decided the verdict, on the line under the subtitle; empty without a verdict.
+    static QString verdictEvidence(const SpectrogramExportRequest& request);
+    // The verdict's stretches; none without a verdict or without a duration.
+    static std::vector<SegmentBar> segmentBars(const SpectrogramExportRequest& request);
     static QString caption(const SpectrogramExportRequest& request);
     static std::vector<AxisTick> frequencyTicks(const SpectrogramExportRequest& request);
     // None when the file has no duration.

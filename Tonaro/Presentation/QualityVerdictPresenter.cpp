@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tonaro {
 
@@ -228,6 +230,67 @@ QString QualityVerdictPresenter::explanation() const {
         return QCoreApplication::translate(
             "QualityVerdictPresenter",
             "El corte es gradual: puede ser un master filtrado o una grabación antigua.");
+    }
+    return {};
+}
+
+QString QualityVerdictPresenter::evidence(const QLocale& locale) const {
+    using ValueFormatting::frequencyLabel;
+    auto tr = [](const char* text) { return QCoreApplication::translate("QualityVerdictPresenter", text); };
+    const QString cutoff = frequencyLabel(report.cutoffFrequency, true);
+    const QString rate = frequencyLabel(report.sampleRate, false);
+    const auto& verdict = report.verdict;
+    switch (category()) {
+    case Category::lossless:
+        return tr("Contenido hasta %1 en un archivo de %2").arg(cutoff, rate);
+    case Category::losslessPadded:
+        return tr("%1 bits reales de %2 declarados")
+            .arg(report.effectiveBitDepth.value_or(0))
+            .arg(report.declaredBitDepth.value_or(0));
+    case Category::fakeLossless:
+        return tr("Pared en %1 con una caída de %2").arg(cutoff, steepnessLabel());
+    case Category::possibleFakeLossless:
+        return tr("Huecos en el %1 de la banda alta; contenido hasta %2")
+            .arg(ValueFormatting::percentLabel(report.spectralHoleRatio, locale), cutoff);
+    case Category::partiallyLossy: {
+        std::vector<double> walls;
+        qint64 analysed = 0;
+        for (const SegmentEvidence& segment : report.segments) {
+            analysed += segment.isAnalysed ? 1 : 0;
+            if (segment.wallFrequency)
+                walls.push_back(*segment.wallFrequency);
+        }
+        if (walls.empty() || analysed == 0)
+            return tr("%1 de los tramos con la pared de %2")
+                .arg(ValueFormatting::percentLabel(verdict.fraction(), locale), label(verdict.source()));
+        // The walls' median, as the mixed-source analysis takes it (the upper one of an even count), and the
+        // analysed stretches that agree with it, as its fraction counts them.
+        std::sort(walls.begin(), walls.end());
+        const double median = walls[walls.size() / 2];
+        const double agreeing = std::round(verdict.fraction() * static_cast<double>(analysed));
+        return tr("%1 de %2 tramos con pared cerca de %3")
+            .arg(static_cast<qint64>(std::isfinite(agreeing) ? agreeing : 0))
+            .arg(analysed)
+            .arg(frequencyLabel(median, true));
+    }
+    case Category::upsampled:
+        return tr("Contenido hasta %1 en un archivo de %2").arg(cutoff, rate);
+    case Category::lossyHonest:
+        if (const auto declared = ValueFormatting::kbpsLabel(report.declaredBitrate, locale))
+            return tr("Corte en %1, acorde con los %2 declarados").arg(cutoff, *declared);
+        return tr("Corte en %1, propio de %2").arg(cutoff, label(verdict.estimate()));
+    case Category::recoded:
+    case Category::possiblyRecoded:
+        if (const auto declared = ValueFormatting::kbpsLabel(report.declaredBitrate, locale))
+            return tr("Corte en %1, propio de %2; declara %3")
+                .arg(cutoff, label(verdict.estimate()), *declared);
+        return tr("Corte en %1, propio de %2").arg(cutoff, label(verdict.estimate()));
+    case Category::lowSampleRate:
+        return tr("Muestreo de %1: nada por encima de %2")
+            .arg(ValueFormatting::hertzLabel(verdict.sampleRate(), locale),
+                 frequencyLabel(verdict.sampleRate() * 0.5, false));
+    case Category::inconclusive:
+        return tr("Caída gradual de %1 hasta %2, sin pared").arg(steepnessLabel(), cutoff);
     }
     return {};
 }

@@ -58,6 +58,9 @@ struct QualityVerdictPresenter {
     QString headline(const QLocale& locale = QLocale()) const;
     // One sentence giving the reason.
     QString explanation() const;
+    // The measurement that decided, with its numbers: "6 de 16 tramos con pared cerca de 16.0 kHz",
+    // "Contenido hasta 22.8 kHz en un archivo de 96 kHz", "16 bits reales de 24 declarados".
+    QString evidence(const QLocale& locale = QLocale()) const;
     QString confidenceLabel() const;
     // The cutoff steepness rounded, halves away from zero ("-3 dB").
     QString steepnessLabel() const;

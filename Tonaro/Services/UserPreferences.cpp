@@ -24,7 +24,8 @@ void to_json(nlohmann::json& json, const UserPreferences& preferences) {
                           {"fftSize", preferences.fftSize},
                           {"decibelRange", preferences.decibelRange},
                           {"usesLogarithmicFrequency", preferences.usesLogarithmicFrequency},
-                          {"showsQualityPanel", preferences.showsQualityPanel}};
+                          {"showsQualityPanel", preferences.showsQualityPanel},
+                          {"showsBitrateMarks", preferences.showsBitrateMarks}};
 }
 
 void from_json(const nlohmann::json& json, UserPreferences& preferences) {
@@ -43,6 +44,9 @@ void from_json(const nlohmann::json& json, UserPreferences& preferences) {
     decoded.decibelRange = range.get<DecibelRange>();
     decoded.usesLogarithmicFrequency = json.at("usesLogarithmicFrequency").get<bool>();
     decoded.showsQualityPanel = json.at("showsQualityPanel").get<bool>();
+    // Added after the first records were written: those, and a value no switch can set, read as off.
+    const auto marks = json.find("showsBitrateMarks");
+    decoded.showsBitrateMarks = marks != json.end() && marks->is_boolean() && marks->get<bool>();
     // A value that no control can set would make every analysis fail or show nonsense, and would be saved
     // back as it is: it is read as its default instead.
     if (decoded.fftSize.log2 < FFTSize::minimumLog2 || decoded.fftSize.log2 > FFTSize::maximumLog2)

@@ -17,12 +17,15 @@ struct UserPreferences {
     DecibelRange decibelRange;
     bool usesLogarithmicFrequency = false;
     bool showsQualityPanel = true;
+    bool showsBitrateMarks = false;
 
     friend bool operator==(const UserPreferences&, const UserPreferences&) = default;
 };
 
-// A JSON object with exactly the six keys "palette", "window", "fftSize", "decibelRange",
-// "usesLogarithmicFrequency", "showsQualityPanel". Decoding requires all six, ignores other keys and throws
+// A JSON object with the seven keys "palette", "window", "fftSize", "decibelRange",
+// "usesLogarithmicFrequency", "showsQualityPanel" and "showsBitrateMarks". Decoding requires the first six,
+// reads a missing or non-boolean "showsBitrateMarks" (a record of an earlier version) as off, ignores other
+// keys and throws
 // nlohmann::json::exception for a missing key, a wrong type or an unknown name; numbers that no field can
 // hold (a fractional or out-of-range transform size, a level beyond float) count as a wrong type. A value the
 // controls cannot set is read as that field's default: a transform size outside FFTSize::allSizes(), or a

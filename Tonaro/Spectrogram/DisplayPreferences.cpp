@@ -5,7 +5,7 @@ namespace tonaro {
 DisplayPreferences DisplayPreferences::from(const UserPreferences& stored) {
     return {stored.palette, stored.decibelRange,
             stored.usesLogarithmicFrequency ? FrequencyScale::logarithmic : FrequencyScale::linear,
-            stored.showsQualityPanel};
+            stored.showsQualityPanel, stored.showsBitrateMarks};
 }
 
 UserPreferences DisplayPreferences::record(const SpectrogramSettings& settings) const {
@@ -16,6 +16,7 @@ UserPreferences DisplayPreferences::record(const SpectrogramSettings& settings) 
     record.decibelRange = decibelRange;
     record.usesLogarithmicFrequency = frequencyScale == FrequencyScale::logarithmic;
     record.showsQualityPanel = showsQualityPanel;
+    record.showsBitrateMarks = showsBitrateMarks;
     return record;
 }
 

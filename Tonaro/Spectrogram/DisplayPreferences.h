@@ -9,13 +9,14 @@
 namespace tonaro {
 
 // The display choices kept between launches besides the analysis settings: palette, decibel range, frequency
-// scale and whether the verdict card is shown. Changing them only redraws; they are stored together with the
-// analysis window and transform size as one UserPreferences record.
+// scale, whether the verdict card is shown and whether the bit-rate marks are. Changing them only redraws;
+// they are stored together with the analysis window and transform size as one UserPreferences record.
 struct DisplayPreferences {
     SpectrogramPalette palette = SpectrogramPalette::spectrum;
     DecibelRange decibelRange;
     FrequencyScale frequencyScale = FrequencyScale::linear;
     bool showsQualityPanel = true;
+    bool showsBitrateMarks = false;
 
     // The display part of a stored record (logarithmic when `usesLogarithmicFrequency` is set).
     static DisplayPreferences from(const UserPreferences& stored);

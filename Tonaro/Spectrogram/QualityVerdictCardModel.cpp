@@ -34,6 +34,10 @@ QString QualityVerdictCardModel::explanation() const {
     return report_ ? QualityVerdictPresenter{*report_}.explanation() : QString();
 }
 
+QString QualityVerdictCardModel::evidence() const {
+    return report_ ? QualityVerdictPresenter{*report_}.evidence() : QString();
+}
+
 QString QualityVerdictCardModel::tone() const {
     if (!report_)
         return {};

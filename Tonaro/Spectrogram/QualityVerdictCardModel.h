@@ -10,13 +10,16 @@
 namespace tonaro {
 
 // What the verdict card and the header's verdict button read of one quality report, all from the presenter
-// and the formatting functions: the headline, the explanation, the tone, the confidence, and the measurements
-// behind the verdict as label/value rows (roles "key", "label", "value"). Empty without a report.
+// and the formatting functions: the headline, the explanation, the evidence that decided, the tone, the
+// confidence, and the measurements behind the verdict as label/value rows (roles "key", "label", "value").
+// Empty without a report.
 class QualityVerdictCardModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(bool hasReport READ hasReport NOTIFY reportChanged)
     Q_PROPERTY(QString headline READ headline NOTIFY reportChanged)
     Q_PROPERTY(QString explanation READ explanation NOTIFY reportChanged)
+    // The measurement that decided, with its numbers ("6 de 16 tramos con pared cerca de 16.0 kHz").
+    Q_PROPERTY(QString evidence READ evidence NOTIFY reportChanged)
     // The tone's case name ("positive", "warning", "negative", "neutral"), which the theme turns into colour
     // and symbol; empty without a report.
     Q_PROPERTY(QString tone READ tone NOTIFY reportChanged)
@@ -39,6 +42,7 @@ class QualityVerdictCardModel : public QAbstractListModel {
     bool hasReport() const { return report_.has_value(); }
     QString headline() const;
     QString explanation() const;
+    QString evidence() const;
     QString tone() const;
     QString confidenceLabel() const;
 

@@ -102,4 +102,66 @@ SpectrogramAxisLayout::cutoffMarker(double frequency, const SpectrogramCoordinat
                             .arg(ValueFormatting::frequencyLabel(frequency, true))};
 }
 
+std::vector<SpectrogramAxisLayout::BitrateMark>
+SpectrogramAxisLayout::bitrateMarks(const SpectrogramCoordinateMapper& mapper, double height) {
+    std::vector<BitrateMark> marks;
+    std::optional<double> lastLabelY;
+    // From the highest frequency down, so that the labels are placed top to bottom.
+    for (auto cutoff = encoderCutoffs.rbegin(); cutoff != encoderCutoffs.rend(); ++cutoff) {
+        const double u = mapper.yFraction(cutoff->frequency);
+        if (!(u >= 0.0 && u <= 1.0))
+            continue;
+        const double y = (1.0 - u) * height;
+        const bool hasLabel = !lastLabelY || y - *lastLabelY >= bitrateLabelSpacing;
+        if (hasLabel)
+            lastLabelY = y;
+        marks.push_back({cutoff->frequency, y, hasLabel,
+                         ValueFormatting::kbpsLabel(cutoff->bitrate).value_or(QString())});
+    }
+    return marks;
+}
+
+std::vector<SpectrogramAxisLayout::SegmentMark>
+SpectrogramAxisLayout::segmentMarks(const std::vector<SegmentEvidence>& segments,
+                                    const SpectrogramCoordinateMapper& mapper, double width) {
+    std::vector<SegmentMark> marks;
+    if (!(mapper.duration > 0.0) || !(width > 0.0))
+        return marks;
+    const auto count = static_cast<qint64>(segments.size());
+    for (qint64 index = 0; index < count; ++index) {
+        const SegmentEvidence& segment = segments[static_cast<size_t>(index)];
+        const double left = std::max(0.0, mapper.xFraction(segment.startTime) * width);
+        const double right = std::min(width, mapper.xFraction(segment.endTime) * width);
+        if (!(right > left))
+            continue;
+        const bool precise = segment.endTime - segment.startTime < 10.0;
+        const QString span = ValueFormatting::timeLabel(segment.startTime, precise) + QStringLiteral("–") +
+                             ValueFormatting::timeLabel(segment.endTime, precise);
+        QString finding;
+        if (segment.wallFrequency)
+            finding = QCoreApplication::translate("SpectrogramAxisLayout", "pared en %1")
+                          .arg(ValueFormatting::frequencyLabel(*segment.wallFrequency, true));
+        else if (segment.isAnalysed)
+            finding = QCoreApplication::translate("SpectrogramAxisLayout", "sin pared");
+        else
+            finding = QCoreApplication::translate("SpectrogramAxisLayout", "casi en silencio, sin analizar");
+        marks.push_back({static_cast<int>(index), left, right - left, segment.isAnalysed, segment.hasWall(),
+                         QCoreApplication::translate("SpectrogramAxisLayout", "Tramo %1 de %2, %3: %4")
+                             .arg(index + 1)
+                             .arg(count)
+                             .arg(span, finding)});
+    }
+    return marks;
+}
+
+QString SpectrogramAxisLayout::segmentMapName(const std::vector<SegmentEvidence>& segments) {
+    if (segments.empty())
+        return {};
+    const auto walls = std::count_if(segments.begin(), segments.end(),
+                                     [](const SegmentEvidence& segment) { return segment.hasWall(); });
+    return QCoreApplication::translate("SpectrogramAxisLayout", "Mapa de tramos: %1 de %2 con pared")
+        .arg(static_cast<qint64>(walls))
+        .arg(static_cast<qint64>(segments.size()));
+}
+
 } // namespace tonaro

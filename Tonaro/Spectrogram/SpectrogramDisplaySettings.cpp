@@ -167,6 +167,12 @@ void SpectrogramDisplaySettings::toggleQualityPanel() {
     persist();
 }
 
+void SpectrogramDisplaySettings::toggleBitrateMarks() {
+    display_.showsBitrateMarks = !display_.showsBitrateMarks;
+    emit showsBitrateMarksChanged();
+    persist();
+}
+
 void SpectrogramDisplaySettings::persist() {
     preferences_->save(display_.record(settings_));
 }
@@ -213,23 +219,48 @@ QStringList SpectrogramDisplaySettings::streamLabels() const {
     return labels;
 }
 
+std::vector<ChannelSelection> SpectrogramDisplaySettings::channelChoices() const {
+    std::vector<ChannelSelection> choices;
+    for (int64_t index = 0; index < channelCount_; ++index)
+        choices.push_back(ChannelSelection::channel(index));
+    if (channelCount_ == 2) {
+        choices.push_back(ChannelSelection::mid());
+        choices.push_back(ChannelSelection::side());
+    }
+    choices.push_back(ChannelSelection::mix());
+    return choices;
+}
+
 QStringList SpectrogramDisplaySettings::channelLabels() const {
     QStringList labels;
-    for (int64_t index = 0; index < channelCount_; ++index) {
-        if (channelCount_ == 2)
-            labels.append(index == 0 ? QStringLiteral("Izquierdo") : QStringLiteral("Derecho"));
-        else
-            labels.append(QStringLiteral("Canal ") + QString::number(index + 1));
+    for (const ChannelSelection& choice : channelChoices()) {
+        switch (choice.kind()) {
+        case ChannelSelection::Kind::channel:
+            if (channelCount_ == 2)
+                labels.append(choice.channelIndex() == 0 ? QStringLiteral("Izquierdo")
+                                                         : QStringLiteral("Derecho"));
+            else
+                labels.append(QStringLiteral("Canal ") + QString::number(*choice.channelIndex() + 1));
+            break;
+        case ChannelSelection::Kind::mid:
+            labels.append(QStringLiteral("Medio"));
+            break;
+        case ChannelSelection::Kind::side:
+            labels.append(QStringLiteral("Lateral"));
+            break;
+        case ChannelSelection::Kind::mix:
+            labels.append(QStringLiteral("Mezcla"));
+            break;
+        }
     }
-    labels.append(QStringLiteral("Mezcla"));
     return labels;
 }
 
 int SpectrogramDisplaySettings::channelIndex() const {
-    const int64_t count = std::max<int64_t>(channelCount_, 0);
-    const auto channel = settings_.channel.channelIndex();
-    // The mix, and a channel the file facts do not (yet) list, sit on the last entry.
-    return static_cast<int>(channel && *channel >= 0 && *channel < count ? *channel : count);
+    const std::vector<ChannelSelection> choices = channelChoices();
+    // The mix, and a choice the file facts do not (yet) offer, sit on the last entry.
+    const int position = positionOf(choices, settings_.channel);
+    return position < 0 ? static_cast<int>(choices.size()) - 1 : position;
 }
 
 QStringList SpectrogramDisplaySettings::frequencyScaleLabels() {
@@ -261,10 +292,9 @@ void SpectrogramDisplaySettings::selectFFTSize(int index) {
 }
 
 void SpectrogramDisplaySettings::selectChannel(int index) {
-    const int64_t count = std::max<int64_t>(channelCount_, 0);
-    if (index < 0 || index > count)
-        return;
-    setChannel(index == count ? ChannelSelection::mix() : ChannelSelection::channel(index));
+    const std::vector<ChannelSelection> choices = channelChoices();
+    if (index >= 0 && index < static_cast<int>(choices.size()))
+        setChannel(choices[static_cast<size_t>(index)]);
 }
 
 void SpectrogramDisplaySettings::selectFrequencyScale(int index) {

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 namespace tonaro {
 
@@ -24,6 +25,8 @@ class SpectrogramDisplaySettings : public QObject {
     Q_PROPERTY(float lowerLimit READ lowerLimit NOTIFY decibelRangeChanged)
     Q_PROPERTY(bool logarithmicFrequency READ isLogarithmic NOTIFY frequencyScaleChanged)
     Q_PROPERTY(bool showsQualityPanel READ showsQualityPanel NOTIFY showsQualityPanelChanged)
+    // Faint lines where common lossy encoders cut the band, labelled with their bit rates.
+    Q_PROPERTY(bool showsBitrateMarks READ showsBitrateMarks NOTIFY showsBitrateMarksChanged)
 
     // The controls bar's menus: each offers its labels in order and names the current entry by its position.
     Q_PROPERTY(QStringList paletteLabels READ paletteLabels CONSTANT)
@@ -35,7 +38,8 @@ class SpectrogramDisplaySettings : public QObject {
     // One entry per audio stream ("2 de 3"); empty for a file of one stream, which shows no "Pista" menu.
     Q_PROPERTY(QStringList streamLabels READ streamLabels NOTIFY fileFactsChanged)
     Q_PROPERTY(int streamIndex READ streamIndex NOTIFY settingsChanged)
-    // The file's channels, then "Mezcla" last; only "Mezcla" without file facts.
+    // The file's channels ("Izquierdo", "Derecho" for stereo, with "Medio" and "Lateral" after them), then
+    // "Mezcla" last; only "Mezcla" without file facts.
     Q_PROPERTY(QStringList channelLabels READ channelLabels NOTIFY channelOptionsChanged)
     Q_PROPERTY(int channelIndex READ channelIndex NOTIFY channelOptionsChanged)
     Q_PROPERTY(QStringList frequencyScaleLabels READ frequencyScaleLabels CONSTANT)
@@ -56,6 +60,7 @@ class SpectrogramDisplaySettings : public QObject {
     const DecibelRange& decibelRange() const { return display_.decibelRange; }
     FrequencyScale frequencyScale() const { return display_.frequencyScale; }
     bool showsQualityPanel() const { return display_.showsQualityPanel; }
+    bool showsBitrateMarks() const { return display_.showsBitrateMarks; }
 
     // A new file starts on stream 1 and the mix, without facts until its analysis sends them.
     void startNewFile();
@@ -78,6 +83,7 @@ class SpectrogramDisplaySettings : public QObject {
     Q_INVOKABLE void resetDecibelRange();
     Q_INVOKABLE void toggleFrequencyScale();
     Q_INVOKABLE void toggleQualityPanel();
+    Q_INVOKABLE void toggleBitrateMarks();
 
     // The controls bar's choices by menu position; a position outside the menu is ignored.
     Q_INVOKABLE void selectPalette(int index);
@@ -93,6 +99,7 @@ class SpectrogramDisplaySettings : public QObject {
     void decibelRangeChanged();
     void frequencyScaleChanged();
     void showsQualityPanelChanged();
+    void showsBitrateMarksChanged();
     void fileFactsChanged();
     // The channel menu's entries or its current entry changed (new file facts or a new channel).
     void channelOptionsChanged();
@@ -117,6 +124,8 @@ class SpectrogramDisplaySettings : public QObject {
     int fftSizeIndex() const;
     QStringList streamLabels() const;
     int streamIndex() const { return static_cast<int>(settings_.streamIndex); }
+    // What the channel menu offers, in its order.
+    std::vector<ChannelSelection> channelChoices() const;
     QStringList channelLabels() const;
     int channelIndex() const;
     static QStringList frequencyScaleLabels();

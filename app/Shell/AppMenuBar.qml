@@ -324,6 +324,22 @@ MenuBar {
             }
         }
 
+        CommandMenuItem {
+            objectName: "bitrateMarksMenuItem"
+            action: Action {
+                text: "Marcas de bit rate"
+                shortcut: "B"
+                checkable: true
+                checked: root.commands.showsBitrateMarks
+                // As with "Animaciones": the flip ends the binding, the command sets the state, the binding
+                // comes back.
+                onTriggered: {
+                    root.commands.toggleBitrateMarks()
+                    checked = Qt.binding(() => root.commands.showsBitrateMarks)
+                }
+            }
+        }
+
         MenuSeparator {}
 
         // Time zooms with the wheel; frequency with Shift (or Alt) and the wheel, or these keys.

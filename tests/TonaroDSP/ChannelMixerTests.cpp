@@ -33,6 +33,10 @@ TEST(ChannelMixerTests, MixAndChannelChoice) {
         {"missing channel mixes", &stereo, ChannelSelection::channel(2), {0.0f, 0.5f, 0.5f}},
         {"three channels divide by three", &threeChannels, ChannelSelection::mix(), {1.0f}},
         {"mono copies unchanged", &mono, ChannelSelection::mix(), {0.1f, -0.2f, 0.3f}},
+        {"stereo mid is (L + R) / 2", &stereo, ChannelSelection::mid(), {0.0f, 0.5f, 0.5f}},
+        {"stereo side is (L - R) / 2", &stereo, ChannelSelection::side(), {1.0f, 0.0f, -0.25f}},
+        {"side of mono mixes", &mono, ChannelSelection::side(), {0.1f, -0.2f, 0.3f}},
+        {"mid of three channels mixes", &threeChannels, ChannelSelection::mid(), {1.0f}},
     };
     for (const auto& c : cases) {
         std::vector<float> out(c.expected.size() + 2, 9.0f);

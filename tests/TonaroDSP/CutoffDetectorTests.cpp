@@ -212,6 +212,23 @@ TEST(CutoffDetectorTests, SegmentsFindAWallInPartOfTheFile) {
             EXPECT_NEAR(*segments.cutoff, *c.cutoff, 3 * binWidth44k) << c.name;
         }
         EXPECT_DOUBLE_EQ(segments.fraction, c.fraction) << c.name;
+        // The map: contiguous stretches over the whole duration, a wall exactly where the columns have one.
+        const int64_t count = c.columns < 96 ? 0 : c.columns > 767 ? 16 : c.columns / 48;
+        ASSERT_EQ(static_cast<int64_t>(segments.segments.size()), count) << c.name;
+        const double duration = static_cast<double>(c.columns) * 0.05;
+        for (int64_t i = 0; i < count; ++i) {
+            const SegmentEvidence& segment = segments.segments[static_cast<size_t>(i)];
+            const int64_t first = i * c.columns / count, end = (i + 1) * c.columns / count;
+            EXPECT_DOUBLE_EQ(segment.startTime, static_cast<double>(first) * 0.05) << c.name << " " << i;
+            EXPECT_DOUBLE_EQ(segment.endTime, static_cast<double>(end) * 0.05) << c.name << " " << i;
+            EXPECT_TRUE(segment.isAnalysed) << c.name << " " << i;
+            // A stretch counts as walled when most of its columns are.
+            EXPECT_EQ(segment.hasWall(), c.wallColumns - first > (end - first) / 2) << c.name << " " << i;
+            if (segment.wallFrequency)
+                EXPECT_NEAR(*segment.wallFrequency, 16000, 3 * binWidth44k) << c.name << " " << i;
+        }
+        if (count > 0)
+            EXPECT_DOUBLE_EQ(segments.segments.back().endTime, duration) << c.name;
     }
 }
 
@@ -235,6 +252,17 @@ TEST(CutoffDetectorTests, SegmentsIgnoreHighWallsQuietSegmentsAndDisagreeingWall
     ASSERT_TRUE(segments.cutoff);
     EXPECT_NEAR(*segments.cutoff, 16000, 3 * binWidth44k);
     EXPECT_DOUBLE_EQ(segments.fraction, 4.0 / 12.0);
+    // Each stretch as found: listed walls at 16 and 12 kHz, none for the 21 kHz ones, quiet ones unjudged.
+    ASSERT_EQ(segments.segments.size(), 16u);
+    for (size_t i = 0; i < 16; ++i) {
+        const SegmentEvidence& segment = segments.segments[i];
+        EXPECT_EQ(segment.isAnalysed, i < 8 || i >= 12) << i;
+        ASSERT_EQ(segment.hasWall(), i < 6) << i;
+        if (segment.wallFrequency)
+            EXPECT_NEAR(*segment.wallFrequency, i < 4 ? 16000 : 12000, 3 * binWidth44k) << i;
+    }
+    // detect() hands the same map on.
+    EXPECT_EQ(CutoffDetector::detect(spectrogram)->segments, segments.segments);
 }
 
 TEST(CutoffDetectorTests, SegmentWallsNeedNothingAboveThem) {

@@ -30,6 +30,8 @@ TEST(ChannelSelectionTests, SteppingAndResolving) {
         ChannelSelection next, previous, resolved;
     };
     auto mix = ChannelSelection::mix();
+    auto mid = ChannelSelection::mid();
+    auto side = ChannelSelection::side();
     auto ch = [](int64_t i) { return ChannelSelection::channel(i); };
     const Case cases[] = {
         {mix, 1, mix, mix, mix},
@@ -37,6 +39,11 @@ TEST(ChannelSelectionTests, SteppingAndResolving) {
         {ch(0), 2, ch(1), mix, ch(0)},
         {ch(1), 2, mix, ch(0), ch(1)},
         {ch(5), 2, mix, ch(4), mix},
+        // Mid and side step as the mix does and need exactly two channels.
+        {mid, 2, ch(0), ch(1), mid},
+        {side, 2, ch(0), ch(1), side},
+        {side, 1, mix, mix, mix},
+        {mid, 6, ch(0), ch(5), mix},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.from.next(c.count), c.next);
@@ -57,6 +64,24 @@ TEST(ChannelSelectionTests, JsonFormHasExactlyOneKey) {
     }
     EXPECT_THROW((void)nlohmann::json::parse(R"({})").get<ChannelSelection>(), nlohmann::json::exception);
     EXPECT_THROW((void)nlohmann::json::parse(R"({"left":{}})").get<ChannelSelection>(), nlohmann::json::exception);
+}
+
+TEST(ChannelSelectionTests, MidAndSideRoundTripThroughTheirJsonForms) {
+    const std::pair<ChannelSelection, const char*> cases[] = {
+        {ChannelSelection::mid(), R"({"mid":{}})"},
+        {ChannelSelection::side(), R"({"side":{}})"},
+    };
+    for (const auto& [selection, text] : cases) {
+        EXPECT_EQ(nlohmann::json(selection).dump(), text);
+        EXPECT_EQ(nlohmann::json::parse(text).get<ChannelSelection>(), selection) << text;
+        EXPECT_FALSE(selection.isMix());
+        EXPECT_FALSE(selection.channelIndex());
+    }
+    EXPECT_NE(ChannelSelection::mid(), ChannelSelection::side());
+    EXPECT_NE(ChannelSelection::mid(), ChannelSelection::mix());
+    SpectrogramSettings settings;
+    settings.channel = ChannelSelection::side();
+    EXPECT_EQ(nlohmann::json(settings).get<SpectrogramSettings>(), settings);
 }
 
 TEST(DecibelRangeTests, ConstructorKeepsTheInvariant) {

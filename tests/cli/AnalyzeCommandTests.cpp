@@ -20,6 +20,9 @@ struct Fixtures {
     TemporaryDirectory folder;
     std::filesystem::path whiteNoise = folder / "2ch-44100Hz-16bit-white.flac";
     std::filesystem::path lowPassed = folder / "2ch-44100Hz-16bit-lowpass16k.flac";
+    // The low-passed ten seconds, then the full-band ten: a file assembled from two sources.
+    std::filesystem::path mixed = folder / "2ch-44100Hz-16bit-lowpass-then-white.flac";
+    std::filesystem::path mono = folder / "1ch-44100Hz-16bit-white.flac";
 
     Fixtures() {
         generateWithFFmpeg({"-f", "lavfi", "-i", "anoisesrc=d=10:c=white:r=44100:a=0.5:s=7", "-ac", "2",
@@ -28,6 +31,12 @@ struct Fixtures {
         auto sox = runProcess({"sox", whiteNoise.string(), lowPassed.string(), "sinc", "-16k"});
         if (sox.exitStatus != 0)
             throw std::runtime_error("sox could not write the low-passed fixture: " + sox.standardError);
+        auto concatenated = runProcess({"sox", lowPassed.string(), whiteNoise.string(), mixed.string()});
+        if (concatenated.exitStatus != 0)
+            throw std::runtime_error("sox could not write the mixed fixture: " + concatenated.standardError);
+        auto downmixed = runProcess({"sox", whiteNoise.string(), mono.string(), "remix", "1"});
+        if (downmixed.exitStatus != 0)
+            throw std::runtime_error("sox could not write the mono fixture: " + downmixed.standardError);
     }
 };
 
@@ -75,8 +84,8 @@ TEST(AnalyzeCommandTests, NoiseIsLosslessAndLowPassedNoiseIsFakeLossless) {
 TEST(AnalyzeCommandTests, JsonCarriesEveryPartWithTheChosenSettings) {
     json result = analyzeJson({"--fft", "4096", "--window", "hamming", "--channel", "1", "--columns", "500",
                                fixtures().whiteNoise.string()});
-    EXPECT_EQ(keys(result), (std::set<std::string>{"file", "decoder", "info", "settings", "layout",
-                                                   "evidence", "quality", "presentation", "elapsedSeconds"}));
+    EXPECT_EQ(keys(result), (std::set<std::string>{"file", "decoder", "info", "settings", "layout", "evidence",
+                                                   "segments", "quality", "presentation", "elapsedSeconds"}));
     EXPECT_EQ(result["file"], fixtures().whiteNoise.string());
     EXPECT_FALSE(result["decoder"].get<std::string>().empty());
     EXPECT_EQ(result["info"]["sampleRate"], 44100.0);
@@ -98,6 +107,70 @@ TEST(AnalyzeCommandTests, JsonCarriesEveryPartWithTheChosenSettings) {
                                      "effectiveBitDepth", "declaredBitDepth", "declaredBitrate", "codecName",
                                      "sampleRate", "spectralHoleRatio", "isSuspicious", "hasPaddedBits"}));
     EXPECT_GE(result["elapsedSeconds"].get<double>(), 0.0);
+}
+
+// The map of stretches: contiguous over the whole file, a wall near 16 kHz in the low-passed first half and
+// none in the full-band second half.
+TEST(AnalyzeCommandTests, TheSegmentMapShowsWhereTheWallIs) {
+    json result = analyzeJson({fixtures().mixed.string()});
+    const json& segments = result["segments"];
+    ASSERT_TRUE(segments.is_array());
+    ASSERT_EQ(segments.size(), 16u);
+    double expectedStart = 0.0;
+    int walls = 0;
+    for (const json& segment : segments) {
+        SCOPED_TRACE(segment.dump());
+        EXPECT_EQ(keys(segment), (std::set<std::string>{"start", "end", "analysed", "wall", "wallFrequency"}));
+        EXPECT_NEAR(segment["start"].get<double>(), expectedStart, 1e-9);
+        expectedStart = segment["end"].get<double>();
+        EXPECT_TRUE(segment["analysed"].get<bool>());
+        const bool firstHalf = segment["end"].get<double>() <= 10.0 + 1e-6;
+        EXPECT_EQ(segment["wall"].get<bool>(), firstHalf);
+        if (firstHalf) {
+            EXPECT_NEAR(segment["wallFrequency"].get<double>(), 16000.0, 500.0);
+            ++walls;
+        } else {
+            EXPECT_TRUE(segment["wallFrequency"].is_null());
+        }
+    }
+    EXPECT_EQ(walls, 8);
+    EXPECT_NEAR(expectedStart, result["layout"]["duration"].get<double>(), 1e-9);
+    // Which rule decides is the verdict's business; the map is the same whatever it says.
+    EXPECT_FALSE(result["presentation"]["evidence"].get<std::string>().empty());
+
+    // A time range reports its stretches at their times in the file.
+    json range = analyzeJson({"--from", "12", "--to", "20", "--columns", "200", fixtures().mixed.string()});
+    ASSERT_EQ(range["segments"].size(), 4u);
+    EXPECT_NEAR(range["segments"][0]["start"].get<double>(), 12.0, 1e-9);
+    EXPECT_NEAR(range["segments"][3]["end"].get<double>(), 20.0, 1e-3);
+
+    // A file too short for stretches has an empty map.
+    EXPECT_EQ(analyzeJson({"--columns", "50", fixtures().whiteNoise.string()})["segments"], json::array());
+}
+
+// Mid and side of a stereo file: the side of a file whose channels are equal is silent, so it has no verdict;
+// both are refused for a mono file.
+TEST(AnalyzeCommandTests, MidAndSideAnalyseTheSumAndTheDifferenceOfAStereoFile) {
+    TemporaryDirectory folder;
+    const auto dual = folder / "2ch-same.flac";
+    auto made = runProcess({"sox", fixtures().mono.string(), dual.string(), "remix", "1", "1"});
+    ASSERT_EQ(made.exitStatus, 0) << made.standardError;
+    json mid = analyzeJson({"--channel", "mid", "--columns", "100", dual.string()});
+    EXPECT_EQ(mid["settings"]["channel"], json::parse(R"({"mid": {}})"));
+    EXPECT_EQ(mid["quality"]["verdict"]["case"], "lossless");
+    json side = analyzeJson({"--channel", "side", "--columns", "100", dual.string()});
+    EXPECT_EQ(side["settings"]["channel"], json::parse(R"({"side": {}})"));
+    EXPECT_TRUE(side["quality"].is_null()) << side["quality"];
+
+    for (const char* channel : {"mid", "side"}) {
+        auto refused = analyze({"--json", "--channel", channel, fixtures().mono.string()});
+        EXPECT_EQ(refused.exitStatus, 2);
+        EXPECT_EQ(json::parse(refused.standardOutput),
+                  (json{{"error",
+                         {{"case", "invalidChannel"},
+                          {"message", std::string("«") + channel +
+                                          "» necesita una pista estéreo: la pista tiene un solo canal."}}}}));
+    }
 }
 
 TEST(AnalyzeCommandTests, ATimeRangeAnalysesThatSpanWithoutAVerdict) {

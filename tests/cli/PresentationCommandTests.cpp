@@ -73,7 +73,7 @@ TEST(PresentationCommandTests, AnalyzeJsonPresentsTheVerdict) {
         const json presentation = json::parse(result.standardOutput)["presentation"];
         ASSERT_TRUE(presentation.is_object()) << result.standardOutput;
         EXPECT_EQ(keys(presentation),
-                  (std::set<std::string>{"category", "title", "tone", "headline", "explanation",
+                  (std::set<std::string>{"category", "title", "tone", "headline", "explanation", "evidence",
                                          "confidenceLabel", "steepnessLabel", "bitDepthLabel"}));
         EXPECT_EQ(presentation["category"], c.category);
         EXPECT_EQ(presentation["title"], c.title);
@@ -81,6 +81,7 @@ TEST(PresentationCommandTests, AnalyzeJsonPresentsTheVerdict) {
         EXPECT_EQ(presentation["headline"].get<std::string>().rfind(c.headlinePrefix, 0), 0u)
             << presentation["headline"];
         EXPECT_FALSE(presentation["explanation"].get<std::string>().empty());
+        EXPECT_FALSE(presentation["evidence"].get<std::string>().empty());
         EXPECT_EQ(presentation["confidenceLabel"], "Confianza alta");
         EXPECT_EQ(presentation["bitDepthLabel"], "16 bits reales");
         EXPECT_NE(presentation["steepnessLabel"].get<std::string>().find(" dB"), std::string::npos);
@@ -107,6 +108,8 @@ TEST(PresentationCommandTests, PlainAnalyzeOutputUsesThePresentedTexts) {
     EXPECT_NE(text.find(verdict), std::string::npos) << text;
     EXPECT_NE(text.find("Explicación: " + presentation["explanation"].get<std::string>() + "\n"),
               std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Evidencia: " + presentation["evidence"].get<std::string>() + "\n"), std::string::npos)
         << text;
     EXPECT_NE(text.find("Confianza alta · Pendiente del corte: " +
                         presentation["steepnessLabel"].get<std::string>() +

@@ -4,8 +4,8 @@ import Tonaro.Components
 import Tonaro.Screens.Spectrogram
 import Tonaro.Theme
 
-// The verdict on glass: the tone's symbol with the headline, the explanation, the measurements behind it and
-// the confidence; the small round button hides the card.
+// The verdict on glass: the tone's symbol with the headline, the explanation, the evidence that decided, the
+// measurements behind it and the confidence; the small round button hides the card.
 Item {
     id: root
 
@@ -140,6 +140,17 @@ Item {
             wrapMode: Text.WordWrap
             font: Theme.captionFont
             color: Theme.textSecondary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
+        Text {
+            objectName: "verdictEvidence"
+            Layout.fillWidth: true
+            text: root.verdict.evidence
+            wrapMode: Text.WordWrap
+            font: Theme.captionFont
+            color: Theme.textPrimary
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }

@@ -177,6 +177,53 @@ class PNGImageExporterTests : public QObject {
                 PNGImageExporter::subtitle(withoutVerdict).size() + 7);
     }
 
+    // Four stretches of a 185 s file: a wall at 16 kHz in the first two, clean, too quiet to judge.
+    void theStripOfStretchesLiesUnderTheTimeAxis() {
+        auto poster = request(185.0, 64, 64, -60.0f);
+        QVERIFY(PNGImageExporter::segmentBars(poster).empty());
+        QVERIFY(PNGImageExporter::verdictEvidence(poster).isEmpty());
+        const QImage without = PNGImageExporter::renderPoster(poster);
+        const int stripY = int(PNGImageExporter::segmentStripTop + PNGImageExporter::segmentStripHeight / 2);
+        for (int x = plotLeft; x <= plotRight; x += 10)
+            QCOMPARE(rgb(without.pixel(x, stripY)), rgb(background));
+
+        QualityReport report(QualityReport::Verdict::partiallyLossy(LossyEstimate::standard, 2.0 / 3.0),
+                             QualityReport::Confidence::high, 21000, 40, 16, 16, std::nullopt, "FLAC", 44100);
+        report.segments = {{0, 46.25, true, 16010.0},
+                           {46.25, 92.5, true, 15990.0},
+                           {92.5, 138.75, true, std::nullopt},
+                           {138.75, 185, false, std::nullopt}};
+        poster.quality = report;
+        QCOMPARE(PNGImageExporter::verdictEvidence(poster),
+                 QStringLiteral("2 de 3 tramos con pared cerca de 16.0 kHz"));
+        const auto bars = PNGImageExporter::segmentBars(poster);
+        QCOMPARE(bars.size(), size_t(4));
+        for (size_t i = 0; i < bars.size(); ++i) {
+            QVERIFY(std::abs(bars[i].left - (plotLeft + 1410.0 * double(i) / 4)) < 1e-9);
+            QVERIFY(std::abs(bars[i].right - (plotLeft + 1410.0 * double(i + 1) / 4)) < 1e-9);
+        }
+        QCOMPARE(bars[0].label, QStringLiteral("16.0 kHz"));
+        QVERIFY(bars[0].hasWall && !bars[2].hasWall && bars[2].isAnalysed && !bars[3].isAnalysed);
+
+        const QImage image = PNGImageExporter::renderPoster(poster);
+        // Sampled between the label and the bar's end: the wall red, the clean green over the background,
+        // the unjudged stretch a faint grey.
+        const QRgb wall = image.pixel(int(bars[0].left) + 6, stripY);
+        QVERIFY2(qRed(wall) > 230 && qGreen(wall) < 120 && qBlue(wall) < 120, qPrintable(rgb(wall)));
+        const QRgb clean = image.pixel(int(bars[2].left) + 40, stripY);
+        QVERIFY2(qGreen(clean) > 100 && qGreen(clean) > qRed(clean) + 40, qPrintable(rgb(clean)));
+        const QRgb quiet = image.pixel(int(bars[3].left) + 40, stripY);
+        QVERIFY2(qRed(quiet) > qRed(background) + 20 && qRed(quiet) < 80, qPrintable(rgb(quiet)));
+        // The wall's frequency is written in its bar: dark text on red somewhere along the middle.
+        bool darkText = false;
+        for (int x = int(bars[0].left); x < int(bars[0].right); ++x)
+            darkText = darkText || qRed(image.pixel(x, stripY)) < 120;
+        QVERIFY(darkText);
+        // The time axis' labels keep their place above the strip.
+        for (int x = plotLeft; x <= plotRight; x += 10)
+            QCOMPARE(rgb(image.pixel(x, plotBottom + 28)), rgb(background));
+    }
+
     void exportWritesAPNGAtomically() {
         QTemporaryDir folder;
         auto destination = std::filesystem::path(folder.filePath(QStringLiteral("poster.png")).toStdString());

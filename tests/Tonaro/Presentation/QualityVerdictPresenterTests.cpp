@@ -225,6 +225,86 @@ class QualityVerdictPresenterTests : public QObject {
         QCOMPARE(presenter.bitDepthLabel(), bitDepth);
     }
 
+    // What decided, one row per category and per way the category's numbers can be missing.
+    void evidence_data() {
+        QTest::addColumn<QualityReport>("report");
+        QTest::addColumn<QString>("evidence");
+        auto with = [](QualityReport value, auto change) {
+            change(value);
+            return value;
+        };
+        // 16 stretches of 1.5 s: six with a wall near 16 kHz, one at 12 kHz, two too quiet to judge.
+        std::vector<SegmentEvidence> mixed;
+        for (int i = 0; i < 16; ++i) {
+            SegmentEvidence segment{i * 1.5, (i + 1) * 1.5, i < 14, std::nullopt};
+            if (i < 6)
+                segment.wallFrequency = 15950.0 + i * 20.0;
+            else if (i == 6)
+                segment.wallFrequency = 12000.0;
+            mixed.push_back(segment);
+        }
+
+        QTest::newRow("genuine lossless: how far the content reaches")
+            << with(report(Verdict::lossless()), [](QualityReport& r) { r.cutoffFrequency = 21960; })
+            << "Contenido hasta 22.0 kHz en un archivo de 44.1 kHz";
+        QTest::newRow("padding bits: the bits really used")
+            << report(Verdict::lossless(), Confidence::high, "FLAC", 16, 24) << "16 bits reales de 24 declarados";
+        QTest::newRow("fake lossless: the wall and its drop")
+            << with(report(Verdict::fakeLossless(LossyEstimate::standard)),
+                    [](QualityReport& r) { r.cutoffSteepness = 61.6; })
+            << "Pared en 16.0 kHz con una caída de 62 dB";
+        QTest::newRow("possibly fake: the dead cells of the top band")
+            << with(report(Verdict::fakeLossless(LossyEstimate::veryHigh), Confidence::low),
+                    [](QualityReport& r) {
+                        r.cutoffFrequency = 21600;
+                        r.spectralHoleRatio = 0.046;
+                    })
+            << "Huecos en el 5 % de la banda alta; contenido hasta 21.6 kHz";
+        QTest::newRow("mixed sources: agreeing stretches of the judged ones, near the walls' median")
+            << with(report(Verdict::partiallyLossy(LossyEstimate::standard, 6.0 / 14.0)),
+                    [&](QualityReport& r) { r.segments = mixed; })
+            << "6 de 14 tramos con pared cerca de 16.0 kHz";
+        QTest::newRow("mixed sources without the stretches (a report read back from a scan)")
+            << report(Verdict::partiallyLossy(LossyEstimate::standard, 0.375))
+            << "38 % de los tramos con la pared de ~128 kbps";
+        QTest::newRow("upsampled: the content of the lower rate")
+            << with(report(Verdict::upsampled(48000)),
+                    [](QualityReport& r) {
+                        r.cutoffFrequency = 22800;
+                        r.sampleRate = 96000;
+                    })
+            << "Contenido hasta 22.8 kHz en un archivo de 96 kHz";
+        QTest::newRow("honest lossy: the cut matches the declared rate")
+            << with(report(Verdict::lossy(LossyEstimate::standard, true), Confidence::high, "MP3"),
+                    [](QualityReport& r) { r.declaredBitrate = 128000; })
+            << "Corte en 16.0 kHz, acorde con los 128 kbps declarados";
+        QTest::newRow("honest lossy without a declared rate")
+            << report(Verdict::lossy(LossyEstimate::standard, true), Confidence::medium, "MP3")
+            << "Corte en 16.0 kHz, propio de ~128 kbps";
+        QTest::newRow("re-encoded: the cut against the declared rate")
+            << with(report(Verdict::lossy(LossyEstimate::standard, false), Confidence::high, "MP3"),
+                    [](QualityReport& r) { r.declaredBitrate = 320000; })
+            << "Corte en 16.0 kHz, propio de ~128 kbps; declara 320 kbps";
+        QTest::newRow("possibly re-encoded")
+            << with(report(Verdict::lossy(LossyEstimate::good, false), Confidence::low, "AAC"),
+                    [](QualityReport& r) { r.declaredBitrate = 256000; })
+            << "Corte en 16.0 kHz, propio de 160–192 kbps; declara 256 kbps";
+        QTest::newRow("low sample rate: the band it allows")
+            << report(Verdict::lowSampleRate(22050)) << "Muestreo de 22.050 Hz: nada por encima de 11.0 kHz";
+        QTest::newRow("inconclusive: a gradual roll-off")
+            << with(report(Verdict::inconclusive(), Confidence::low),
+                    [](QualityReport& r) {
+                        r.cutoffFrequency = 19000;
+                        r.cutoffSteepness = 9.6;
+                    })
+            << "Caída gradual de 10 dB hasta 19.0 kHz, sin pared";
+    }
+    void evidence() {
+        QFETCH(QualityReport, report);
+        QFETCH(QString, evidence);
+        QCOMPARE(QualityVerdictPresenter{report}.evidence(spanish), evidence);
+    }
+
     void headlineGroupsInTheGivenLocale() {
         const QualityVerdictPresenter presenter{report(Verdict::upsampled(48000))};
         QCOMPARE(presenter.headline(QLocale(QLocale::English, QLocale::UnitedStates)),

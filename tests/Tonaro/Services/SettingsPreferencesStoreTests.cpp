@@ -49,6 +49,7 @@ class SettingsPreferencesStoreTests : public QObject {
         preferences.decibelRange = DecibelRange(-10, -95);
         preferences.usesLogarithmicFrequency = true;
         preferences.showsQualityPanel = false;
+        preferences.showsBitrateMarks = true;
         {
             auto settings = openSettings();
             makeStore(settings).save(preferences);
@@ -57,7 +58,8 @@ class SettingsPreferencesStoreTests : public QObject {
         auto reopened = openSettings();
         QCOMPARE(reopened->value(key).typeId(), QMetaType::QByteArray);
         auto stored = nlohmann::json::parse(reopened->value(key).toByteArray().toStdString());
-        QCOMPARE(stored.size(), size_t(6));
+        QCOMPARE(stored.size(), size_t(7));
+        QCOMPARE(stored["showsBitrateMarks"].dump(), std::string("true"));
         QCOMPARE(stored["fftSize"].dump(), std::string(R"({"log2":13})"));
         QVERIFY(makeStore(reopened).load() == preferences);
         QVERIFY(sink->lines.empty());
@@ -68,8 +70,36 @@ class SettingsPreferencesStoreTests : public QObject {
         makeStore(settings).save(UserPreferences{});
         auto written = nlohmann::json::parse(settings->value(key).toByteArray().toStdString());
         auto expected = nlohmann::json::parse(
-            R"({"palette":"spectrum","window":"hann","fftSize":{"log2":11},"decibelRange":{"upper":0,"lower":-120},"usesLogarithmicFrequency":false,"showsQualityPanel":true})");
+            R"({"palette":"spectrum","window":"hann","fftSize":{"log2":11},"decibelRange":{"upper":0,"lower":-120},"usesLogarithmicFrequency":false,"showsQualityPanel":true,"showsBitrateMarks":false})");
         QVERIFY2(written == expected, written.dump().c_str());
+    }
+
+    // The bit-rate marks came later: a record without them, or with a value no switch sets, reads as off and
+    // keeps everything else.
+    void theBitrateMarksSwitchToleratesEarlierAndUnknownValues_data() {
+        QTest::addColumn<QByteArray>("marks");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("on") << QByteArray(R"(,"showsBitrateMarks":true)") << true;
+        QTest::newRow("off") << QByteArray(R"(,"showsBitrateMarks":false)") << false;
+        QTest::newRow("a record of an earlier version") << QByteArray() << false;
+        QTest::newRow("a text") << QByteArray(R"(,"showsBitrateMarks":"yes")") << false;
+        QTest::newRow("a number") << QByteArray(R"(,"showsBitrateMarks":1)") << false;
+        QTest::newRow("null") << QByteArray(R"(,"showsBitrateMarks":null)") << false;
+    }
+    void theBitrateMarksSwitchToleratesEarlierAndUnknownValues() {
+        QFETCH(QByteArray, marks);
+        QFETCH(bool, expected);
+        auto settings = openSettings();
+        settings->setValue(key, QByteArray(R"({"palette":"magma","window":"hamming","fftSize":{"log2":12},)"
+                                           R"("decibelRange":{"upper":-10,"lower":-90},)"
+                                           R"("usesLogarithmicFrequency":true,"showsQualityPanel":false)") +
+                                    marks + "}");
+        const UserPreferences loaded = makeStore(settings).load();
+        QCOMPARE(loaded.showsBitrateMarks, expected);
+        QVERIFY(loaded.palette == SpectrogramPalette::magma);
+        QCOMPARE(loaded.fftSize.log2, int64_t(12));
+        QVERIFY(loaded.usesLogarithmicFrequency);
+        QVERIFY(sink->lines.empty());
     }
 
     void missingOrNonBinaryValuesGiveTheFactoryRecordSilently() {

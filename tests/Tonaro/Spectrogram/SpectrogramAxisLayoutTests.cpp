@@ -223,6 +223,74 @@ class SpectrogramAxisLayoutTests : public QObject {
         QCOMPARE(marker->label, QStringLiteral("Corte 16.0 kHz"));
     }
 
+    // The encoder cut-offs at 460 points: 1 kHz is 460 / 22.05 points apart on the linear scale.
+    void bitrateMarksSitOnTheEncoderCutoffs() {
+        const auto marks = SpectrogramAxisLayout::bitrateMarks(mapper44k(FrequencyScale::linear), 460.0);
+        QCOMPARE(marks.size(), size_t(4));
+        const std::pair<double, QString> expected[] = {
+            {20000, "320 kbps"}, {19000, "256 kbps"}, {18000, "192 kbps"}, {16000, "128 kbps"}};
+        for (size_t i = 0; i < marks.size(); ++i) {
+            QCOMPARE(marks[i].frequency, expected[i].first);
+            QCOMPARE(marks[i].label, expected[i].second);
+            QVERIFY(near(marks[i].lineY, 460.0 - 460.0 * expected[i].first / 22050.0));
+            QVERIFY(marks[i].hasLabel);
+        }
+        // Zoomed to 0–11 kHz none is in view; a 32 kHz file (16 kHz at the top) keeps only 128 kbps.
+        QVERIFY(SpectrogramAxisLayout::bitrateMarks(
+                    mapper44k(FrequencyScale::linear, SpectrogramViewport{0, 1, 0, 0.5}), 460.0)
+                    .empty());
+        const auto low = SpectrogramAxisLayout::bitrateMarks({{}, FrequencyScale::linear, 16000.0, 10.0}, 460.0);
+        QCOMPARE(low.size(), size_t(1));
+        QVERIFY(near(low[0].lineY, 0.0));
+        // On the logarithmic scale 16–20 kHz are a few points apart: the lines stay, the crowded labels go.
+        const auto crowded = SpectrogramAxisLayout::bitrateMarks(mapper44k(FrequencyScale::logarithmic), 460.0);
+        QCOMPARE(crowded.size(), size_t(4));
+        QVERIFY(crowded[0].hasLabel);
+        double lastLabel = crowded[0].lineY;
+        for (size_t i = 1; i < crowded.size(); ++i) {
+            QVERIFY(crowded[i].lineY > crowded[i - 1].lineY);
+            if (crowded[i].hasLabel) {
+                QVERIFY(crowded[i].lineY - lastLabel >= SpectrogramAxisLayout::bitrateLabelSpacing);
+                lastLabel = crowded[i].lineY;
+            }
+        }
+        QVERIFY(!crowded[1].hasLabel);
+    }
+
+    // Stretches of 25 s over a 100 s file, 800 points wide: the whole file, then zoomed into its second half.
+    void segmentMarksFollowTheTimeAxis() {
+        const std::vector<SegmentEvidence> segments = {
+            {0, 25, true, 16020.0}, {25, 50, true, std::nullopt}, {50, 75, false, std::nullopt},
+            {75, 100, true, 15980.0}};
+        const auto whole = SpectrogramAxisLayout::segmentMarks(segments, mapper44k(FrequencyScale::linear), 800);
+        QCOMPARE(whole.size(), size_t(4));
+        for (size_t i = 0; i < whole.size(); ++i) {
+            QCOMPARE(whole[i].index, int(i));
+            QVERIFY(near(whole[i].x, 200.0 * double(i)));
+            QVERIFY(near(whole[i].width, 200.0));
+        }
+        QCOMPARE(whole[0].description, QStringLiteral("Tramo 1 de 4, 0:00–0:25: pared en 16.0 kHz"));
+        QCOMPARE(whole[1].description, QStringLiteral("Tramo 2 de 4, 0:25–0:50: sin pared"));
+        QCOMPARE(whole[2].description, QStringLiteral("Tramo 3 de 4, 0:50–1:15: casi en silencio, sin analizar"));
+        QVERIFY(whole[0].hasWall && whole[0].isAnalysed);
+        QVERIFY(!whole[1].hasWall && whole[1].isAnalysed);
+        QVERIFY(!whole[2].hasWall && !whole[2].isAnalysed);
+
+        // 40–90 s in view: the second stretch is cut at the left edge, the last at the right one.
+        const auto zoomed = SpectrogramAxisLayout::segmentMarks(
+            segments, mapper44k(FrequencyScale::linear, SpectrogramViewport{0.4, 0.9, 0, 1}), 800);
+        QCOMPARE(zoomed.size(), size_t(3));
+        QCOMPARE(zoomed[0].index, 1);
+        QVERIFY(near(zoomed[0].x, 0.0) && near(zoomed[0].width, 160.0));
+        QVERIFY(near(zoomed[1].x, 160.0) && near(zoomed[1].width, 400.0));
+        QVERIFY(near(zoomed[2].x, 560.0) && near(zoomed[2].width, 240.0));
+
+        QVERIFY(SpectrogramAxisLayout::segmentMarks(segments, mapper44k(FrequencyScale::linear, {}, 0.0), 800)
+                    .empty());
+        QCOMPARE(SpectrogramAxisLayout::segmentMapName(segments), QStringLiteral("Mapa de tramos: 2 de 4 con pared"));
+        QVERIFY(SpectrogramAxisLayout::segmentMapName({}).isEmpty());
+    }
+
     void canvasMapperTakesTheStoreThenTheFileFacts() {
         AudioFileInfo info;
         info.sampleRate = 44100.0;

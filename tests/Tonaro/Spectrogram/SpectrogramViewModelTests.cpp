@@ -412,6 +412,16 @@ class SpectrogramViewModelTests : public QObject {
         QCOMPARE(preferences->saved.size(), size_t(8));
         QVERIFY(preferences->saved[6].showsQualityPanel == false);
         QVERIFY(preferences->saved[7] == preferences->saved[5]);
+        // The bit-rate marks start off and are kept like the other display choices.
+        QVERIFY(!model->display().showsBitrateMarks());
+        QSignalSpy marks(&model->display(), &SpectrogramDisplaySettings::showsBitrateMarksChanged);
+        model->display().toggleBitrateMarks();
+        QVERIFY(model->display().showsBitrateMarks());
+        QCOMPARE(marks.size(), 1);
+        QVERIFY(preferences->saved.back().showsBitrateMarks);
+        UserPreferences withoutMarks = preferences->saved.back();
+        withoutMarks.showsBitrateMarks = false;
+        QVERIFY(withoutMarks == preferences->saved[7]);
         QCOMPARE(analyzer->calls.size(), runs);
     }
 
@@ -656,6 +666,33 @@ class SpectrogramViewModelTests : public QObject {
         QCOMPARE(preferences->saved.size(), saves + 1);
     }
 
+    // A stereo file offers its two channels, then mid and side, then the mix; other counts have no mid or side.
+    void stereoFilesOfferMidAndSide() {
+        makeModel();
+        openAnalysed(fileInfo(2));
+        QCOMPARE(model->display().property("channelLabels").toStringList(),
+                 (QStringList{"Izquierdo", "Derecho", "Medio", "Lateral", "Mezcla"}));
+        QCOMPARE(model->display().property("channelIndex").toInt(), 4);
+        const std::pair<int, ChannelSelection> choices[] = {
+            {2, ChannelSelection::mid()}, {3, ChannelSelection::side()}, {1, ChannelSelection::channel(1)},
+            {4, ChannelSelection::mix()}};
+        for (const auto& [index, selection] : choices) {
+            const size_t runs = analyzer->calls.size();
+            model->display().selectChannel(index);
+            QVERIFY(model->settings().channel == selection);
+            QCOMPARE(model->display().property("channelIndex").toInt(), index);
+            QCOMPARE(analyzer->calls.size(), runs + 1);
+            QVERIFY(analyzer->calls.back().settings.channel == selection);
+        }
+        // The channel is not kept between launches.
+        QVERIFY(preferences->saved.empty());
+
+        model->display().selectChannel(3);
+        openAnalysed(fileInfo(1));
+        QCOMPARE(model->display().property("channelLabels").toStringList(), (QStringList{"Canal 1", "Mezcla"}));
+        QVERIFY(model->settings().channel.isMix());
+    }
+
     void theHeaderAndCardTextsComeFromTheFormattingAndThePresenter() {
         QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
         makeModel();
@@ -679,6 +716,8 @@ class SpectrogramViewModelTests : public QObject {
         QCOMPARE(verdict.headline(), QStringLiteral("FLAC lossless genuino"));
         QCOMPARE(verdict.tone(), QStringLiteral("positive"));
         QCOMPARE(verdict.confidenceLabel(), QStringLiteral("Confianza alta"));
+        QCOMPARE(verdict.property("evidence").toString(),
+                 QStringLiteral("Contenido hasta 21.0 kHz en un archivo de 44.1 kHz"));
         // The card's rows in order, as the list model gives them to the card's Repeater.
         QStringList rows;
         for (int row = 0; row < verdict.rowCount(); ++row) {

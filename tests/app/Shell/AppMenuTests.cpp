@@ -156,6 +156,8 @@ class AppMenuTests : public QObject {
              [=] { return QString::number(model->display().frequencyScale() == FrequencyScale::logarithmic); }},
             {"Mostrar/ocultar veredicto", Qt::Key_V, Qt::NoModifier, false,
              [=] { return QString::number(model->display().showsQualityPanel()); }},
+            {"Marcas de bit rate", Qt::Key_B, Qt::NoModifier, false,
+             [=] { return QString::number(model->display().showsBitrateMarks()); }},
             {"Acercar frecuencia", Qt::Key_Z, Qt::NoModifier, true,
              [=] {
                  return QString::number(model->viewportController().viewport().frequencyEnd - model->viewportController().viewport().frequencyStart);
@@ -503,7 +505,8 @@ class AppMenuTests : public QObject {
                               "Subir límite superior (desactivado)", "Bajar límite superior (desactivado)",
                               "Subir límite inferior (desactivado)", "Bajar límite inferior (desactivado)",
                               "Restablecer rango de dB", "—", "Alternar escala lineal/logarítmica",
-                              "Mostrar/ocultar veredicto", "—", "Acercar frecuencia (desactivado)",
+                              "Mostrar/ocultar veredicto", "Marcas de bit rate", "—",
+                              "Acercar frecuencia (desactivado)",
                               "Alejar frecuencia (desactivado)", "Restablecer zoom", "—", "Animaciones"}));
         QStringList mnemonics;
         for (QObject* menu : {file, analysis, view}) {
@@ -513,6 +516,28 @@ class AppMenuTests : public QObject {
             mnemonics.append(title.mid(at + 1, 1).toLower());
         }
         QCOMPARE(mnemonics, (QStringList{"a", "n", "v"}));
+    }
+
+    // "Marcas de bit rate" carries its check mark, reached from the keyboard through the menu like any entry.
+    void theBitrateMarksEntryIsACheckableSwitch() {
+        QObject* item = findNamed(window, "bitrateMarksMenuItem");
+        QVERIFY(item);
+        QVERIFY(item->property("checkable").toBool());
+        QVERIFY(!item->property("checked").toBool());
+        press(window, Qt::Key_B);
+        QTRY_VERIFY(viewModel().display().showsBitrateMarks());
+        QTRY_VERIFY(item->property("checked").toBool());
+        // Through the open menu: Alt+V, then down to the entry, then Return.
+        QObject* view = findNamed(window, "viewMenu");
+        press(window, Qt::Key_V, Qt::AltModifier);
+        QTRY_VERIFY(view->property("opened").toBool());
+        QQuickItem* entry = qobject_cast<QQuickItem*>(item);
+        for (int step = 0; step < 20 && !entry->property("highlighted").toBool(); ++step)
+            QTest::keyClick(window, Qt::Key_Down);
+        QVERIFY(entry->property("highlighted").toBool());
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(!viewModel().display().showsBitrateMarks());
+        QTRY_VERIFY(!item->property("checked").toBool());
     }
 
     void altMnemonicOpensItsMenu() {

@@ -4,9 +4,10 @@ import Qt5Compat.GraphicalEffects
 import Tonaro.Screens.Spectrogram.Canvas
 import Tonaro.Theme
 
-// The spectrogram picture with its axes and legend: the frequency axis (64 points) left of the plot, the time
-// axis (26 points) below it, the decibel legend (72 points) right of it. On the plot: the GPU picture, the
-// cutoff marker while the verdict panel is shown, and the crosshair and readout under the pointer. The screen
+// The spectrogram picture with its axes and legend: the frequency axis (64 points) left of the plot, the
+// map of stretches (10 points) and the time axis (26 points) below it, the decibel legend (72 points) right
+// of it. On the plot: the GPU picture, the bit-rate marks on request, the cutoff marker while the verdict
+// panel is shown, and the crosshair and readout under the pointer. The screen
 // lays the verdict card over the plot's top-right corner. Each axis tells, in its tooltip, how to zoom it.
 Item {
     id: root
@@ -18,6 +19,7 @@ Item {
     readonly property real frequencyColumnWidth: 64
     readonly property real legendColumnWidth: 72
     readonly property real timeAxisHeight: 26
+    readonly property real segmentBandHeight: 10
     // How to zoom, for the axes' tooltips and the picture's description (Alt + wheel works too, where the
     // window manager leaves it alone).
     readonly property string timeZoomHint: "Acercar o alejar el tiempo: rueda del ratón (doble clic o Ctrl+0 "
@@ -89,7 +91,7 @@ Item {
         objectName: "plot"
         x: root.frequencyColumnWidth
         width: Math.max(0, root.width - root.frequencyColumnWidth - root.legendColumnWidth)
-        height: Math.max(0, root.height - root.timeAxisHeight)
+        height: Math.max(0, root.height - root.timeAxisHeight - root.segmentBandHeight)
 
         // The GPU picture, with its rounded corners and its black backing under the parts not analysed yet
         // drawn into its own texture: the window shows that texture as it is, which costs a software
@@ -118,6 +120,13 @@ Item {
         // The overlays on the picture.
         Item {
             anchors.fill: parent
+
+            BitrateMarksOverlay {
+                objectName: "bitrateMarks"
+                anchors.fill: parent
+                visible: canvasModel.showsBitrateMarks
+                marks: canvasModel.bitrateMarks
+            }
 
             CutoffMarkerOverlay {
                 objectName: "cutoffMarker"
@@ -163,10 +172,21 @@ Item {
         }
     }
 
+    SegmentMapStrip {
+        objectName: "segmentMap"
+        x: plot.x
+        y: plot.height + 3
+        width: plot.width
+        height: root.segmentBandHeight - 3
+        visible: canvasModel.segmentMarks.length > 0
+        segments: canvasModel.segmentMarks
+        accessibleName: canvasModel.segmentMapName
+    }
+
     TimeAxisView {
         objectName: "timeAxis"
         x: plot.x
-        y: plot.height
+        y: plot.height + root.segmentBandHeight
         width: plot.width
         height: root.timeAxisHeight
         ticks: canvasModel.timeTicks

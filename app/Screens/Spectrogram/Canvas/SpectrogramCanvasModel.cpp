@@ -47,9 +47,13 @@ void SpectrogramCanvasModel::setViewModel(SpectrogramViewModel* viewModel) {
         auto verdictChanged = [this] {
             refreshGeometry();
             emit qualityChanged();
+            // The map's name follows the report even where no stretch is in view.
+            emit segmentMarksChanged();
         };
         connections_.append(connect(viewModel, &VM::qualityChanged, this, verdictChanged));
         connections_.append(connect(display, &Display::showsQualityPanelChanged, this, verdictChanged));
+        connections_.append(connect(display, &Display::showsBitrateMarksChanged, this,
+                                    &SpectrogramCanvasModel::bitrateMarksChanged));
     }
     refreshGeometry();
     refreshDecibelTicks();
@@ -59,6 +63,7 @@ void SpectrogramCanvasModel::setViewModel(SpectrogramViewModel* viewModel) {
     emit paletteChanged();
     emit phaseChanged();
     emit qualityChanged();
+    emit bitrateMarksChanged();
 }
 
 void SpectrogramCanvasModel::setPlotSize(QSizeF size) {
@@ -112,6 +117,38 @@ QString SpectrogramCanvasModel::qualityTone() const {
     return QualityVerdictPresenter::rawValue(QualityVerdictPresenter::tone(presenter.category()));
 }
 
+bool SpectrogramCanvasModel::showsBitrateMarks() const {
+    return viewModel_ && viewModel_->display().showsBitrateMarks();
+}
+
+QVariantList SpectrogramCanvasModel::bitrateMarks() const {
+    QVariantList list;
+    for (const SpectrogramAxisLayout::BitrateMark& mark : bitrateMarks_)
+        list.append(QVariantMap{{QStringLiteral("frequency"), mark.frequency},
+                                {QStringLiteral("lineY"), mark.lineY},
+                                {QStringLiteral("hasLabel"), mark.hasLabel},
+                                {QStringLiteral("label"), mark.label}});
+    return list;
+}
+
+QVariantList SpectrogramCanvasModel::segmentMarks() const {
+    QVariantList list;
+    for (const SpectrogramAxisLayout::SegmentMark& mark : segmentMarks_)
+        list.append(QVariantMap{{QStringLiteral("index"), mark.index},
+                                {QStringLiteral("x"), mark.x},
+                                {QStringLiteral("width"), mark.width},
+                                {QStringLiteral("isAnalysed"), mark.isAnalysed},
+                                {QStringLiteral("hasWall"), mark.hasWall},
+                                {QStringLiteral("description"), mark.description}});
+    return list;
+}
+
+QString SpectrogramCanvasModel::segmentMapName() const {
+    if (!viewModel_ || !viewModel_->quality())
+        return {};
+    return SpectrogramAxisLayout::segmentMapName(viewModel_->quality()->segments);
+}
+
 QString SpectrogramCanvasModel::readoutTime() const {
     return probe_ ? ValueFormatting::timeLabel(probe_->time, true) : QString();
 }
@@ -161,6 +198,19 @@ void SpectrogramCanvasModel::refreshGeometry() {
     if (cutoff != cutoff_) {
         cutoff_ = std::move(cutoff);
         emit cutoffMarkerChanged();
+    }
+    auto bitrateMarks = SpectrogramAxisLayout::bitrateMarks(mapper_, plotSize_.height());
+    if (bitrateMarks != bitrateMarks_) {
+        bitrateMarks_ = std::move(bitrateMarks);
+        emit bitrateMarksChanged();
+    }
+    std::vector<SpectrogramAxisLayout::SegmentMark> segmentMarks;
+    if (viewModel_ && viewModel_->quality())
+        segmentMarks =
+            SpectrogramAxisLayout::segmentMarks(viewModel_->quality()->segments, mapper_, plotSize_.width());
+    if (segmentMarks != segmentMarks_) {
+        segmentMarks_ = std::move(segmentMarks);
+        emit segmentMarksChanged();
     }
 }
 

@@ -20,7 +20,8 @@ namespace tonaro {
 
 // What the spectrogram canvas draws around and on its picture, read from the view model: the coordinate
 // mapper of the current view, the ticks and labels of both axes and the legend for the plot's size, the
-// cutoff marker of the quality report and the probe under the hover point with its readout texts. QML only
+// cutoff marker of the quality report, the bit-rate marks, the map of the report's stretches and the probe
+// under the hover point with its readout texts. QML only
 // places what this computes. Main thread only.
 class SpectrogramCanvasModel : public QObject {
     Q_OBJECT
@@ -51,6 +52,16 @@ class SpectrogramCanvasModel : public QObject {
     Q_PROPERTY(double cutoffLineY READ cutoffLineY NOTIFY cutoffMarkerChanged)
     Q_PROPERTY(QPointF cutoffLabelCentre READ cutoffLabelCentre NOTIFY cutoffMarkerChanged)
     Q_PROPERTY(QString cutoffLabel READ cutoffLabel NOTIFY cutoffMarkerChanged)
+
+    // The bit-rate marks, when the display asks for them: each {frequency, lineY, hasLabel, label}.
+    Q_PROPERTY(bool showsBitrateMarks READ showsBitrateMarks NOTIFY bitrateMarksChanged)
+    Q_PROPERTY(QVariantList bitrateMarks READ bitrateMarks NOTIFY bitrateMarksChanged)
+
+    // The report's stretches under the plot, each {index, x, width, isAnalysed, hasWall, description};
+    // empty without a report or for a file too short to be cut into stretches.
+    Q_PROPERTY(QVariantList segmentMarks READ segmentMarks NOTIFY segmentMarksChanged)
+    // "Mapa de tramos: 6 de 16 con pared"; empty without stretches.
+    Q_PROPERTY(QString segmentMapName READ segmentMapName NOTIFY segmentMarksChanged)
 
     // Hovering over an analysed column of a stored spectrogram.
     Q_PROPERTY(bool hasProbe READ hasProbe NOTIFY probeChanged)
@@ -89,6 +100,12 @@ class SpectrogramCanvasModel : public QObject {
     double cutoffLineY() const { return cutoff_ ? cutoff_->lineY : 0.0; }
     QPointF cutoffLabelCentre() const { return cutoff_ ? cutoff_->labelCentre : QPointF(); }
     QString cutoffLabel() const { return cutoff_ ? cutoff_->label : QString(); }
+    bool showsBitrateMarks() const;
+    const std::vector<SpectrogramAxisLayout::BitrateMark>& bitrateMarkList() const { return bitrateMarks_; }
+    QVariantList bitrateMarks() const;
+    const std::vector<SpectrogramAxisLayout::SegmentMark>& segmentMarkList() const { return segmentMarks_; }
+    QVariantList segmentMarks() const;
+    QString segmentMapName() const;
     bool hasProbe() const { return probe_.has_value(); }
     QString readoutTime() const;
     QString readoutFrequency() const;
@@ -106,6 +123,8 @@ class SpectrogramCanvasModel : public QObject {
     void phaseChanged();
     void qualityChanged();
     void cutoffMarkerChanged();
+    void bitrateMarksChanged();
+    void segmentMarksChanged();
     void probeChanged();
 
   private:
@@ -127,6 +146,8 @@ class SpectrogramCanvasModel : public QObject {
     std::vector<SpectrogramAxisLayout::Tick> timeTicks_;
     std::vector<SpectrogramAxisLayout::Tick> decibelTicks_;
     std::optional<SpectrogramAxisLayout::CutoffMarker> cutoff_;
+    std::vector<SpectrogramAxisLayout::BitrateMark> bitrateMarks_;
+    std::vector<SpectrogramAxisLayout::SegmentMark> segmentMarks_;
     std::optional<SpectrogramProbe> probe_;
 };
 

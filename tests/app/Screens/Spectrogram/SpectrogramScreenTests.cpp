@@ -361,7 +361,7 @@ class SpectrogramScreenTests : public QObject {
         QTest::addColumn<int>("channels");
         QTest::addColumn<QStringList>("entries");
         QTest::newRow("mono") << 1 << QStringList{"Canal 1", "Mezcla"};
-        QTest::newRow("stereo") << 2 << QStringList{"Izquierdo", "Derecho", "Mezcla"};
+        QTest::newRow("stereo") << 2 << QStringList{"Izquierdo", "Derecho", "Medio", "Lateral", "Mezcla"};
         QTest::newRow("5.1") << 6 << QStringList{"Canal 1", "Canal 2", "Canal 3", "Canal 4",
                                                  "Canal 5", "Canal 6", "Mezcla"};
     }
@@ -375,6 +375,12 @@ class SpectrogramScreenTests : public QObject {
         choose("channelMenu", 0);
         QVERIFY(viewModel->settings().channel == ChannelSelection::channel(0));
         QCOMPARE(item("channelMenu")->property("selection").toInt(), 0);
+        if (channels == 2) {
+            choose("channelMenu", 3);
+            QVERIFY(viewModel->settings().channel == ChannelSelection::side());
+            QVERIFY(analyzer->calls.back().settings.channel == ChannelSelection::side());
+            QCOMPARE(item("channelMenu")->property("selection").toInt(), 3);
+        }
     }
 
     void choosingTheCurrentScaleChangesNothing() {
@@ -434,6 +440,8 @@ class SpectrogramScreenTests : public QObject {
                  QStringLiteral("FLAC falso: viene de 160–192 kbps"));
         QCOMPARE(item("cutoffValue")->property("text").toString(), QStringLiteral("16.0 kHz"));
         QCOMPARE(item("confidenceText")->property("text").toString(), QStringLiteral("Confianza alta"));
+        QCOMPARE(item("verdictEvidence")->property("text").toString(), viewModel->verdict().evidence());
+        QVERIFY(item("verdictEvidence")->property("text").toString().startsWith(QStringLiteral("Pared en 16.0 kHz")));
     }
 
     void hidingAndShowingTheCardSavesThePreferences() {

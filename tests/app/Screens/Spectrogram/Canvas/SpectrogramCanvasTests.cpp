@@ -36,10 +36,11 @@ using namespace tonaro::testing;
 
 namespace {
 
-// The plot is 800 × 460 points: the canvas adds the 64-point frequency column, the 72-point legend column and
-// the 26-point time axis.
+// The plot is 800 × 460 points: the canvas adds the 64-point frequency column, the 72-point legend column, the
+// 10-point band of the map of stretches and the 26-point time axis.
 constexpr int plotWidth = 800;
 constexpr int plotHeight = 460;
+constexpr int segmentBand = 10;
 
 std::unique_ptr<SpectrogramViewModel> makeViewModel(std::shared_ptr<AudioAnalyzing> analyzer) {
     return std::make_unique<SpectrogramViewModel>(
@@ -136,7 +137,7 @@ class SpectrogramCanvasTests : public QObject {
         view->setInitialProperties({{"viewModel", QVariant::fromValue(model)}});
         view->setSource(QUrl(QStringLiteral("qrc:/Tonaro/Screens/Spectrogram/Canvas/SpectrogramCanvas.qml")));
         QVERIFY2(view->status() == QQuickView::Ready, "the canvas did not load");
-        view->resize(64 + plotWidth + 72, plotHeight + 26);
+        view->resize(64 + plotWidth + 72, plotHeight + segmentBand + 26);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         if (view->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
@@ -228,7 +229,7 @@ class SpectrogramCanvasTests : public QObject {
         QTest::mouseMove(view.get(), QPoint(30, plotHeight / 2));
         QTRY_VERIFY(shownToolTip().contains("Shift + rueda"));
         QVERIFY(shownToolTip().contains("Z y Shift+Z"));
-        QTest::mouseMove(view.get(), QPoint(64 + plotWidth / 2, plotHeight + 13));
+        QTest::mouseMove(view.get(), QPoint(64 + plotWidth / 2, plotHeight + segmentBand + 13));
         QTRY_VERIFY(shownToolTip().startsWith("Acercar o alejar el tiempo: rueda"));
         auto* picture = child("spectrogramView");
         QVERIFY(picture);
@@ -294,6 +295,77 @@ class SpectrogramCanvasTests : public QObject {
         QTRY_VERIFY(!marker->isVisible());
         viewModel->display().toggleQualityPanel();
         viewModel->viewportController().resetZoom();
+    }
+
+    // Four stretches of 2.5 s under the plot, the first two with a wall; the pointer on one tells what was
+    // found there, and screen readers get the same.
+    void theMapOfStretchesLiesUnderThePlot() {
+        openScripted();
+        auto* strip = child("segmentMap");
+        QVERIFY(strip);
+        QVERIFY(!strip->isVisible());
+        QualityReport report(QualityReport::Verdict::partiallyLossy(LossyEstimate::standard, 0.5),
+                             QualityReport::Confidence::high, 21000.0, 40.0, 16, 16, std::nullopt, "FLAC",
+                             44100.0);
+        report.segments = {{0.0, 2.5, true, 16020.0},
+                           {2.5, 5.0, true, 15980.0},
+                           {5.0, 7.5, true, std::nullopt},
+                           {7.5, 10.0, false, std::nullopt}};
+        run->push(AnalysisResult{info44k(10.0), viewModel->store()->spectrogram(), report});
+        run->finish();
+        QTRY_VERIFY(strip->isVisible());
+        QTRY_COMPARE(findItems(canvas, "segmentMark").size(), 4);
+        QCOMPARE(strip->mapToItem(plot, QPointF(0, 0)), QPointF(0, plotHeight + 3));
+        QCOMPARE(QAccessible::queryAccessibleInterface(strip)->text(QAccessible::Name),
+                 QStringLiteral("Mapa de tramos: 2 de 4 con pared"));
+        const QList<QQuickItem*> bars = findItems(canvas, "segmentMark");
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(std::abs(bars[i]->x() - (200.0 * i + 0.5)) < 0.01);
+            QVERIFY(std::abs(bars[i]->width() - 199.0) < 0.01);
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(bars[0])->text(QAccessible::Name),
+                 QStringLiteral("Tramo 1 de 4, 0:00.0–0:02.5: pared en 16.0 kHz"));
+        // The wall red, the clean stretch green, the quiet one barely there.
+        const QImage grab = view->grabWindow();
+        const int stripRow = int(plot->y()) + plotHeight + 6;
+        const QRgb wall = grab.pixel(64 + 100, stripRow), clean = grab.pixel(64 + 500, stripRow),
+                   quiet = grab.pixel(64 + 700, stripRow);
+        QVERIFY2(qRed(wall) > 200 && qGreen(wall) < 140, qPrintable(QColor(wall).name()));
+        QVERIFY2(qGreen(clean) > qRed(clean) + 40, qPrintable(QColor(clean).name()));
+        QVERIFY2(qRed(quiet) < 60 && qRed(quiet) > 0, qPrintable(QColor(quiet).name()));
+
+        QTest::mouseMove(view.get(), QPoint(64 + 300, plotHeight + 6));
+        QTRY_COMPARE(shownToolTip(), QStringLiteral("Tramo 2 de 4, 0:02.5–0:05.0: pared en 16.0 kHz"));
+        view->grabWindow().save(screenshotPath("canvas-segment-map"));
+
+        // Zoomed into the second half, the strip follows the time axis.
+        viewModel->viewportController().setViewport({0.5, 1.0, 0.0, 1.0});
+        QTRY_COMPARE(findItems(canvas, "segmentMark").size(), 2);
+        QVERIFY(std::abs(findItems(canvas, "segmentMark")[1]->x() - 400.5) < 0.01);
+        viewModel->viewportController().resetZoom();
+        QTest::mouseMove(view.get(), QPoint(64 + plotWidth / 2, plotHeight / 2));
+        QTRY_VERIFY(shownToolTip().isEmpty());
+    }
+
+    // On request, faint lines where common encoders cut, labelled with their bit rates.
+    void bitrateMarksAppearOnRequest() {
+        openScripted();
+        auto* marks = child("bitrateMarks");
+        QVERIFY(marks);
+        QVERIFY(!marks->isVisible());
+        viewModel->display().toggleBitrateMarks();
+        QTRY_VERIFY(marks->isVisible());
+        const auto labels = labelCentres(canvas, plot, "bitrateMarkLabel");
+        QCOMPARE(labels.keys(), (QStringList{"128 kbps", "192 kbps", "256 kbps", "320 kbps"}));
+        for (auto [label, hertz] : {std::pair{"128 kbps", 16000.0}, std::pair{"320 kbps", 20000.0}}) {
+            const double lineY = (1.0 - hertz / 22050.0) * plotHeight;
+            // Just above its line, at the right edge of the plot.
+            QVERIFY2(labels[label].y() < lineY && labels[label].y() > lineY - 12.0, label);
+            QVERIFY2(labels[label].x() > plotWidth - 80 && labels[label].x() < plotWidth, label);
+        }
+        view->grabWindow().save(screenshotPath("canvas-bitrate-marks"));
+        viewModel->display().toggleBitrateMarks();
+        QTRY_VERIFY(!marks->isVisible());
     }
 
     void readoutShowsTheProbeUnderThePointer() {
