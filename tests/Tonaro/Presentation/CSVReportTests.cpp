@@ -159,12 +159,12 @@ class CSVReportTests : public QObject {
     // The path column names the real file, byte for byte, so a script can open it; the columns meant for
     // reading stay valid UTF-8 and show U+FFFD for the stray bytes.
     void invalidUTF8NameKeepsItsBytesInThePathOnly() {
-        const fs::path path = fs::path("/Music/d\xe9mo") / std::string("bad\xff\xfe name.flac");
-        const QByteArray report = CSVReport::text({failedRow(path)});
-        const QByteArray path = "\"/Music/d\xe9mo/bad\xff\xfe name.flac\";";
-        QVERIFY2(report.startsWith(header + path), report.constData());
+        const fs::path file = fs::path("/Music/d\xe9mo") / std::string("bad\xff\xfe name.flac");
+        const QByteArray report = CSVReport::text({failedRow(file)});
+        const QByteArray pathCell = "\"/Music/d\xe9mo/bad\xff\xfe name.flac\";";
+        QVERIFY2(report.startsWith(header + pathCell), report.constData());
         QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString rest = decoder(report.mid(header.size() + path.size()));
+        const QString rest = decoder(report.mid(header.size() + pathCell.size()));
         QVERIFY(!decoder.hasError());
         const QList<QStringList> records = parse(header + "\"\";" + rest.toUtf8());
         QCOMPARE(records.size(), 2);

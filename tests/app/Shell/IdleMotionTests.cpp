@@ -16,13 +16,6 @@
 #include <fstream>
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(Tonaro_ThemePlugin)
-Q_IMPORT_QML_PLUGIN(Tonaro_ComponentsPlugin)
-Q_IMPORT_QML_PLUGIN(Tonaro_Screens_SpectrogramPlugin)
-Q_IMPORT_QML_PLUGIN(Tonaro_Screens_Spectrogram_CanvasPlugin)
-Q_IMPORT_QML_PLUGIN(Tonaro_Screens_LibraryPlugin)
-Q_IMPORT_QML_PLUGIN(Tonaro_ShellPlugin)
-
 using namespace tonaro;
 using namespace tonaro::testing;
 

@@ -5,8 +5,17 @@
 
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
+
+// The program's QML modules, linked statically: each test program includes this header once.
+Q_IMPORT_QML_PLUGIN(Tonaro_ThemePlugin)
+Q_IMPORT_QML_PLUGIN(Tonaro_ComponentsPlugin)
+Q_IMPORT_QML_PLUGIN(Tonaro_Screens_SpectrogramPlugin)
+Q_IMPORT_QML_PLUGIN(Tonaro_Screens_Spectrogram_CanvasPlugin)
+Q_IMPORT_QML_PLUGIN(Tonaro_Screens_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Tonaro_ShellPlugin)
 
 namespace tonaro::testing {
 
