@@ -1,4 +1,5 @@
 #include "cli/AnalysisJson.h"
+#include "cli/CommandFailure.h"
 #include "cli/ArgumentParsing.h"
 #include "cli/CommandLineLogSink.h"
 #include "cli/CommandLinePath.h"
@@ -254,11 +255,7 @@ int runAnalyze(const QStringList& arguments) {
         }
         return exitSuccess;
     } catch (const TonaroError& error) {
-        // The message may quote the file's name or extension.
-        std::cerr << TerminalText(stderr).lines(error.message()) << std::endl;
-        if (options.asJson)
-            std::cout << jsonText(nlohmann::json{{"error", errorJson(error)}}) << std::endl;
-        return exitFailure;
+        return reportFailure(error, options.asJson);
     }
 }
 

@@ -28,7 +28,7 @@ struct OptionSpec {
     // ("[--from SEGUNDOS --to SEGUNDOS]").
     bool goesWithPrevious = false;
 
-    // The spec of an option made elsewhere (the settings and decoder options).
+    // The description of an option made elsewhere (the settings and decoder options).
     static OptionSpec from(const QCommandLineOption& option, QString usageValue = {});
 };
 

@@ -1,4 +1,5 @@
 #include "cli/AnalysisJson.h"
+#include "cli/CommandFailure.h"
 #include "cli/ArgumentParsing.h"
 #include "cli/CommandLineLogSink.h"
 #include "cli/CommandLinePath.h"
@@ -173,11 +174,7 @@ int runCompare(const QStringList& arguments) {
             printPlain(first, second, measured, elapsed);
         return exitSuccess;
     } catch (const TonaroError& error) {
-        // The message may quote the file's name or extension.
-        std::cerr << TerminalText(stderr).lines(error.message()) << std::endl;
-        if (asJson)
-            std::cout << jsonText(nlohmann::json{{"error", errorJson(error)}}) << std::endl;
-        return exitFailure;
+        return reportFailure(error, asJson);
     }
 }
 

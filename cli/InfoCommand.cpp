@@ -1,4 +1,5 @@
 #include "cli/ArgumentParsing.h"
+#include "cli/CommandFailure.h"
 #include "cli/CommandLinePath.h"
 #include "cli/Commands.h"
 #include "cli/DecoderOption.h"
@@ -100,11 +101,7 @@ int runInfo(const QStringList& arguments) {
         }
         return exitSuccess;
     } catch (const TonaroError& error) {
-        // The message may quote the file's name or extension.
-        std::cerr << TerminalText(stderr).lines(error.message()) << std::endl;
-        if (asJson)
-            std::cout << jsonText(nlohmann::json{{"error", errorJson(error)}}) << std::endl;
-        return exitFailure;
+        return reportFailure(error, asJson);
     }
 }
 
