@@ -166,6 +166,22 @@ float emptyBandLevel(const SpectrogramLayout& layout) {
     return static_cast<float>(floor + 6.0);
 }
 
+std::optional<double> bandLevel(const Result& result, double sampleRate, double fromHz, double toHz) {
+    const auto bins = static_cast<int64_t>(result.averageSpectrum.size());
+    const double nyquist = sampleRate * 0.5;
+    if (bins < 2 || !(nyquist > 0.0) || !(fromHz < nyquist))
+        return std::nullopt;
+    const SpectrogramLayout layout{1, bins, sampleRate, 1.0};
+    const int64_t first = layout.bin(std::max(0.0, fromHz));
+    const int64_t last = layout.bin(std::min(toHz, nyquist));
+    if (last < first)
+        return std::nullopt;
+    double sum = 0.0;
+    for (int64_t b = first; b <= last; ++b)
+        sum += result.averageSpectrum[static_cast<size_t>(b)];
+    return sum / static_cast<double>(last - first + 1);
+}
+
 SegmentAnalysis segmentAnalysis(const Spectrogram& spectrogram) {
     const auto& layout = spectrogram.layout;
     const int64_t columns = layout.columnCount;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace tonaro::QualityAnalyzer {
@@ -52,6 +53,31 @@ bool cutoffTellsBitrate(CodecFamily family, double cutoff, bool wallLike, bool n
     if (family == CodecFamily::mp2 || (family == CodecFamily::opus && cutoff >= opusFullBand))
         return false;
     return nearFullBand || wallLike;
+}
+
+// Whether the band from 1 to 4 kHz above a lower rate's Nyquist is empty, no louder than the dither of the
+// file's own sample width: a converter leaves nothing more there (its first kilohertz is left to the converter's
+// transition), while a recording that ends gently keeps a faint but steady floor. Evidence without a spectrum
+// counts as empty.
+bool emptyAboveNyquistOf(double sourceRate, const CutoffDetector::Result& r, const AudioFileInfo& info) {
+    const auto level =
+        CutoffDetector::bandLevel(r, info.sampleRate, sourceRate / 2.0 + 1000.0, sourceRate / 2.0 + 4000.0);
+    if (!level)
+        return true;
+    const int64_t bits = std::clamp<int64_t>(info.bitsPerSample.value_or(16), 16, 24);
+    const SpectrogramLayout layout{1, static_cast<int64_t>(r.averageSpectrum.size()), info.sampleRate, 1.0};
+    const double empty =
+        CutoffDetector::emptyBandLevel(layout) - 6.02 * static_cast<double>(bits - 16);
+    return *level <= empty;
+}
+
+// The rate a high-resolution file was upsampled from: the lower common rate above whose Nyquist nothing lies.
+std::optional<double> upsamplingSource(const CutoffDetector::Result& r, const AudioFileInfo& info) {
+    if (r.kneeFrequency <= kneeOf44100 && emptyAboveNyquistOf(44100.0, r, info))
+        return 44100.0;
+    if (emptyAboveNyquistOf(48000.0, r, info))
+        return 48000.0;
+    return std::nullopt;
 }
 
 } // namespace
@@ -122,8 +148,10 @@ Decision decide(const CutoffDetector::Result& r, const AudioFileInfo& info) {
     if (highResolution && f < upsampledCutoffLimit) {
         if (wallLike && f < highestLossyWall)
             return {Verdict::fakeLossless(estimate), Confidence::high};
-        return {Verdict::upsampled(r.kneeFrequency <= kneeOf44100 ? 44100.0 : 48000.0),
-                wallLike ? Confidence::high : Confidence::medium};
+        if (const auto source = upsamplingSource(r, info))
+            return {Verdict::upsampled(*source), wallLike ? Confidence::high : Confidence::medium};
+        // Faint but steady content above the Nyquist of every lower common rate: a recording that ends gently.
+        return {Verdict::lossless(), Confidence::medium};
     }
 
     if (wallLike && f >= highestLossyWall)

@@ -2,6 +2,7 @@
 
 #include "SyntheticSpectrogram.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tonaro;
@@ -306,6 +307,39 @@ TEST(QualityAnalyzerTests, HighResolutionFilesEndingEarly) {
     });
 }
 
+TEST(QualityAnalyzerTests, UpsampledFilesHaveNothingAboveTheSourceNyquist) {
+    // 96 kHz spectra whose music ends gently: level −40 dB to `end`, falling 40 dB per kilohertz to a floor.
+    // A converter leaves only the dither of the file's own width above the source's Nyquist (−178 dB per bin at
+    // 24 bits, −130 dB at 16 bits); a recording that ends gently keeps a fainter but steady floor there.
+    struct Case {
+        const char* name;
+        double end;
+        float floor;
+        int64_t bits;
+        Verdict verdict;
+        Confidence confidence;
+    };
+    const Case cases[] = {
+        {"44.1 kHz source into 24 bits", 20500, -178, 24, Verdict::upsampled(44100), Confidence::high},
+        {"44.1 kHz source into 16 bits", 20500, -130, 16, Verdict::upsampled(44100), Confidence::high},
+        {"48 kHz source: content up to 22.5 kHz", 22500, -178, 24, Verdict::upsampled(48000), Confidence::high},
+        {"a recording's floor 28 dB over 24-bit dither", 20500, -150, 24, Verdict::lossless(),
+         Confidence::medium},
+        {"a 16-bit file's floor is its dither", 20500, -150, 16, Verdict::upsampled(44100), Confidence::high},
+    };
+    for (const auto& c : cases) {
+        auto spectrogram = syntheticSpectrogram(64, 1025, 96000, [&](int64_t, double f) {
+            return std::max(c.floor, static_cast<float>(f < c.end ? -40.0 : -40.0 - 40.0 * (f - c.end) / 1000.0));
+        });
+        auto info = lossless96.info();
+        info.bitsPerSample = c.bits;
+        auto report = QualityAnalyzer::analyze(spectrogram, info, c.bits);
+        ASSERT_TRUE(report) << c.name;
+        EXPECT_EQ(report->verdict, c.verdict) << c.name << ": got " << report->verdict.caseName();
+        EXPECT_EQ(report->confidence, c.confidence) << c.name;
+    }
+}
+
 TEST(QualityAnalyzerTests, OtherLosslessFiles) {
     expectDecisions({
         {"wall at 16 kHz, steepness 60",
@@ -412,13 +446,14 @@ TEST(QualityAnalyzerTests, ReportFromASpectrogram) {
 }
 
 TEST(QualityAnalyzerTests, ReportCarriesHolesAndKneeForUpsampledFiles) {
-    // 96 kHz content that rolls off from 20 kHz to 22 kHz and stops: the report gives the knee, not the wall.
+    // 96 kHz content that rolls off from 20 kHz to 22 kHz and stops at the 24-bit floor: the report gives the
+    // knee, not the wall.
     auto spectrogram = syntheticSpectrogram(64, 1025, 96000, [](int64_t, double f) {
         if (f < 20000)
             return -40.0f;
         if (f < 22000)
             return static_cast<float>(-40 - 20 * (f - 20000) / 2000);
-        return -140.0f;
+        return -180.0f;
     });
     auto evidence = CutoffDetector::detect(spectrogram);
     ASSERT_TRUE(evidence);
