@@ -301,6 +301,18 @@ std::optional<Result> detect(const Spectrogram& spectrogram) {
         sum += at(k);
     result.levelAboveCutoff = static_cast<double>(sum) / static_cast<double>(n - above);
 
+    // Mean of s over [fromHz, toHz] (clamped to the spectrum).
+    auto meanOver = [&](double fromHz, double toHz) {
+        const int64_t first = layout.bin(std::max(0.0, fromHz));
+        const int64_t last = std::max(first, layout.bin(std::max(0.0, toHz)));
+        double sum = 0.0;
+        for (int64_t k = first; k <= last; ++k)
+            sum += at(k);
+        return sum / static_cast<double>(last - first + 1);
+    };
+    result.shoulderDrop = meanOver(result.frequency - 4000.0, result.frequency - 2500.0) -
+                          meanOver(result.frequency - 875.0, result.frequency - 625.0);
+
     result.spectralHoleRatio = spectralHoleRatio(spectrogram, result.frequency - 600.0);
     SegmentAnalysis segments = segmentAnalysis(spectrogram);
     result.lossySegmentCutoff = segments.cutoff;

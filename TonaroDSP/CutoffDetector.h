@@ -18,6 +18,9 @@ struct Result {
     double kneeFrequency = 0.0;    // Hz, where the roll-off below the cutoff starts
     double steepness = 0.0;        // dB, drop from 500 Hz below to 500 Hz above the cutoff
     double levelAboveCutoff = 0.0; // dB, mean level from 500 Hz above the cutoff to Nyquist
+    // dB, how far the level 750 Hz under the cutoff lies below the band 2.5–4 kHz under it: near zero for a
+    // codec's flat-topped wall, several dB for a resampler's or an analog filter's slope into the end.
+    double shoulderDrop = 0.0;
     bool isWall = false;           // found by the wall test, not by the fallback
     double spectralHoleRatio = 0.0;
     double lossySegmentFraction = 0.0;

@@ -23,6 +23,10 @@ constexpr double upsampledCutoffLimit = 27000.0; // Hz
 constexpr double kneeOf44100 = 22200.0;
 constexpr double wallSteepness = 25.0;      // dB
 constexpr double steepWallSteepness = 40.0; // dB
+// dB: a codec's low-pass is flat almost to its wall (LAME's transition is about 500 Hz wide, AAC and Opus drop
+// whole bands), so 750 Hz under it the level is within this of the band 2.5–4 kHz under it. A resampler's
+// anti-alias filter at 90 % bandwidth or an analog roll-off starts sloping a kilohertz or more lower.
+constexpr double codecShoulderDrop = 3.0;
 constexpr double holeRatioLimit = 0.02;
 constexpr double partialFractionLimit = 0.2;
 constexpr double partialHighConfidenceFraction = 0.4;
@@ -154,11 +158,14 @@ Decision decide(const CutoffDetector::Result& r, const AudioFileInfo& info) {
         return {Verdict::lossless(), Confidence::medium};
     }
 
-    if (wallLike && f >= highestLossyWall)
-        return {Verdict::fakeLossless(estimate), Confidence::low};
-    if (wallLike)
+    if (wallLike && f >= highestLossyWall) {
+        // As high as a high-rate codec's wall; only a flat-topped one may be a codec's.
+        if (r.shoulderDrop <= codecShoulderDrop)
+            return {Verdict::fakeLossless(estimate), Confidence::low};
+    } else if (wallLike) {
         return {Verdict::fakeLossless(estimate),
                 r.steepness >= steepWallSteepness ? Confidence::high : Confidence::medium};
+    }
     if (partial)
         return partialDecision();
     if (holey)

@@ -62,6 +62,7 @@ nlohmann::json evidenceJson(const CutoffDetector::Result& evidence) {
             {"kneeFrequency", evidence.kneeFrequency},
             {"steepness", evidence.steepness},
             {"levelAboveCutoff", evidence.levelAboveCutoff},
+            {"shoulderDrop", evidence.shoulderDrop},
             {"isWall", evidence.isWall},
             {"spectralHoleRatio", evidence.spectralHoleRatio},
             {"lossySegmentFraction", evidence.lossySegmentFraction},

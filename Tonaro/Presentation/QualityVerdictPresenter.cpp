@@ -274,7 +274,9 @@ QString QualityVerdictPresenter::evidence(const QLocale& locale) const {
             .arg(frequencyLabel(median, true));
     }
     case Category::upsampled:
-        return tr("Contenido hasta %1 en un archivo de %2").arg(cutoff, rate);
+        // What decided: the band above the source's Nyquist holds no more than the file's own dither.
+        return tr("Contenido hasta %1 en un archivo de %2; nada por encima de %3")
+            .arg(cutoff, rate, frequencyLabel(verdict.fromSampleRate() * 0.5, true));
     case Category::lossyHonest:
         if (const auto declared = ValueFormatting::kbpsLabel(report.declaredBitrate, locale))
             return tr("Corte en %1, acorde con los %2 declarados").arg(cutoff, *declared);
@@ -290,6 +292,11 @@ QString QualityVerdictPresenter::evidence(const QLocale& locale) const {
             .arg(ValueFormatting::hertzLabel(verdict.sampleRate(), locale),
                  frequencyLabel(verdict.sampleRate() * 0.5, false));
     case Category::inconclusive:
+        // A drop as steep as a wall's that still came out inconclusive began sloping well under its end.
+        if (report.cutoffSteepness >= 25.0)
+            return tr("Caída de %1 hasta %2 que empieza más de 750 Hz antes: de un conversor o un filtro, no "
+                      "de un códec")
+                .arg(steepnessLabel(), cutoff);
         return tr("Caída gradual de %1 hasta %2, sin pared").arg(steepnessLabel(), cutoff);
     }
     return {};

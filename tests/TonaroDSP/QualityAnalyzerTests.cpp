@@ -3,6 +3,8 @@
 #include "SyntheticSpectrogram.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace tonaro;
@@ -22,6 +24,7 @@ struct Evidence {
     double segmentFraction = 0;
     std::optional<double> segmentCutoff = std::nullopt;
     bool segmentsCoverFile = false;
+    double shoulderDrop = 0;
 
     CutoffDetector::Result result() const {
         CutoffDetector::Result r;
@@ -33,6 +36,7 @@ struct Evidence {
         r.lossySegmentFraction = segmentFraction;
         r.lossySegmentCutoff = segmentCutoff;
         r.lossySegmentsCoverFile = segmentsCoverFile;
+        r.shoulderDrop = shoulderDrop;
         return r;
     }
 };
@@ -338,6 +342,63 @@ TEST(QualityAnalyzerTests, UpsampledFilesHaveNothingAboveTheSourceNyquist) {
         EXPECT_EQ(report->verdict, c.verdict) << c.name << ": got " << report->verdict.caseName();
         EXPECT_EQ(report->confidence, c.confidence) << c.name;
     }
+}
+
+TEST(QualityAnalyzerTests, HighWallsCountOnlyWhenFlatToTheTop) {
+    // Music whose treble lies at −80 dB per bin (−30 dB under 1 kHz) and ends at about 20.65 kHz, over 16-bit
+    // dither 47 dB lower. A codec's low-pass keeps it flat to a few hundred hertz under its wall; a resampler at
+    // 90 % bandwidth (48 → 44.1 kHz) bends down from a kilohertz lower, ever steeper: the shape measured on
+    // rendered music, as (Hz, dB under the treble) points joined by straight lines.
+    using Shape = std::vector<std::pair<double, double>>;
+    const Shape codecShape{{20150, 0}, {20400, 3}, {20650, 26}, {20800, 47}};
+    const Shape resamplerShape{{18650, 0}, {19650, 2.6}, {19900, 5.2}, {20150, 10.2}, {20400, 16.5},
+                               {20650, 25.8}, {20900, 36}, {21150, 47}};
+    const auto ending = [](const Shape& shape) {
+        return syntheticSpectrogram(64, 2049, 44100, [=](int64_t, double f) {
+            if (f < 1000)
+                return -30.0f;
+            double drop = f < shape.front().first ? 0.0 : shape.back().second;
+            for (size_t i = 1; i < shape.size(); ++i) {
+                const auto [x0, y0] = shape[i - 1];
+                const auto [x1, y1] = shape[i];
+                if (f >= x0 && f < x1)
+                    drop = y0 + (y1 - y0) * (f - x0) / (x1 - x0);
+            }
+            return static_cast<float>(-80.0 - drop);
+        });
+    };
+    const auto codec = QualityAnalyzer::analyze(ending(codecShape), lossless44.info(), 16);
+    ASSERT_TRUE(codec);
+    EXPECT_EQ(codec->verdict, Verdict::fakeLossless(LossyEstimate::veryHigh));
+    EXPECT_EQ(codec->confidence, Confidence::low);
+    const auto resampled = QualityAnalyzer::analyze(ending(resamplerShape), lossless44.info(), 16);
+    ASSERT_TRUE(resampled);
+    EXPECT_EQ(resampled->verdict, Verdict::inconclusive());
+    EXPECT_GE(resampled->cutoffFrequency, 20300);
+    EXPECT_GE(resampled->cutoffSteepness, 25);
+
+    expectDecisions({
+        {"wall at 20.6 kHz, flat to 750 Hz under it",
+         lossless44,
+         {.frequency = 20600, .steepness = 37, .isWall = true, .shoulderDrop = 2},
+         Verdict::fakeLossless(LossyEstimate::veryHigh),
+         Confidence::low},
+        {"wall at 20.6 kHz, 5 dB down 750 Hz under it",
+         lossless44,
+         {.frequency = 20600, .steepness = 37, .isWall = true, .shoulderDrop = 5},
+         Verdict::inconclusive(),
+         Confidence::low},
+        {"a lower wall stays a codec's, whatever its shoulder",
+         lossless44,
+         {.frequency = 19500, .steepness = 37, .isWall = true, .shoulderDrop = 5},
+         Verdict::fakeLossless(LossyEstimate::high),
+         Confidence::medium},
+        {"a sloping high wall with holes below it",
+         lossless44,
+         {.frequency = 20600, .steepness = 37, .isWall = true, .holes = 0.05, .shoulderDrop = 5},
+         Verdict::fakeLossless(LossyEstimate::veryHigh),
+         Confidence::medium},
+    });
 }
 
 TEST(QualityAnalyzerTests, OtherLosslessFiles) {

@@ -100,8 +100,9 @@ TEST(AnalyzeCommandTests, JsonCarriesEveryPartWithTheChosenSettings) {
               214); // (441000 − 4096) / 2048 + 1 windows, under the 500 limit
     EXPECT_DOUBLE_EQ(result["layout"]["duration"].get<double>(), 10.0);
     EXPECT_EQ(keys(result["evidence"]),
-              (std::set<std::string>{"frequency", "kneeFrequency", "steepness", "levelAboveCutoff", "isWall",
-                                     "spectralHoleRatio", "lossySegmentFraction", "lossySegmentCutoff"}));
+              (std::set<std::string>{"frequency", "kneeFrequency", "steepness", "levelAboveCutoff", "shoulderDrop",
+                                     "isWall", "spectralHoleRatio", "lossySegmentFraction",
+                                     "lossySegmentCutoff"}));
     EXPECT_EQ(keys(result["quality"]),
               (std::set<std::string>{"verdict", "confidence", "cutoffFrequency", "cutoffSteepness",
                                      "effectiveBitDepth", "declaredBitDepth", "declaredBitrate", "codecName",

@@ -273,7 +273,7 @@ class QualityVerdictPresenterTests : public QObject {
                         r.cutoffFrequency = 22800;
                         r.sampleRate = 96000;
                     })
-            << "Contenido hasta 22.8 kHz en un archivo de 96 kHz";
+            << "Contenido hasta 22.8 kHz en un archivo de 96 kHz; nada por encima de 24.0 kHz";
         QTest::newRow("honest lossy: the cut matches the declared rate")
             << with(report(Verdict::lossy(LossyEstimate::standard, true), Confidence::high, "MP3"),
                     [](QualityReport& r) { r.declaredBitrate = 128000; })
@@ -298,6 +298,14 @@ class QualityVerdictPresenterTests : public QObject {
                         r.cutoffSteepness = 9.6;
                     })
             << "Caída gradual de 10 dB hasta 19.0 kHz, sin pared";
+        QTest::newRow("inconclusive: a steep drop that slopes in from lower down")
+            << with(report(Verdict::inconclusive(), Confidence::low),
+                    [](QualityReport& r) {
+                        r.cutoffFrequency = 20680;
+                        r.cutoffSteepness = 37.2;
+                    })
+            << "Caída de 37 dB hasta 20.7 kHz que empieza más de 750 Hz antes: de un conversor o un filtro, no "
+               "de un códec";
     }
     void evidence() {
         QFETCH(QualityReport, report);
