@@ -166,7 +166,7 @@ float emptyBandLevel(const SpectrogramLayout& layout) {
     return static_cast<float>(floor + 6.0);
 }
 
-std::optional<double> bandLevel(const Result& result, double sampleRate, double fromHz, double toHz) {
+std::optional<double> highestLevel(const Result& result, double sampleRate, double fromHz, double toHz) {
     const auto bins = static_cast<int64_t>(result.averageSpectrum.size());
     const double nyquist = sampleRate * 0.5;
     if (bins < 2 || !(nyquist > 0.0) || !(fromHz < nyquist))
@@ -176,10 +176,8 @@ std::optional<double> bandLevel(const Result& result, double sampleRate, double 
     const int64_t last = layout.bin(std::min(toHz, nyquist));
     if (last < first)
         return std::nullopt;
-    double sum = 0.0;
-    for (int64_t b = first; b <= last; ++b)
-        sum += result.averageSpectrum[static_cast<size_t>(b)];
-    return sum / static_cast<double>(last - first + 1);
+    const auto begin = result.averageSpectrum.begin();
+    return *std::max_element(begin + first, begin + last + 1);
 }
 
 SegmentAnalysis segmentAnalysis(const Spectrogram& spectrogram) {

@@ -67,8 +67,8 @@ SegmentAnalysis segmentAnalysis(const Spectrogram& spectrogram);
 // dithered silence through a Hann window, with a margin for other windows and for averaging in dB.
 float emptyBandLevel(const SpectrogramLayout& layout);
 
-// Mean level of a result's average spectrum between fromHz and toHz at the given sample rate; nothing when the
-// result carries no spectrum or the band holds no bin below Nyquist.
-std::optional<double> bandLevel(const Result& result, double sampleRate, double fromHz, double toHz);
+// Highest level of a result's average spectrum between fromHz and toHz at the given sample rate; nothing when
+// the result carries no spectrum or the band holds no bin below Nyquist.
+std::optional<double> highestLevel(const Result& result, double sampleRate, double fromHz, double toHz);
 
 } // namespace tonaro::CutoffDetector

@@ -28,6 +28,9 @@ constexpr double steepWallSteepness = 40.0; // dB
 // anti-alias filter at 90 % bandwidth or an analog roll-off starts sloping a kilohertz or more lower.
 constexpr double codecShoulderDrop = 3.0;
 constexpr double holeRatioLimit = 0.02;
+// dB over a file's dither that still counts as empty above a source's Nyquist: the window's leakage from loud
+// content just under it, up to 8 dB over 24-bit dither in a 192 kHz file upsampled from 44.1 kHz.
+constexpr double sourceBandLeakage = 10.0;
 constexpr double partialFractionLimit = 0.2;
 constexpr double partialHighConfidenceFraction = 0.4;
 constexpr double opusFullBand = 19800.0; // Hz: Opus keeps its full 20 kHz band at every usual music bit rate
@@ -59,19 +62,19 @@ bool cutoffTellsBitrate(CodecFamily family, double cutoff, bool wallLike, bool n
     return nearFullBand || wallLike;
 }
 
-// Whether the band from 1 to 4 kHz above a lower rate's Nyquist is empty, no louder than the dither of the
+// Whether the band from 1 to 4 kHz above a lower rate's Nyquist is empty, nowhere louder than the dither of the
 // file's own sample width: a converter leaves nothing more there (its first kilohertz is left to the converter's
-// transition), while a recording that ends gently keeps a faint but steady floor. Evidence without a spectrum
-// counts as empty.
+// transition), while a recording that ends gently keeps a faint but steady floor, and a 48 kHz source its content
+// up to 24 kHz. Evidence without a spectrum counts as empty.
 bool emptyAboveNyquistOf(double sourceRate, const CutoffDetector::Result& r, const AudioFileInfo& info) {
     const auto level =
-        CutoffDetector::bandLevel(r, info.sampleRate, sourceRate / 2.0 + 1000.0, sourceRate / 2.0 + 4000.0);
+        CutoffDetector::highestLevel(r, info.sampleRate, sourceRate / 2.0 + 1000.0, sourceRate / 2.0 + 4000.0);
     if (!level)
         return true;
     const int64_t bits = std::clamp<int64_t>(info.bitsPerSample.value_or(16), 16, 24);
     const SpectrogramLayout layout{1, static_cast<int64_t>(r.averageSpectrum.size()), info.sampleRate, 1.0};
-    const double empty =
-        CutoffDetector::emptyBandLevel(layout) - 6.02 * static_cast<double>(bits - 16);
+    const double empty = CutoffDetector::emptyBandLevel(layout) - 6.02 * static_cast<double>(bits - 16) +
+                         sourceBandLeakage;
     return *level <= empty;
 }
 

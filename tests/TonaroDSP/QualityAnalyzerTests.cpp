@@ -312,8 +312,8 @@ TEST(QualityAnalyzerTests, HighResolutionFilesEndingEarly) {
 }
 
 TEST(QualityAnalyzerTests, UpsampledFilesHaveNothingAboveTheSourceNyquist) {
-    // 96 kHz spectra whose music ends gently: level −40 dB to `end`, falling 40 dB per kilohertz to a floor.
-    // A converter leaves only the dither of the file's own width above the source's Nyquist (−178 dB per bin at
+    // 96 kHz spectra whose music ends at `end`: level −40 dB, then falling 80 dB per kilohertz to a floor. A
+    // converter leaves only the dither of the file's own width above the source's Nyquist (−178 dB per bin at
     // 24 bits, −130 dB at 16 bits); a recording that ends gently keeps a fainter but steady floor there.
     struct Case {
         const char* name;
@@ -333,7 +333,7 @@ TEST(QualityAnalyzerTests, UpsampledFilesHaveNothingAboveTheSourceNyquist) {
     };
     for (const auto& c : cases) {
         auto spectrogram = syntheticSpectrogram(64, 1025, 96000, [&](int64_t, double f) {
-            return std::max(c.floor, static_cast<float>(f < c.end ? -40.0 : -40.0 - 40.0 * (f - c.end) / 1000.0));
+            return std::max(c.floor, static_cast<float>(f < c.end ? -40.0 : -40.0 - 80.0 * (f - c.end) / 1000.0));
         });
         auto info = lossless96.info();
         info.bitsPerSample = c.bits;
