@@ -4,6 +4,7 @@ set(allowed_TonaroDomain "TonaroDomain")
 set(allowed_TonaroDecoding "TonaroDomain;TonaroDecoding;UlvicAudio")
 set(allowed_TonaroDSP "TonaroDomain;TonaroDSP")
 set(allowed_TonaroEngine "TonaroDomain;TonaroDecoding;TonaroDSP;TonaroEngine")
+set(allowed_TonaroPlayback "TonaroDomain;TonaroDecoding;TonaroDSP;TonaroPlayback")
 set(allowed_Tonaro/Presentation "TonaroDomain;Tonaro/Presentation")
 set(allowed_Tonaro/Export "TonaroDomain;Tonaro/Presentation;Tonaro/Export")
 set(allowed_Tonaro/Services "TonaroDomain;Tonaro/Presentation;Tonaro/Services")
@@ -14,7 +15,7 @@ set(allowed_Tonaro/Application "TonaroDomain;TonaroEngine;Tonaro/Presentation;To
 set(allowed_cli "TonaroDomain;TonaroDecoding;TonaroDSP;TonaroEngine;Tonaro/Presentation;Tonaro/Export;cli")
 
 set(violations "")
-foreach(layer TonaroDomain TonaroDecoding TonaroDSP TonaroEngine Tonaro/Presentation Tonaro/Export Tonaro/Services
+foreach(layer TonaroDomain TonaroDecoding TonaroDSP TonaroEngine TonaroPlayback Tonaro/Presentation Tonaro/Export Tonaro/Services
         Tonaro/Library Tonaro/Spectrogram Tonaro/Rendering Tonaro/Application cli)
     file(GLOB_RECURSE files ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
     foreach(file ${files})
