@@ -25,6 +25,9 @@ namespace {
 
 constexpr int fileRate = 48000; // the server runs at 44 100 Hz, so every case also resamples
 constexpr double tolerance = 0.05; // seconds between what is heard and where the playhead says it is
+// The largest step between neighbouring recorded samples that the 1 kHz tone (amplitude 0.5) makes at
+// 44 100 Hz is 0.071; a sound cut or started without a fade steps by up to 0.5.
+constexpr float clickFreeStep = 0.1f;
 
 float sine(double hz, int64_t frame, double amplitude = 0.5) {
     return static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(frame) / fileRate));
@@ -134,7 +137,7 @@ TEST_F(PlaybackServer, ASeekMovesWhatIsHeardWithThePlayhead) {
     ASSERT_TRUE(runUntilPosition(0.4));
     player->seek(1.7); // the tone 0.3 s later
     ASSERT_TRUE(runUntilPosition(3.2));
-    player->seek(2.5); // straight into the tone
+    player->seek(2.50025); // straight into the tone, at its crest: without a fade that would click
     ASSERT_TRUE(runUntil([&] { return player->position() >= 2.5 && player->position() < 2.6; }));
     ASSERT_TRUE(runUntilPosition(3.2));
     const auto recorded = recording->stop();
@@ -146,11 +149,13 @@ TEST_F(PlaybackServer, ASeekMovesWhatIsHeardWithThePlayhead) {
     EXPECT_NEAR(lagBehindPlayhead(runs.onsets[1], 2.5), 0.0, tolerance);
     EXPECT_NEAR(lagBehindPlayhead(runs.offsets[1], 3.0), 0.0, tolerance);
     EXPECT_LT(static_cast<double>(runs.offsets[0] - runs.onsets[0]) / recording->rate(), 1.05);
+    EXPECT_LT(tonaro::testing::largestStep(recorded), clickFreeStep) << "a click at a seek";
 }
 
 TEST_F(PlaybackServer, ALoopRepeatsItsPassageAndThePlayheadWrapsWithIt) {
     player->open(toneFile(), 0);
-    player->setLoop(std::pair{1.8, 2.4}); // 0.2 s of silence, then 0.4 s of tone, again and again
+    // 0.2 s of silence, then 0.4 s of tone, again and again; the end cuts the tone at its crest.
+    player->setLoop(std::pair{1.8, 2.40025});
     player->seek(1.8);
     player->play();
     int wraps = 0;
@@ -173,7 +178,7 @@ TEST_F(PlaybackServer, ALoopRepeatsItsPassageAndThePlayheadWrapsWithIt) {
     // The tone stops at each wrap, where the playhead jumps back.
     for (int64_t offset : runs.offsets)
         EXPECT_NEAR(lagBehindPlayhead(offset, 1.8), 0.0, tolerance);
-    if (getenv("KEEP")) std::filesystem::copy_file(files / "monitor.raw", "/tmp/loop.raw", std::filesystem::copy_options::overwrite_existing);
+    EXPECT_LT(tonaro::testing::largestStep(recorded), clickFreeStep) << "a click at a wrap";
 }
 
 TEST_F(PlaybackServer, TheVisibleBandAloneIsHeard) {
