@@ -1,10 +1,8 @@
-// Listening through a PulseAudio server of its own (a null sink): the delay from play() to the first sound at
-// the sink's monitor, and the CPU the process spends while playing, whole and band-limited. Prints
-//   playback-latency milliseconds=… (median of 5 starts, each from a paused player)
+// Listening through a PulseAudio server of its own (a null sink): the CPU the process spends while playing a
+// 48 kHz file to the 44.1 kHz sink, whole and through a 15–20 kHz band-pass. Prints
 //   playback-cpu percent=… band-percent=… (of one core, over 5 s each)
 #include "TonaroPlayback/AudioPlayer.h"
 
-#include "TonaroPlayback/MonitorRecording.h"
 #include "TonaroPlayback/PulseServer.h"
 #include "TonaroPlayback/SignalProbe.h"
 #include "support/TemporaryDirectory.h"
@@ -53,27 +51,6 @@ int main(int argc, char** argv) {
     });
     AudioPlayer player;
     player.open(path, 0);
-
-    std::vector<double> delays;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        testing::MonitorRecording recording(testing::PulseServer::sinkName(), folder / "monitor.raw");
-        if (!recording.waitUntilRunning())
-            return 1;
-        runFor(std::chrono::milliseconds(200));
-        const auto pressed = Clock::now();
-        player.play();
-        runFor(std::chrono::milliseconds(600));
-        player.pause();
-        runFor(std::chrono::milliseconds(300));
-        const auto samples = recording.stop();
-        const auto runs = testing::toneRuns(samples, 1000, recording.rate(), recording.rate() / 1000, 0.05);
-        if (runs.onsets.empty())
-            return 1;
-        const double pressedFrame = recording.frameAt(pressed);
-        delays.push_back((static_cast<double>(runs.onsets.front()) - pressedFrame) / recording.rate() * 1000.0);
-    }
-    std::sort(delays.begin(), delays.end());
-    std::printf("playback-latency milliseconds=%.1f (min %.1f, max %.1f)\n", delays[2], delays.front(), delays.back());
 
     auto measure = [&](std::optional<FrequencyBand> band) {
         player.setBand(band);

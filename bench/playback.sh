@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Listening, measured at the monitor of a PulseAudio server of its own (a null sink, 44 100 Hz):
-#  1. BUILD/bench/PlaybackBenchmark: the delay from the player's play() to the first sound at the monitor (median of
-#     five starts) and the process's CPU while playing, whole and through "Solo la banda visible";
+#  1. BUILD/bench/PlaybackBenchmark: the player's CPU while playing, whole and through "Solo la banda visible";
 #  2. the desktop program: BUILD/tonaro with a 30-second 1 kHz tone, Space pressed with xdotool once its analysis
 #     is over; the delay from the key to the tone at the monitor, and the program's CPU over 10 s of playing (the
 #     playhead redrawing) against 10 s paused.
-# Prints "playback-latency …", "playback-cpu …", "window-space-to-sound milliseconds=…" and
+# Prints "playback-cpu …", "window-space-to-sound milliseconds=…" and
 # "window-cpu playing=… paused=…" (% of one core). Usage: bench/playback.sh [BUILD_DIR] (default: build). It runs
 # on a session bus of its own and, without a display, under xvfb-run; part 2 needs xdotool.
 set -euo pipefail
