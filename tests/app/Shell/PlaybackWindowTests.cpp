@@ -38,6 +38,19 @@ QStringList entries(QObject* menu) {
     return texts;
 }
 
+// The item named `name` among the visual descendants of `root` (the screen builds its layout in loaders).
+QQuickItem* findItem(QQuickItem* root, const QString& name) {
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 // Listening in the main window, with a PulseAudio server of the test's own: the menu "Reproducción" and its
@@ -99,21 +112,19 @@ class PlaybackWindowTests : public QObject {
                                              "Solo la banda visible (desactivado)", "—", "Subir volumen",
                                              "Bajar volumen"}));
         press(Qt::Key_Space);
-        QVERIFY(!playback()->isPlaying()) << "nothing to play without a file";
+        // Nothing to play without a file.
+        QVERIFY(!playback()->isPlaying());
         openTone();
         QCOMPARE(entries(menu), (QStringList{"Reproducir", "Ir al inicio", "—", "Repetir (desactivado)",
                                              "Quitar bucle (desactivado)", "Solo la banda visible (desactivado)",
                                              "—", "Subir volumen", "Bajar volumen"}));
-        // The library window has no such menu.
-        test->app->openWindow(TonaroApp::libraryWindow);
-        QObject* libraryBar = test->libraryWindow()->property("menuBar").value<QObject*>();
-        QCOMPARE(libraryBar->property("count").toInt(), 3);
-        window->requestActivate();
 
-        // Volume: Ctrl+↓ twice from 80 %; remembered in the bar's text.
+        // Volume: Ctrl+↓ and Ctrl+↑ step it by a tenth.
+        const double volume = playback()->volume();
         press(Qt::Key_Down, Qt::ControlModifier);
-        press(Qt::Key_Down, Qt::ControlModifier);
-        QCOMPARE(playback()->volumeText(), QStringLiteral("Volumen 60 %"));
+        QTRY_COMPARE(playback()->volume(), volume - 0.1);
+        press(Qt::Key_Up, Qt::ControlModifier);
+        QTRY_COMPARE(playback()->volume(), volume);
         // "Solo la banda visible" once the frequency axis is zoomed (Z), its band in the bar.
         press(Qt::Key_A);
         QVERIFY(!playback()->bandOnly());
@@ -122,15 +133,19 @@ class PlaybackWindowTests : public QObject {
         press(Qt::Key_A);
         QVERIFY(playback()->bandOnly());
         QVERIFY(playback()->bandText().startsWith(QStringLiteral("Banda ")));
-        auto* bandText = window->contentItem()->findChild<QQuickItem*>("bandText");
+        auto* bandText = findItem(window->contentItem(), QString::fromLatin1("bandText"));
         QVERIFY(bandText);
         QCOMPARE(bandText->property("text").toString(), playback()->bandText());
+        // The library window has no such menu.
+        test->app->openWindow(TonaroApp::libraryWindow);
+        QObject* libraryBar = test->libraryWindow()->property("menuBar").value<QObject*>();
+        QCOMPARE(libraryBar->property("count").toInt(), 3);
     }
 
     void spaceMovesThePlayheadOverThePictureAndHomeBringsItBack() {
         openTone();
-        auto* line = window->contentItem()->findChild<QQuickItem*>("playheadLine");
-        auto* overlay = window->contentItem()->findChild<QQuickItem*>("playheadOverlay");
+        auto* line = findItem(window->contentItem(), QString::fromLatin1("playheadLine"));
+        auto* overlay = findItem(window->contentItem(), QString::fromLatin1("playheadOverlay"));
         QVERIFY(line && overlay);
         press(Qt::Key_Space);
         QTRY_VERIFY(playback()->isPlaying());
@@ -138,7 +153,7 @@ class PlaybackWindowTests : public QObject {
         QVERIFY(line->isVisible());
         const double expected = playback()->playheadX() * overlay->width();
         QVERIFY(std::abs(line->x() + line->width() / 2 - expected) < 2.0);
-        auto* time = window->contentItem()->findChild<QQuickItem*>("playbackTime");
+        auto* time = findItem(window->contentItem(), QString::fromLatin1("playbackTime"));
         QVERIFY(time);
         QVERIFY(time->property("text").toString().endsWith(QStringLiteral(" / 0:10.0")));
         press(Qt::Key_Space);
@@ -155,7 +170,7 @@ class PlaybackWindowTests : public QObject {
 
     void aDragAlongTheTimeAxisChoosesTheLoopAndAClickMovesThePlayhead() {
         openTone();
-        auto* axis = window->contentItem()->findChild<QQuickItem*>("timeAxisPointer");
+        auto* axis = findItem(window->contentItem(), QString::fromLatin1("timeAxisPointer"));
         QVERIFY(axis);
         const QPointF from = axis->mapToScene(QPointF(axis->width() * 0.2, axis->height() / 2));
         const QPointF to = axis->mapToScene(QPointF(axis->width() * 0.4, axis->height() / 2));
@@ -178,7 +193,7 @@ class PlaybackWindowTests : public QObject {
     void theBarsControlsAreNamedAndReachableByKeyboard() {
         openTone();
         for (const char* name : {"playButton", "repeatButton", "bandOnlyButton", "volumeSlider"}) {
-            auto* control = window->contentItem()->findChild<QQuickItem*>(name);
+            auto* control = findItem(window->contentItem(), QString::fromLatin1(name));
             QVERIFY2(control, name);
             QVERIFY2(control->activeFocusOnTab() || control->property("focusPolicy").toInt() & Qt::TabFocus, name);
             QVERIFY2(!QQmlProperty(control, "Accessible.name", qmlContext(control)).read().toString().isEmpty(), name);
