@@ -73,9 +73,9 @@ playing_after=$(cpu_ticks "$tonaro"); playing_end=$(date +%s.%N)
 xdotool key --window "$main" space
 sleep 0.5
 
-# The first 1 ms block after the key whose peak passes 0.05.
+# The first sample after the key beyond 0.05 (awk stops reading there, so od's broken pipe is expected).
 onset=$(od -An -v -t f4 -w4 -j "$size_at_key" "$work/monitor.raw" |
-    awk '{ v = $1 < 0 ? -$1 : $1; if (v > 0.05) { print NR - 1; exit } }')
+    awk '{ v = $1 < 0 ? -$1 : $1; if (v > 0.05) { print NR - 1; exit } }' || true)
 [[ -n $onset ]] || { echo "no sound after Space" >&2; exit 1; }
 awk -v f="$onset" 'BEGIN { printf "window-space-to-sound milliseconds=%.1f\n", f / 44.1 }'
 awk -v pb="$paused_before" -v pa="$paused_after" -v ps="$paused_start" -v pe="$paused_end" \
