@@ -98,8 +98,9 @@ TEST(PlaybackRenderer, LoopsThePassageWithFadesAtTheWrapAndReportsWhereEachStret
         ASSERT_GE(source, 20000.0);
         ASSERT_LT(source, 24000.0);
         const int64_t intoTurn = i % 4000;
-        if (intoTurn > fade && intoTurn < 4000 - fade)
+        if (intoTurn > fade && intoTurn < 4000 - fade) {
             ASSERT_NEAR(out.samples[static_cast<size_t>(i)], static_cast<float>(source) / 100000.0f, 1e-6) << i;
+        }
     }
     // The ramp drops from 0.24 to 0.20 at every wrap; the fades make that a gentle slope instead of a step.
     EXPECT_LT(tonaro::testing::largestStep(out.samples), 0.24f * 2.0f / fade);
