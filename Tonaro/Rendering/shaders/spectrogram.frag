@@ -89,7 +89,13 @@ void main() {
     fragColor = pendingColor(t);
 #else
     float s = frequencyWindow.x + screenPoint.y * (frequencyWindow.y - frequencyWindow.x);
-    float f = clamp(linearFraction(s), 0.0, 1.0);
+    float unclamped = linearFraction(s);
+    // Above the picture's own Nyquist frequency (a file at a lower rate on a shared axis) nothing is drawn.
+    if (unclamped > 1.0001) {
+        fragColor = vec4(0.0);
+        return;
+    }
+    float f = clamp(unclamped, 0.0, 1.0);
 #if SPECTROGRAM_PART == 1
     fragColor = analysedColor(level(overviewMagnitudes, t, f));
 #elif SPECTROGRAM_PART == 2
@@ -100,7 +106,7 @@ void main() {
     float detailT = detailSpan > 0.0 ? (t - detailWindowStart) / detailSpan : -1.0;
     if (detailT >= 0.0 && detailT <= 1.0 && detailT < detailFill)
         fragColor = analysedColor(level(detailMagnitudes, detailT, f));
-    else if (t < overviewFill)
+    else if (t >= 0.0 && t < overviewFill)
         fragColor = analysedColor(level(overviewMagnitudes, t, f));
     else
         fragColor = pendingColor(t);
