@@ -3,6 +3,7 @@
 #include "TonaroDSP/AudioAligner.h"
 #include "TonaroDSP/DifferenceSpectrogram.h"
 #include "TonaroDSP/Resampler.h"
+#include "TonaroDecoding/DefaultProviders.h"
 #include "TonaroDSP/SpectrogramBuilder.h"
 #include "TonaroDomain/TonaroError.h"
 #include "TonaroEngine/AnalysisEngine.h"
@@ -90,6 +91,8 @@ ComparisonResult::Side sideOf(const TappedAnalysis& analysis) {
 
 AudioComparer::AudioComparer(DecoderRegistry registry, std::shared_ptr<LogSink> logSink)
     : registry_(std::move(registry)), logSink_(std::move(logSink)) {}
+
+AudioComparer::AudioComparer() : AudioComparer(DecoderRegistry(defaultProviders())) {}
 
 AudioComparer::MeasuredComparison AudioComparer::compare(const std::filesystem::path& first,
                                                          const std::filesystem::path& second,

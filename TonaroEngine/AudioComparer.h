@@ -24,6 +24,8 @@ class AudioComparer {
     static constexpr int64_t differenceColumnCount = 1024;
 
     explicit AudioComparer(DecoderRegistry registry, std::shared_ptr<LogSink> logSink = LogSink::standard());
+    // The standard decoder registry.
+    AudioComparer();
 
     const DecoderRegistry& registry() const { return registry_; }
 

@@ -50,6 +50,7 @@ TonaroApp::TonaroApp(AppEnvironment& environment, QObject* parent)
           environment.spectrogramViewModel(), environment.libraryViewModel(),
           environment.services().recentFiles, environment.services().libraryFilePicker,
           [this](const QString& identifier) { openWindow(identifier); })) {
+    commands_->setComparison(&environment.comparisonViewModel());
     // The QML modules are linked in statically; their qmldir files live in the resources.
     engine_.addImportPath(QStringLiteral("qrc:/"));
     // "Salir" calls Qt.quit(); queued, so the menu's own handling ends first.
@@ -165,6 +166,15 @@ void TonaroApp::openFileFromLibrary(const QString& path) {
     openWindow(mainWindow);
 }
 
+void TonaroApp::compareFromLibrary(const QString& first, const QString& second) {
+    compare(first.toStdString(), second.toStdString());
+}
+
+void TonaroApp::compare(const std::filesystem::path& first, const std::filesystem::path& second) {
+    environment_.comparisonViewModel().compare(first, second);
+    openWindow(mainWindow);
+}
+
 QQuickWindow* TonaroApp::createWindow(const QString& identifier) {
     QVariantMap properties{{"app", QVariant::fromValue(this)},
                            {"appCommands", QVariant::fromValue(commands_.get())}};
@@ -173,6 +183,7 @@ QQuickWindow* TonaroApp::createWindow(const QString& identifier) {
         source = QUrl(QStringLiteral("qrc:/Tonaro/Shell/Main.qml"));
         properties.insert("viewModel", QVariant::fromValue(&environment_.spectrogramViewModel()));
         properties.insert("commands", QVariant::fromValue(viewerCommands_.get()));
+        properties.insert("comparison", QVariant::fromValue(&environment_.comparisonViewModel()));
     } else if (identifier == libraryWindow) {
         source = QUrl(QStringLiteral("qrc:/Tonaro/Shell/LibraryWindow.qml"));
         properties.insert("viewModel", QVariant::fromValue(&environment_.libraryViewModel()));
