@@ -141,6 +141,52 @@ void ComparisonViewModel::close() {
     setActive(false);
 }
 
+std::optional<SpectrogramExportRequest> ComparisonViewModel::exportRequest() const {
+    if (!measured_ || !firstStore_ || !secondStore_ || !differenceStore_)
+        return std::nullopt;
+    const ComparisonResult& result = measured_->result;
+    ComparisonExport comparison{result.second.info,
+                                secondStore_->spectrogram(),
+                                result.second.quality,
+                                differenceStore_->spectrogram(),
+                                timeline_.timeSpan(ComparisonPane::first),
+                                timeline_.timeSpan(ComparisonPane::second),
+                                timeline_.timeSpan(ComparisonPane::difference),
+                                timeline_.axisDuration(),
+                                differenceSpan,
+                                showsDifference_,
+                                summaryLine()};
+    return SpectrogramExportRequest{result.first.info,     firstStore_->spectrogram(), display_.palette(),
+                                    display_.decibelRange(), display_.settings(),      result.first.quality,
+                                    std::move(comparison)};
+}
+
+void ComparisonViewModel::exportPNG() {
+    if (!measured_ || !firstPath_ || !secondPath_)
+        return;
+    const QString suggestedName = QFile::decodeName(firstPath_->stem().c_str()) + QStringLiteral("-") +
+                                  QFile::decodeName(secondPath_->stem().c_str()) +
+                                  (showsDifference_ ? QStringLiteral("-diferencia.png") : QStringLiteral(".png"));
+    QPointer<ComparisonViewModel> self(this);
+    filePicker_->chooseSpectrogramDestination(
+        suggestedName, [self](std::optional<std::filesystem::path> destination) {
+            if (!self || !destination)
+                return;
+            const std::optional<SpectrogramExportRequest> request = self->exportRequest();
+            if (!request)
+                return;
+            try {
+                self->imageExporter_->exportImage(*request, *destination);
+                self->notice_.post(QStringLiteral("Imagen guardada en ") +
+                                   QFile::decodeName(destination->filename().c_str()));
+            } catch (const TonaroError& error) {
+                self->notice_.post(QString::fromStdString(error.message()));
+            } catch (const std::exception& error) {
+                self->notice_.post(QString::fromStdString(TonaroError::exportFailed(error.what()).message()));
+            }
+        });
+}
+
 std::shared_ptr<SpectrogramStore> ComparisonViewModel::store(ComparisonPane pane) const {
     switch (pane) {
     case ComparisonPane::first:

@@ -3,6 +3,7 @@
 #include "Tonaro/Comparison/ComparisonEvent.h"
 #include "Tonaro/Comparison/ComparisonTimeline.h"
 #include "Tonaro/Export/ImageExporting.h"
+#include "Tonaro/Export/SpectrogramExportRequest.h"
 #include "Tonaro/Presentation/Notice.h"
 #include "Tonaro/Services/FilePicking.h"
 #include "Tonaro/Services/MainThreadEventDelivery.h"
@@ -88,6 +89,10 @@ class ComparisonViewModel : public QObject {
     Q_INVOKABLE void cancel();
     // Back to the single view; a running comparison stops.
     Q_INVOKABLE void close();
+    // Saves the poster of the comparison as shown: A and B stacked, or the difference.
+    Q_INVOKABLE void exportPNG();
+    // What the poster draws; nothing before a result.
+    std::optional<SpectrogramExportRequest> exportRequest() const;
 
     const std::optional<AudioComparer::MeasuredComparison>& measured() const { return measured_; }
     const ComparisonTimeline& timeline() const { return timeline_; }

@@ -88,6 +88,14 @@ FocusScope {
             }
 
             GlassButton {
+                objectName: "exportComparisonButton"
+                text: "Guardar PNG…"
+                enabled: root.comparison.hasResult
+                Accessible.name: "Guardar la comparación como PNG"
+                onClicked: root.comparison.exportPNG()
+            }
+
+            GlassButton {
                 objectName: "cancelComparisonButton"
                 visible: root.comparison.isComparing
                 text: "Cancelar"

@@ -124,6 +124,19 @@ class ComparisonViewModelTests : public QObject {
         }
     }
 
+    void thePosterRequestFollowsTheViewShown() {
+        compareToEnd("piece.wav", "delayed.wav");
+        std::optional<SpectrogramExportRequest> request = model->exportRequest();
+        QVERIFY(request && request->comparison);
+        QCOMPARE(request->info.fileName(), std::string("piece.wav"));
+        QCOMPARE(request->comparison->secondInfo.fileName(), std::string("delayed.wav"));
+        QCOMPARE(request->comparison->secondSpan, model->timeline().timeSpan(ComparisonPane::second));
+        QVERIFY(!request->comparison->showsDifference);
+        QCOMPARE(request->comparison->summary, model->summaryLine());
+        model->setShowsDifference(true);
+        QVERIFY(model->exportRequest()->comparison->showsDifference);
+    }
+
     void unrelatedPiecesAreNotAligned() {
         compareToEnd("piece.wav", "other.wav");
         QCOMPARE(model->phaseKind(), ComparisonViewModel::PhaseKind::ready);
