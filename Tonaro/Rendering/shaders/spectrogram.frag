@@ -76,8 +76,11 @@ vec4 analysedColor(float decibels) {
 }
 
 // Rows not analysed yet show the palette's floor colour faintly; while the analysis runs a slow wave travels
-// across them towards the growing edge.
+// across them towards the growing edge. Outside the picture's span the view stays clear.
 vec4 pendingColor(float t) {
+    // Outside the picture's own span (a compared file that starts later or ends sooner) there is nothing.
+    if (t < 0.0 || t > 1.0)
+        return vec4(0.0);
     float wave = 0.5 + 0.5 * sin(6.2831853 * elapsed * 0.6 - (t - overviewFill) * 18.0);
     float alpha = isAnalyzing > 0.5 ? fixedParameter * (0.45 + 0.55 * wave) : fixedParameter;
     return vec4(texelFetch(palette, ivec2(0, 0), 0).rgb * alpha, alpha);

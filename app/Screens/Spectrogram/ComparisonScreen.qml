@@ -250,6 +250,17 @@ FocusScope {
                 accessibleName: canvasModel.legendAccessibleName
             }
 
+            // Time, frequency and every picture's level under the pointer, over the top picture's corner.
+            Canvas.CursorReadoutView {
+                objectName: "comparisonReadout"
+                x: plotArea.plotX + plotArea.plotWidth - width - Theme.spacingLarge
+                y: root.headerHeight + Theme.spacingLarge
+                visible: canvasModel.hasReadout
+                timeText: canvasModel.readoutTime
+                frequencyText: canvasModel.readoutFrequency
+                levelText: canvasModel.readoutLevels
+            }
+
             ProgressRing {
                 objectName: "comparisonProgress"
                 anchors.centerIn: parent
@@ -299,17 +310,6 @@ FocusScope {
 
             Item {
                 Layout.fillWidth: true
-            }
-
-            Text {
-                objectName: "comparisonReadout"
-                visible: canvasModel.hasReadout
-                text: canvasModel.readoutTime + " · " + canvasModel.readoutFrequency + " · "
-                      + canvasModel.readoutLevels
-                font: Theme.mediumMonospacedFont
-                color: Theme.textPrimary
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
         }
     }

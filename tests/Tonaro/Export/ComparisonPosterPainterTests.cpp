@@ -64,20 +64,20 @@ class ComparisonPosterPainterTests : public QObject {
         QCOMPARE(poster.size(), QSize(1600, 900));
         // The plot rectangles as the painter lays them out: A above B, each 344 px high.
         const QRectF first(80, 138, 1410, 344), second(80, 138 + 344 + 12 + 22, 1410, 344);
-        const QColor background = QColor::fromRgbF(0.02f, 0.024f, 0.055f);
+        const QRgb background = QColor::fromRgbF(0.02f, 0.024f, 0.055f).rgb();
         // A (full level, white in "mono") only over the second half of the axis.
-        QCOMPARE(at(poster, first, 0.25, 0.5), background);
+        QCOMPARE(at(poster, first, 0.25, 0.5).rgb(), background);
         QVERIFY(near(at(poster, first, 0.75, 0.5), {1, 1, 1, 1}));
         // B reaches half the frequency axis: white below, nothing above.
         QVERIFY(near(at(poster, second, 0.25, 0.75), {1, 1, 1, 1}));
-        QCOMPARE(at(poster, second, 0.25, 0.25), background);
+        QCOMPARE(at(poster, second, 0.25, 0.25).rgb(), background);
     }
 
     void theDifferenceIsDrawnAroundZeroDecibels() {
         const QImage poster = PNGImageExporter::renderPoster(request(true));
         const QRectF plot(80, 138, 1410, 860 - 138);
         QVERIFY(near(at(poster, plot, 0.75, 0.5), DifferencePalette::color(0.5f)));
-        QCOMPARE(at(poster, plot, 0.25, 0.5), QColor::fromRgbF(0.02f, 0.024f, 0.055f));
+        QCOMPARE(at(poster, plot, 0.25, 0.5).rgb(), QColor::fromRgbF(0.02f, 0.024f, 0.055f).rgb());
     }
 
     void differenceImageMapsTheLimitsToThePalettesEnds() {

@@ -152,7 +152,17 @@ class ComparisonScreenTests : public QObject {
         QCOMPARE(item("comparisonLegend")->property("palette").toString(), QString("spectrum"));
         QVERIFY(!canvasModel()->timeTicks().isEmpty());
         QCOMPARE(texts("bandDifference").size(), 6);
+        // With the readout showing, every control and the legend still fit in the window.
+        canvasModel()->setHoverPoint(QPointF(0.6, 0.4));
+        canvasModel()->setHovering(true);
+        QTRY_VERIFY(item("comparisonReadout")->isVisible());
+        for (const char* name : {"backButton", "comparisonLegend", "comparisonReadout"}) {
+            QQuickItem* shown = item(name);
+            const QRectF box = shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
+            QVERIFY2(box.right() <= screen->width() && box.left() >= 0, name);
+        }
         saveScreenshot("comparison-stacked.png");
+        canvasModel()->setHovering(false);
     }
 
     void zoomAndPanMoveBothPicturesAndTheReadoutReadsAll() {
