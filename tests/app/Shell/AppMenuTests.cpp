@@ -485,7 +485,8 @@ class AppMenuTests : public QObject {
         QObject* file = findNamed(window, "fileMenu");
         QVERIFY(analysis && view && file);
         QCOMPARE(entries(file), (QStringList{"Abrir…", "Abrir recientes", "Analizar carpeta…",
-                                             "Mostrar biblioteca", "—", "Guardar como PNG… (desactivado)", "—",
+                                             "Mostrar biblioteca", "—", "Comparar con… (desactivado)",
+                                             "Guardar como PNG… (desactivado)", "—",
                                              "Cerrar ventana", "Salir"}));
         QCOMPARE(entries(analysis),
                  (QStringList{"Canal siguiente (desactivado)", "Canal anterior (desactivado)",
