@@ -372,7 +372,7 @@ class AppMenuTests : public QObject {
         QVERIFY(recent && file);
         QQuickItem* clear = entryAt(recent, recent->property("count").toInt() - 1);
         QQuickItem* open = entryAt(file, 0);
-        QQuickItem* save = entryAt(file, 5);
+        QQuickItem* save = entryAt(file, 6);
         QVERIFY(clear && open && save);
         QCOMPARE(clear->property("text").toString(), QString("Borrar menú"));
         QCOMPARE(save->property("text").toString(), QString("Guardar como PNG…"));
