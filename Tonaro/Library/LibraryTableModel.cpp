@@ -92,7 +92,7 @@ QVariant LibraryTableModel::data(const QModelIndex& index, int role) const {
             return displayPath(shown.id);
         return {};
     case ToneRole:
-        return QualityVerdictPresenter::rawValue(shown.tone);
+        return static_cast<int>(shown.tone);
     case PathRole:
         return displayPath(shown.id);
     case CellStyleRole:

@@ -40,7 +40,7 @@ class LibraryTableModel : public QAbstractTableModel {
     enum Role {
         // The value the column sorts by: an integer, a double or the text.
         SortValueRole = Qt::UserRole + 1,
-        // The row's tone as its raw value ("positive", "warning", "negative", "neutral").
+        // The row's tone as a VerdictTone value (an int, as QML reads enums).
         ToneRole,
         // The row's file path, its identity for selection, opening and the context menu.
         PathRole,

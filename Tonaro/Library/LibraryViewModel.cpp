@@ -81,8 +81,7 @@ QVariantList LibraryViewModel::categoryCountList() const {
     for (const auto& [category, count] : categoryCounts()) {
         list.append(QVariantMap{{QStringLiteral("category"), QualityVerdictPresenter::rawValue(category)},
                                 {QStringLiteral("title"), QualityVerdictPresenter::title(category)},
-                                {QStringLiteral("tone"),
-                                 QualityVerdictPresenter::rawValue(QualityVerdictPresenter::tone(category))},
+                                {QStringLiteral("tone"), static_cast<int>(QualityVerdictPresenter::tone(category))},
                                 {QStringLiteral("count"), count}});
     }
     return list;

@@ -42,7 +42,7 @@ LibraryRow::LibraryRow(const BatchAnalysisItem& item, const std::vector<std::fil
         codec = QStringLiteral("—");
         verdictTitle = message;
         errorMessage = message;
-        tone = QualityVerdictPresenter::Tone::negative;
+        tone = QualityVerdictPresenter::Tone::Negative;
         return;
     }
     const AudioFileInfo& info = *item.info();

@@ -25,7 +25,7 @@ struct LibraryRow {
     double holeRatio = 0.0;
     std::optional<QualityVerdictPresenter::Category> category; // absent without report
     QString verdictTitle; // the headline, the failure message or "Sin veredicto (silencio)"
-    QualityVerdictPresenter::Tone tone = QualityVerdictPresenter::Tone::neutral;
+    QualityVerdictPresenter::Tone tone = QualityVerdictPresenter::Tone::Neutral;
     bool isSuspicious = false;
     std::optional<QString> errorMessage; // present for failed files only
 

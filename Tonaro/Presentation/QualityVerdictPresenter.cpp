@@ -90,32 +90,32 @@ Tone QualityVerdictPresenter::tone(Category category) {
     switch (category) {
     case Category::lossless:
     case Category::lossyHonest:
-        return Tone::positive;
+        return Tone::Positive;
     case Category::losslessPadded:
     case Category::possibleFakeLossless:
     case Category::upsampled:
     case Category::possiblyRecoded:
-        return Tone::warning;
+        return Tone::Warning;
     case Category::fakeLossless:
     case Category::partiallyLossy:
     case Category::recoded:
     case Category::lowSampleRate:
-        return Tone::negative;
+        return Tone::Negative;
     case Category::inconclusive:
-        return Tone::neutral;
+        return Tone::Neutral;
     }
-    return Tone::neutral;
+    return Tone::Neutral;
 }
 
 QString QualityVerdictPresenter::rawValue(Tone tone) {
     switch (tone) {
-    case Tone::positive:
+    case Tone::Positive:
         return QStringLiteral("positive");
-    case Tone::warning:
+    case Tone::Warning:
         return QStringLiteral("warning");
-    case Tone::negative:
+    case Tone::Negative:
         return QStringLiteral("negative");
-    case Tone::neutral:
+    case Tone::Neutral:
         return QStringLiteral("neutral");
     }
     return {};

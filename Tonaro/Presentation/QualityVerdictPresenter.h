@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tonaro/Presentation/VerdictTone.h"
 #include "TonaroDomain/QualityReport.h"
 
 #include <QLocale>
@@ -28,8 +29,7 @@ struct QualityVerdictPresenter {
         lowSampleRate,
         inconclusive
     };
-    // A colour family only; the colours themselves belong to the visual theme.
-    enum class Tone { positive, warning, negative, neutral };
+    using Tone = VerdictTone::Tone;
 
     static constexpr std::array<Category, 11> allCategories{
         Category::lossless,        Category::losslessPadded,

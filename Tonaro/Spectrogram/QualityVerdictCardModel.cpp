@@ -38,11 +38,10 @@ QString QualityVerdictCardModel::evidence() const {
     return report_ ? QualityVerdictPresenter{*report_}.evidence() : QString();
 }
 
-QString QualityVerdictCardModel::tone() const {
+VerdictTone::Tone QualityVerdictCardModel::tone() const {
     if (!report_)
-        return {};
-    return QualityVerdictPresenter::rawValue(
-        QualityVerdictPresenter::tone(QualityVerdictPresenter{*report_}.category()));
+        return VerdictTone::Tone::Neutral;
+    return QualityVerdictPresenter::tone(QualityVerdictPresenter{*report_}.category());
 }
 
 QString QualityVerdictCardModel::confidenceLabel() const {

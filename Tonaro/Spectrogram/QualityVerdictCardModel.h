@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tonaro/Presentation/VerdictTone.h"
 #include "TonaroDomain/QualityReport.h"
 
 #include <QAbstractListModel>
@@ -20,9 +21,8 @@ class QualityVerdictCardModel : public QAbstractListModel {
     Q_PROPERTY(QString explanation READ explanation NOTIFY reportChanged)
     // The measurement that decided, with its numbers ("6 de 16 tramos con pared cerca de 16.0 kHz").
     Q_PROPERTY(QString evidence READ evidence NOTIFY reportChanged)
-    // The tone's case name ("positive", "warning", "negative", "neutral"), which the theme turns into colour
-    // and symbol; empty without a report.
-    Q_PROPERTY(QString tone READ tone NOTIFY reportChanged)
+    // The verdict's tone, which the theme turns into colour and symbol; neutral without a report.
+    Q_PROPERTY(tonaro::VerdictTone::Tone tone READ tone NOTIFY reportChanged)
     Q_PROPERTY(QString confidenceLabel READ confidenceLabel NOTIFY reportChanged)
 
   public:
@@ -43,7 +43,7 @@ class QualityVerdictCardModel : public QAbstractListModel {
     QString headline() const;
     QString explanation() const;
     QString evidence() const;
-    QString tone() const;
+    VerdictTone::Tone tone() const;
     QString confidenceLabel() const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -251,10 +251,10 @@ Item {
                     spacing: Theme.spacingRegular
 
                     Repeater {
-                        model: ["positive", "warning", "negative", "neutral"]
+                        model: [VerdictTone.Positive, VerdictTone.Warning, VerdictTone.Negative, VerdictTone.Neutral]
 
                         SymbolImage {
-                            required property string modelData
+                            required property int modelData
 
                             name: Theme.toneSymbol(modelData)
                             color: Theme.toneColor(modelData)

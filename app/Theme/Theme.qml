@@ -133,17 +133,19 @@ QtObject {
     // Names already reported as missing, so that each is logged once.
     property var reportedMissingSymbols: ({})
 
-    // The colour of a verdict tone ("positive", "warning", "negative", anything else is neutral).
-    function toneColor(tone: string): color {
-        return tone === "positive" ? positive : tone === "warning" ? warning : tone === "negative" ? negative
-                                                                                                     : textSecondary
+    // The colour of a verdict tone (a VerdictTone value; anything else is neutral).
+    function toneColor(tone: int): color {
+        return tone === VerdictTone.Positive ? positive
+                                             : tone === VerdictTone.Warning ? warning
+                                                                            : tone === VerdictTone.Negative ? negative
+                                                                                                            : textSecondary
     }
 
-    function toneSymbol(tone: string): string {
-        return tone === "positive" ? "emblem-ok"
-                                   : tone === "warning" ? "dialog-warning"
-                                                        : tone === "negative" ? "dialog-error"
-                                                                              : "dialog-question"
+    function toneSymbol(tone: int): string {
+        return tone === VerdictTone.Positive ? "emblem-ok"
+                                             : tone === VerdictTone.Warning ? "dialog-warning"
+                                                                            : tone === VerdictTone.Negative ? "dialog-error"
+                                                                                                            : "dialog-question"
     }
 
     // The bundled picture of a symbol; an unknown name gets the neutral placeholder and one log line.

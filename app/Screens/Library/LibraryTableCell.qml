@@ -14,7 +14,7 @@ Rectangle {
     required property int row
     required property string display
     required property string toolTip
-    required property string tone
+    required property int tone
     required property string path
     required property string cellStyle
     required property LibraryTableSelection selection

@@ -30,7 +30,7 @@ LibraryRow makeRow(const QString& folder, const QString& fileName, OptionalCateg
     row.cutoffHertz = cutoffHertz;
     row.category = category;
     row.verdictTitle = category ? QualityVerdictPresenter::title(*category) : "Sin veredicto (silencio)";
-    row.tone = category ? QualityVerdictPresenter::tone(*category) : Tone::neutral;
+    row.tone = category ? QualityVerdictPresenter::tone(*category) : Tone::Neutral;
     row.isSuspicious = suspicious;
     return row;
 }
@@ -39,7 +39,7 @@ LibraryRow failedRow(const QString& fileName) {
     LibraryRow row = makeRow("Rotos", fileName, std::nullopt, "—", 0, 0, 0);
     row.verdictTitle = "No se pudo decodificar el archivo: datos corruptos";
     row.errorMessage = row.verdictTitle;
-    row.tone = Tone::negative;
+    row.tone = Tone::Negative;
     return row;
 }
 
@@ -358,10 +358,10 @@ class LibraryTableModelTests : public QObject {
         QCOMPARE(model.data(model.index(0, column)).toString(), analysed);
         // The failed row sorts after every verdict with the default order.
         QCOMPARE(model.data(model.index(1, column)).toString(), failed);
-        QCOMPARE(model.data(model.index(1, column), LibraryTableModel::ToneRole).toString(),
-                 QString("negative"));
-        QCOMPARE(model.data(model.index(0, column), LibraryTableModel::ToneRole).toString(),
-                 QString("warning"));
+        QCOMPARE(model.data(model.index(1, column), LibraryTableModel::ToneRole).toInt(),
+                 static_cast<int>(Tone::Negative));
+        QCOMPARE(model.data(model.index(0, column), LibraryTableModel::ToneRole).toInt(),
+                 static_cast<int>(Tone::Warning));
         QCOMPARE(model.data(model.index(1, column), LibraryTableModel::PathRole).toString(),
                  QString("/Music/Rotos/x.mp3"));
     }

@@ -522,14 +522,14 @@ class LibraryViewModelTests : public QObject {
         QTest::newRow("analysed") << analyzedItem("/Music/a.flac", Verdict::fakeLossless(LossyEstimate::high))
                                   << "FLAC" << qint64(320) << qint64(44100) << 16500.0
                                   << OptionalCategory(Category::fakeLossless)
-                                  << "FLAC falso: viene de 224–256 kbps" << Tone::negative << true << false;
+                                  << "FLAC falso: viene de 224–256 kbps" << Tone::Negative << true << false;
         QTest::newRow("failed") << failedItem("/Music/a.flac") << "—" << qint64(0) << qint64(0) << 0.0
                                 << OptionalCategory()
                                 << QString::fromStdString(
                                        TonaroError::decodingFailed("datos corruptos").message())
-                                << Tone::negative << false << true;
+                                << Tone::Negative << false << true;
         QTest::newRow("silent") << silentItem("/Music/a.flac") << "PCM" << qint64(0) << qint64(48000) << 0.0
-                                << OptionalCategory() << "Sin veredicto (silencio)" << Tone::neutral << false
+                                << OptionalCategory() << "Sin veredicto (silencio)" << Tone::Neutral << false
                                 << false;
     }
     void rowFromItem() {
@@ -576,7 +576,7 @@ class LibraryViewModelTests : public QObject {
         const QVariantMap upsampled = list[2].toMap();
         QCOMPARE(upsampled["category"].toString(), QString("upsampled"));
         QCOMPARE(upsampled["title"].toString(), QString("Hi-res falso"));
-        QCOMPARE(upsampled["tone"].toString(), QString("warning"));
+        QCOMPARE(upsampled["tone"].toInt(), static_cast<int>(Tone::Warning));
         QCOMPARE(upsampled["count"].toInt(), 2);
     }
 

@@ -54,68 +54,68 @@ class QualityVerdictPresenterTests : public QObject {
 
         QTest::newRow("lossless, depth not measured")
             << report(Verdict::lossless(), Confidence::high, "FLAC", std::nullopt, 24) << Category::lossless
-            << Tone::positive << "FLAC lossless genuino" << fullBand;
+            << Tone::Positive << "FLAC lossless genuino" << fullBand;
         QTest::newRow("lossless, all bits used")
             << report(Verdict::lossless(), Confidence::high, "FLAC", 24, 24) << Category::lossless
-            << Tone::positive << "FLAC lossless genuino" << fullBand;
+            << Tone::Positive << "FLAC lossless genuino" << fullBand;
         QTest::newRow("lossless with padding bits")
             << report(Verdict::lossless(), Confidence::high, "FLAC", 16, 24) << Category::losslessPadded
-            << Tone::warning << "Lossless, pero con bits de relleno" << fullBand;
+            << Tone::Warning << "Lossless, pero con bits de relleno" << fullBand;
         QTest::newRow("fake lossless, high confidence")
-            << report(Verdict::fakeLossless(LossyEstimate::high)) << Category::fakeLossless << Tone::negative
+            << report(Verdict::fakeLossless(LossyEstimate::high)) << Category::fakeLossless << Tone::Negative
             << "FLAC falso: viene de 224–256 kbps" << wall;
         QTest::newRow("fake lossless, medium confidence")
             << report(Verdict::fakeLossless(LossyEstimate::standard), Confidence::medium)
-            << Category::fakeLossless << Tone::negative << "FLAC falso: viene de ~128 kbps" << wall;
+            << Category::fakeLossless << Tone::Negative << "FLAC falso: viene de ~128 kbps" << wall;
         QTest::newRow("fake lossless, low confidence")
             << report(Verdict::fakeLossless(LossyEstimate::veryHigh), Confidence::low)
-            << Category::possibleFakeLossless << Tone::warning << "Posible FLAC falso (origen ~320 kbps)"
+            << Category::possibleFakeLossless << Tone::Warning << "Posible FLAC falso (origen ~320 kbps)"
             << deadBands;
         QTest::newRow("mixed sources truncate the share")
             << report(Verdict::partiallyLossy(LossyEstimate::good, 0.377)) << Category::partiallyLossy
-            << Tone::negative << "FLAC mezclado: 37 % viene de 160–192 kbps"
+            << Tone::Negative << "FLAC mezclado: 37 % viene de 160–192 kbps"
             << "Algunos tramos tienen la pared de un códec con pérdida: el archivo se armó con fuentes "
                "mezcladas.";
         // 0.29 × 100 is 28.999999999999996 in binary: a whole share must not read one percent low.
         QTest::newRow("mixed sources, share just below a whole number in binary")
             << report(Verdict::partiallyLossy(LossyEstimate::veryLow, 0.29)) << Category::partiallyLossy
-            << Tone::negative << "FLAC mezclado: 29 % viene de ≤ 64 kbps"
+            << Tone::Negative << "FLAC mezclado: 29 % viene de ≤ 64 kbps"
             << "Algunos tramos tienen la pared de un códec con pérdida: el archivo se armó con fuentes "
                "mezcladas.";
         QTest::newRow("upsampled, grouped sample rate")
-            << report(Verdict::upsampled(44100)) << Category::upsampled << Tone::warning
+            << report(Verdict::upsampled(44100)) << Category::upsampled << Tone::Warning
             << "Reescalado desde 44.100 Hz"
             << "No hay contenido por encima de la frecuencia de un muestreo menor: la alta resolución es "
                "ficticia.";
         QTest::newRow("honest lossy")
             << report(Verdict::lossy(LossyEstimate::veryHigh, true), Confidence::high, "MP3")
-            << Category::lossyHonest << Tone::positive << "MP3 auténtico (~320 kbps)"
+            << Category::lossyHonest << Tone::Positive << "MP3 auténtico (~320 kbps)"
             << "El ancho de banda corresponde al bitrate declarado: no hay engaño.";
         QTest::newRow("re-encode, medium confidence")
             << report(Verdict::lossy(LossyEstimate::low, false), Confidence::medium, "MP3")
-            << Category::recoded << Tone::negative << "Re-codificado: calidad real ~96 kbps" << recodedReason;
+            << Category::recoded << Tone::Negative << "Re-codificado: calidad real ~96 kbps" << recodedReason;
         QTest::newRow("re-encode, low confidence")
             << report(Verdict::lossy(LossyEstimate::low, false), Confidence::low, "MP3")
-            << Category::possiblyRecoded << Tone::warning << "Posible re-codificación: suena a ~96 kbps"
+            << Category::possiblyRecoded << Tone::Warning << "Posible re-codificación: suena a ~96 kbps"
             << recodedReason;
         QTest::newRow("low sample rate, fractional half")
-            << report(Verdict::lowSampleRate(22050)) << Category::lowSampleRate << Tone::negative
+            << report(Verdict::lowSampleRate(22050)) << Category::lowSampleRate << Tone::Negative
             << "Calidad baja: muestreo de 22.050 Hz"
             << "Con este muestreo el audio solo puede llegar hasta 11.0 kHz.";
         QTest::newRow("low sample rate, whole half")
-            << report(Verdict::lowSampleRate(16000)) << Category::lowSampleRate << Tone::negative
+            << report(Verdict::lowSampleRate(16000)) << Category::lowSampleRate << Tone::Negative
             << "Calidad baja: muestreo de 16.000 Hz"
             << "Con este muestreo el audio solo puede llegar hasta 8 kHz.";
         QTest::newRow("inconclusive")
-            << report(Verdict::inconclusive(), Confidence::low) << Category::inconclusive << Tone::neutral
+            << report(Verdict::inconclusive(), Confidence::low) << Category::inconclusive << Tone::Neutral
             << "No concluyente"
             << "El corte es gradual: puede ser un master filtrado o una grabación antigua.";
         QTest::newRow("empty codec leaves a leading blank")
-            << report(Verdict::lossless(), Confidence::high, "") << Category::lossless << Tone::positive
+            << report(Verdict::lossless(), Confidence::high, "") << Category::lossless << Tone::Positive
             << " lossless genuino" << fullBand;
         QTest::newRow("codec name with a placeholder stays literal")
             << report(Verdict::fakeLossless(LossyEstimate::low), Confidence::high, "X%2")
-            << Category::fakeLossless << Tone::negative << "X%2 falso: viene de ~96 kbps" << wall;
+            << Category::fakeLossless << Tone::Negative << "X%2 falso: viene de ~96 kbps" << wall;
     }
     void verdicts() {
         QFETCH(QualityReport, report);
@@ -129,7 +129,7 @@ class QualityVerdictPresenterTests : public QObject {
         QCOMPARE(presenter.headline(), headline);
         QCOMPARE(presenter.explanation(), explanation);
         // A report is suspicious exactly when its category warns or is negative.
-        QCOMPARE(report.isSuspicious(), tone == Tone::warning || tone == Tone::negative);
+        QCOMPARE(report.isSuspicious(), tone == Tone::Warning || tone == Tone::Negative);
     }
 
     void categories_data() {
@@ -144,17 +144,17 @@ class QualityVerdictPresenterTests : public QObject {
             const char* title;
             Tone tone;
         } table[] = {
-            {Category::lossless, "lossless", "Lossless genuino", Tone::positive},
-            {Category::losslessPadded, "losslessPadded", "Lossless con relleno", Tone::warning},
-            {Category::fakeLossless, "fakeLossless", "Lossless falso", Tone::negative},
-            {Category::possibleFakeLossless, "possibleFakeLossless", "Posible lossless falso", Tone::warning},
-            {Category::partiallyLossy, "partiallyLossy", "Lossless mezclado", Tone::negative},
-            {Category::upsampled, "upsampled", "Hi-res falso", Tone::warning},
-            {Category::lossyHonest, "lossyHonest", "Con pérdida auténtico", Tone::positive},
-            {Category::recoded, "recoded", "Re-codificado", Tone::negative},
-            {Category::possiblyRecoded, "possiblyRecoded", "Posible re-codificado", Tone::warning},
-            {Category::lowSampleRate, "lowSampleRate", "Muestreo bajo", Tone::negative},
-            {Category::inconclusive, "inconclusive", "No concluyente", Tone::neutral},
+            {Category::lossless, "lossless", "Lossless genuino", Tone::Positive},
+            {Category::losslessPadded, "losslessPadded", "Lossless con relleno", Tone::Warning},
+            {Category::fakeLossless, "fakeLossless", "Lossless falso", Tone::Negative},
+            {Category::possibleFakeLossless, "possibleFakeLossless", "Posible lossless falso", Tone::Warning},
+            {Category::partiallyLossy, "partiallyLossy", "Lossless mezclado", Tone::Negative},
+            {Category::upsampled, "upsampled", "Hi-res falso", Tone::Warning},
+            {Category::lossyHonest, "lossyHonest", "Con pérdida auténtico", Tone::Positive},
+            {Category::recoded, "recoded", "Re-codificado", Tone::Negative},
+            {Category::possiblyRecoded, "possiblyRecoded", "Posible re-codificado", Tone::Warning},
+            {Category::lowSampleRate, "lowSampleRate", "Muestreo bajo", Tone::Negative},
+            {Category::inconclusive, "inconclusive", "No concluyente", Tone::Neutral},
         };
         int order = 0;
         for (const auto& row : table)
@@ -181,10 +181,10 @@ class QualityVerdictPresenterTests : public QObject {
     }
 
     void toneNames() {
-        QCOMPARE(QualityVerdictPresenter::rawValue(Tone::positive), QString("positive"));
-        QCOMPARE(QualityVerdictPresenter::rawValue(Tone::warning), QString("warning"));
-        QCOMPARE(QualityVerdictPresenter::rawValue(Tone::negative), QString("negative"));
-        QCOMPARE(QualityVerdictPresenter::rawValue(Tone::neutral), QString("neutral"));
+        QCOMPARE(QualityVerdictPresenter::rawValue(Tone::Positive), QString("positive"));
+        QCOMPARE(QualityVerdictPresenter::rawValue(Tone::Warning), QString("warning"));
+        QCOMPARE(QualityVerdictPresenter::rawValue(Tone::Negative), QString("negative"));
+        QCOMPARE(QualityVerdictPresenter::rawValue(Tone::Neutral), QString("neutral"));
     }
 
     void details_data() {

@@ -714,7 +714,7 @@ class SpectrogramViewModelTests : public QObject {
         QTRY_VERIFY(model->quality());
         const QualityVerdictCardModel& verdict = model->verdict();
         QCOMPARE(verdict.headline(), QStringLiteral("FLAC lossless genuino"));
-        QCOMPARE(verdict.tone(), QStringLiteral("positive"));
+        QCOMPARE(verdict.tone(), VerdictTone::Tone::Positive);
         QCOMPARE(verdict.confidenceLabel(), QStringLiteral("Confianza alta"));
         QCOMPARE(verdict.property("evidence").toString(),
                  QStringLiteral("Contenido hasta 21.0 kHz en un archivo de 44.1 kHz"));

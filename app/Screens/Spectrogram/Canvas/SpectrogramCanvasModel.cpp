@@ -110,11 +110,10 @@ bool SpectrogramCanvasModel::showsQualityPanel() const {
     return viewModel_ && viewModel_->quality() && viewModel_->display().showsQualityPanel();
 }
 
-QString SpectrogramCanvasModel::qualityTone() const {
+VerdictTone::Tone SpectrogramCanvasModel::qualityTone() const {
     if (!viewModel_ || !viewModel_->quality())
-        return {};
-    const QualityVerdictPresenter presenter{*viewModel_->quality()};
-    return QualityVerdictPresenter::rawValue(QualityVerdictPresenter::tone(presenter.category()));
+        return VerdictTone::Tone::Neutral;
+    return QualityVerdictPresenter::tone(QualityVerdictPresenter{*viewModel_->quality()}.category());
 }
 
 bool SpectrogramCanvasModel::showsBitrateMarks() const {

@@ -45,8 +45,8 @@ class SpectrogramCanvasModel : public QObject {
 
     // A report exists and the verdict panel is shown: the verdict card and the cutoff marker appear.
     Q_PROPERTY(bool showsQualityPanel READ showsQualityPanel NOTIFY qualityChanged)
-    // The report's tone ("positive", "warning", "negative", "neutral"); empty without a report.
-    Q_PROPERTY(QString qualityTone READ qualityTone NOTIFY qualityChanged)
+    // The report's tone; neutral without a report.
+    Q_PROPERTY(tonaro::VerdictTone::Tone qualityTone READ qualityTone NOTIFY qualityChanged)
     // The cutoff lies in the visible band (whether or not the panel is shown).
     Q_PROPERTY(bool hasCutoffMarker READ hasCutoffMarker NOTIFY cutoffMarkerChanged)
     Q_PROPERTY(double cutoffLineY READ cutoffLineY NOTIFY cutoffMarkerChanged)
@@ -95,7 +95,7 @@ class SpectrogramCanvasModel : public QObject {
     QString palette() const;
     bool isAnalyzing() const;
     bool showsQualityPanel() const;
-    QString qualityTone() const;
+    VerdictTone::Tone qualityTone() const;
     bool hasCutoffMarker() const { return cutoff_.has_value(); }
     double cutoffLineY() const { return cutoff_ ? cutoff_->lineY : 0.0; }
     QPointF cutoffLabelCentre() const { return cutoff_ ? cutoff_->labelCentre : QPointF(); }

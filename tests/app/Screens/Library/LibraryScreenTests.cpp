@@ -366,7 +366,10 @@ class LibraryScreenTests : public QObject {
         QCOMPARE(fileNameAt(6), QString("g-broken.flac"));
         QQuickItem* brokenVerdict = cell(LibraryTableModel::verdictColumn, 6);
         QVERIFY(brokenVerdict);
-        QCOMPARE(brokenVerdict->property("tone").toString(), QString("negative"));
+        QCOMPARE(brokenVerdict->property("tone").toInt(), static_cast<int>(VerdictTone::Tone::Negative));
+        // The theme turns the tone into the verdict's colour: the broken row is not drawn like the lossless one.
+        QVERIFY(brokenVerdict->property("textColor") !=
+                cell(LibraryTableModel::verdictColumn, 0)->property("textColor"));
         QVERIFY(brokenVerdict->property("display").toString().contains("datos corruptos"));
         QCOMPARE(cell(LibraryTableModel::bitrateColumn, 6)->property("display").toString(), QString("—"));
         QVERIFY(find("exportButton")->isEnabled());
