@@ -41,7 +41,7 @@ RowLayout {
         visible: root.verdict !== null && root.verdict.hasReport
         text: root.verdict ? root.verdict.headline : ""
         font: Theme.headlineFont
-        color: Theme.cyan
+        color: root.verdict ? Theme.toneColor(root.verdict.tone) : Theme.textSecondary
         Accessible.ignored: true
     }
 }
