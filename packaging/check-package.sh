@@ -114,6 +114,7 @@ grep -q 'org.tonaro.Tonaro.desktop' /usr/share/applications/mimeinfo.cache 2>/de
 if command -v man >/dev/null; then
     [[ $(man -w tonaro-cli) == /usr/share/man/man1/tonaro-cli.1.gz ]] || fail "man no encuentra tonaro-cli"
     MANWIDTH=80 man tonaro-cli 2>&1 >/dev/null | grep . && fail "man avisa de errores en la página"
+    MANWIDTH=80 man tonaro 2>&1 >/dev/null | grep . && fail "man avisa de errores en la página de tonaro"
 fi
 if [[ -f /usr/share/bash-completion/bash_completion ]]; then
     completion=$(bash -c 'source /usr/share/bash-completion/bash_completion

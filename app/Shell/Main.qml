@@ -12,6 +12,8 @@ AppWindow {
     required property ViewerCommands commands
     // The comparison of two files, shown instead of the single view while it is active.
     property ComparisonViewModel comparison: null
+    // Listening in this window; its menu "Reproducción" joins the menu bar after "Visualización".
+    property PlaybackController playback: null
 
     objectName: "main"
     width: 1240
@@ -26,6 +28,7 @@ AppWindow {
         visible: !comparisonLoader.active
         viewModel: root.viewModel
         commands: root.commands
+        playback: root.playback
         // "Abrir…" in the menu owns Ctrl+O.
         openShortcutEnabled: false
 
@@ -44,5 +47,22 @@ AppWindow {
             comparison: root.comparison
             focus: true
         }
+    }
+
+    Component {
+        id: playbackMenu
+
+        PlaybackMenu {}
+    }
+
+    Component.onCompleted: {
+        if (root.playback)
+            root.menuBar.addMenu(playbackMenu.createObject(root.menuBar, { playback: root.playback }))
+    }
+
+    // Closing the window stops what plays.
+    onClosing: {
+        if (root.playback)
+            root.playback.pause()
     }
 }
