@@ -3,6 +3,7 @@
 #include "TonaroDSP/AudioAligner.h"
 #include "TonaroDSP/DifferenceSpectrogram.h"
 #include "TonaroDSP/Resampler.h"
+#include "TonaroDecoding/DefaultProviders.h"
 #include "TonaroDSP/SpectrogramBuilder.h"
 #include "TonaroDomain/TonaroError.h"
 #include "TonaroEngine/AnalysisEngine.h"
@@ -10,6 +11,7 @@
 #include "TonaroEngine/TappingDecoderProvider.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <future>
 #include <mutex>
@@ -19,6 +21,9 @@ namespace tonaro {
 
 namespace {
 
+// The share of a comparison's work the two analyses make up, for its progress.
+constexpr double analysesShare = 0.9;
+
 // One file's analysis with the samples its decoder delivered.
 struct TappedAnalysis {
     AnalysisEngine::MeasuredResult measured;
@@ -27,7 +32,9 @@ struct TappedAnalysis {
 };
 
 TappedAnalysis analyseTapped(const DecoderRegistry& registry, const std::filesystem::path& file,
-                             const SpectrogramSettings& settings, const std::shared_ptr<LogSink>& logSink) {
+                             const SpectrogramSettings& settings, const std::shared_ptr<LogSink>& logSink,
+                             const std::function<void(double)>& progress,
+                             const std::function<bool()>& isCancelled) {
     auto tap = std::make_shared<SampleTap>();
     std::vector<DecoderRegistry::Provider> providers;
     for (const DecoderRegistry::Provider& provider : registry.providers())
@@ -39,7 +46,13 @@ TappedAnalysis analyseTapped(const DecoderRegistry& registry, const std::filesys
             std::move(providers), [&decoderName](const std::string& name) { decoderName = name; }, logSink),
         // One decoder from the start to the end, so the tap sees the file once and in order.
         {.batchWidth = 1, .singleFileStrategy = AnalysisEngine::SingleFileStrategy::pipelined, .logSink = logSink});
-    AnalysisEngine::MeasuredResult measured = engine.runMeasured(file, settings, {}, {}, false);
+    std::function<void(AnalysisEvent)> emit;
+    if (progress)
+        emit = [&progress](const AnalysisEvent& event) {
+            if (const auto* step = std::get_if<AnalysisProgress>(&event))
+                progress(step->fraction);
+        };
+    AnalysisEngine::MeasuredResult measured = engine.runMeasured(file, settings, emit, isCancelled, false);
     if (!tap->isComplete())
         throw TonaroError::analysisFailed("el decodificador no entregó el audio en orden");
     return {std::move(measured), std::move(*tap), std::move(decoderName)};
@@ -79,24 +92,46 @@ ComparisonResult::Side sideOf(const TappedAnalysis& analysis) {
 AudioComparer::AudioComparer(DecoderRegistry registry, std::shared_ptr<LogSink> logSink)
     : registry_(std::move(registry)), logSink_(std::move(logSink)) {}
 
+AudioComparer::AudioComparer() : AudioComparer(DecoderRegistry(defaultProviders())) {}
+
 AudioComparer::MeasuredComparison AudioComparer::compare(const std::filesystem::path& first,
                                                          const std::filesystem::path& second,
-                                                         SpectrogramSettings settings) const {
+                                                         SpectrogramSettings settings,
+                                                         const Observer& observer) const {
     settings.channel = ChannelSelection::mix();
     settings.timeRange = std::nullopt;
     if (settings.fftSize.log2 < 1 || settings.fftSize.log2 > AnalysisEngine::maximumTransformLog2)
         throw TonaroError::analysisFailed("Parámetros de FFT inválidos");
 
-    auto secondRun =
-        std::async(std::launch::async, [&] { return analyseTapped(registry_, second, settings, logSink_); });
+    // The two analyses make up most of the work; each reports half of it.
+    std::atomic<double> firstDone{0.0};
+    std::atomic<double> secondDone{0.0};
+    const auto sideProgress = [&observer, &firstDone, &secondDone](std::atomic<double>& done) {
+        return std::function<void(double)>([&observer, &firstDone, &secondDone, &done](double fraction) {
+            done.store(fraction);
+            if (observer.progress)
+                observer.progress(analysesShare * 0.5 * (firstDone.load() + secondDone.load()));
+        });
+    };
+    const std::function<void(double)> firstProgress = sideProgress(firstDone);
+    const std::function<void(double)> secondProgress = sideProgress(secondDone);
+    const auto checkCancellation = [&observer] {
+        if (observer.isCancelled && observer.isCancelled())
+            throw AnalysisCancelled();
+    };
+
+    auto secondRun = std::async(std::launch::async, [&] {
+        return analyseTapped(registry_, second, settings, logSink_, secondProgress, observer.isCancelled);
+    });
     std::optional<TappedAnalysis> a;
     try {
-        a = analyseTapped(registry_, first, settings, logSink_);
+        a = analyseTapped(registry_, first, settings, logSink_, firstProgress, observer.isCancelled);
     } catch (...) {
         secondRun.wait();
         throw;
     }
     TappedAnalysis b = secondRun.get();
+    checkCancellation();
 
     MeasuredComparison out;
     out.firstEvidence = a->measured.cutoffEvidence;
@@ -120,6 +155,8 @@ AudioComparer::MeasuredComparison AudioComparer::compare(const std::filesystem::
     const std::vector<float> firstMono = a->tap.takeMono();
     const std::vector<float> secondMono = b.tap.takeMono();
 
+    if (observer.progress)
+        observer.progress(analysesShare);
     if (result.bitIdentical) {
         // The same samples line up at 0 whatever their envelope looks like.
         result.alignment = {true, 0, 0.0, 1.0, 1.0};
@@ -155,8 +192,11 @@ AudioComparer::MeasuredComparison AudioComparer::compare(const std::filesystem::
     if (analysesLineUp) {
         result.difference = DifferenceSpectrogram::between(firstAnalysed, secondAnalysed);
         result.bands = DifferenceSpectrogram::bandSummary(result.difference, result.commonBandLimit);
+        out.firstSpectrogram = std::move(a->measured.result.spectrogram);
+        out.secondSpectrogram = std::move(b.measured.result.spectrogram);
         return out;
     }
+    checkCancellation();
 
     // The band means do not depend on how finely time is cut, and a coarser difference touches less memory.
     SpectrogramSettings differenceSettings = settings;
@@ -176,6 +216,8 @@ AudioComparer::MeasuredComparison AudioComparer::compare(const std::filesystem::
     }
     result.difference = DifferenceSpectrogram::between(firstSpectrogram, secondSpectrogram.get());
     result.bands = DifferenceSpectrogram::bandSummary(result.difference, result.commonBandLimit);
+    out.firstSpectrogram = std::move(a->measured.result.spectrogram);
+    out.secondSpectrogram = std::move(b.measured.result.spectrogram);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "TonaroDomain/SpectrogramSettings.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,10 @@ class AudioComparer {
     static constexpr int64_t differenceColumnCount = 1024;
 
     explicit AudioComparer(DecoderRegistry registry, std::shared_ptr<LogSink> logSink = LogSink::standard());
+    // The standard decoder registry.
+    AudioComparer();
+
+    const DecoderRegistry& registry() const { return registry_; }
 
     // A comparison with what each file's verdict was made from.
     struct MeasuredComparison {
@@ -31,6 +36,18 @@ class AudioComparer {
         std::optional<CutoffDetector::Result> secondEvidence;
         std::string firstDecoderName;
         std::string secondDecoderName;
+        // Each file's own spectrogram as its analysis made it, over the whole file at its own rate (what a
+        // viewer shows side by side).
+        Spectrogram firstSpectrogram;
+        Spectrogram secondSpectrogram;
+    };
+
+    // Who watches a comparison: `progress` (may be empty) hears the fraction done, 0…1, from the threads
+    // that do the work, so it must be safe to call from any thread; `isCancelled` (may be empty) is asked
+    // between blocks, and a true answer raises AnalysisCancelled.
+    struct Observer {
+        std::function<void(double fraction)> progress;
+        std::function<bool()> isCancelled;
     };
 
     // `settings` serve both analyses and the difference spectrogram, which spans the shared time: the
@@ -39,7 +56,7 @@ class AudioComparer {
     // the comparison always uses the mix of all channels and ignores a time range. Throws TonaroError for a
     // file that cannot be opened or decoded (the first file's error when both fail).
     MeasuredComparison compare(const std::filesystem::path& first, const std::filesystem::path& second,
-                               SpectrogramSettings settings = {}) const;
+                               SpectrogramSettings settings = {}, const Observer& observer = {}) const;
 
   private:
     DecoderRegistry registry_;

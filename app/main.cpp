@@ -16,6 +16,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <utility>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(Tonaro_ThemePlugin)
@@ -91,6 +93,9 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption helpOption({"h", "help"}, "Muestra esta ayuda.");
     parser.addOption(helpOption);
     parser.addPositionalArgument("archivo", "Archivos o carpetas que se abren al empezar.", "[archivo…]");
+    const QCommandLineOption compareOption(
+        "compare", "Compara dos archivos de audio: A y B, los dos archivos que siguen a la opción.");
+    parser.addOption(compareOption);
     const QCommandLineOption galleryOption("gallery", "Muestra la galería de componentes visuales.");
     parser.addOption(galleryOption);
     parser.process(application);
@@ -103,7 +108,17 @@ int main(int argc, char* argv[]) {
         return gallery.rootObjects().isEmpty() ? 1 : application.exec();
     }
 
-    const std::vector<std::filesystem::path> files = absolutePaths(argc, argv);
+    std::vector<std::filesystem::path> files = absolutePaths(argc, argv);
+    // --compare A B: the two files are compared in the spectrogram window instead of opened.
+    std::optional<std::pair<std::filesystem::path, std::filesystem::path>> comparison;
+    if (parser.isSet(compareOption)) {
+        if (files.size() != 2) {
+            std::fputs("--compare necesita exactamente dos archivos: A y B.\n", stderr);
+            return 2;
+        }
+        comparison.emplace(files[0], files[1]);
+        files.clear();
+    }
     // One instance per user on the session bus; without a bus each launch runs on its own.
     SingleInstance instance(QDBusConnection::sessionBus());
     const SingleInstance::Outcome outcome = instance.start(files);
@@ -135,6 +150,8 @@ int main(int argc, char* argv[]) {
     app.pendingFiles().add(files);
     if (!app.start())
         return 1;
+    if (comparison)
+        app.compare(comparison->first, comparison->second);
     trace.mark("main window shown");
     return application.exec();
 }

@@ -49,8 +49,8 @@ expected=(
     /usr/share/dbus-1/services/org.tonaro.Tonaro.service
     /usr/share/metainfo/org.tonaro.Tonaro.metainfo.xml
     /usr/share/icons/hicolor/scalable/apps/org.tonaro.Tonaro.svg
-    /usr/share/man/man1/tonaro.1.gz
     /usr/share/man/man1/tonaro-cli.1.gz
+    /usr/share/man/man1/tonaro.1.gz
     /usr/share/bash-completion/completions/tonaro-cli
     /usr/share/doc/tonaro/copyright
 )

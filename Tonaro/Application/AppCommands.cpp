@@ -12,6 +12,7 @@ AppCommands::AppCommands(SpectrogramViewModel& viewModel, LibraryViewModel& libr
       openWindow_(std::move(openWindow)) {
     connect(&viewModel, &SpectrogramViewModel::storeChanged, this, &AppCommands::stateChanged);
     connect(&viewModel, &SpectrogramViewModel::phaseChanged, this, &AppCommands::stateChanged);
+    connect(&viewModel, &SpectrogramViewModel::infoChanged, this, &AppCommands::stateChanged);
     connect(&viewModel, &SpectrogramViewModel::recentPathsChanged, this, &AppCommands::recentFilesChanged);
     connect(&viewModel.display(), &SpectrogramDisplaySettings::showsBitrateMarksChanged, this,
             &AppCommands::showsBitrateMarksChanged);
@@ -45,6 +46,21 @@ QVariantList AppCommands::recentFiles() const {
 
 bool AppCommands::hasRecentFiles() const {
     return viewModel_ && !viewModel_->recentPaths().empty();
+}
+
+bool AppCommands::canCompare() const {
+    return comparison_ && viewModel_ && viewModel_->info().has_value();
+}
+
+void AppCommands::setComparison(ComparisonViewModel* comparison) {
+    comparison_ = comparison;
+    emit stateChanged();
+}
+
+void AppCommands::compareWith() {
+    if (!canCompare())
+        return;
+    comparison_->chooseAndCompare(viewModel_->info()->path);
 }
 
 void AppCommands::open() {

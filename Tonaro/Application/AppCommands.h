@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tonaro/Comparison/ComparisonViewModel.h"
 #include "Tonaro/Library/LibraryViewModel.h"
 #include "Tonaro/Services/FilePicking.h"
 #include "Tonaro/Services/RecentFilesStoring.h"
@@ -24,6 +25,7 @@ class AppCommands : public QObject {
     Q_PROPERTY(bool hasSpectrogram READ hasSpectrogram NOTIFY stateChanged)
     Q_PROPERTY(bool canSavePNG READ canSavePNG NOTIFY stateChanged)
     Q_PROPERTY(bool canCancelAnalysis READ canCancelAnalysis NOTIFY stateChanged)
+    Q_PROPERTY(bool canCompare READ canCompare NOTIFY stateChanged)
     Q_PROPERTY(QVariantList recentFiles READ recentFiles NOTIFY recentFilesChanged)
     Q_PROPERTY(bool hasRecentFiles READ hasRecentFiles NOTIFY recentFilesChanged)
     // The check mark of "Marcas de bit rate".
@@ -43,6 +45,10 @@ class AppCommands : public QObject {
     bool canSavePNG() const;
     // "Cancelar análisis": only while an analysis runs.
     bool canCancelAnalysis() const;
+    // "Comparar con…": a file is open (it becomes A) and a comparison can be shown.
+    bool canCompare() const;
+    // The comparison "Comparar con…" opens; without one the entry stays disabled.
+    void setComparison(ComparisonViewModel* comparison);
     // The "Abrir recientes" entries in list order: maps with "title" (the file name) and "path".
     QVariantList recentFiles() const;
     bool hasRecentFiles() const;
@@ -59,6 +65,8 @@ class AppCommands : public QObject {
     Q_INVOKABLE void analyzeFolder();
     Q_INVOKABLE void showLibrary();
     Q_INVOKABLE void savePNG();
+    // Asks for a second file and compares the open one (A) with it (B).
+    Q_INVOKABLE void compareWith();
 
     Q_INVOKABLE void stepChannel(bool forward);
     Q_INVOKABLE void stepStream(bool forward);
@@ -90,6 +98,7 @@ class AppCommands : public QObject {
   private:
     QPointer<SpectrogramViewModel> viewModel_;
     QPointer<LibraryViewModel> libraryViewModel_;
+    QPointer<ComparisonViewModel> comparison_;
     std::shared_ptr<RecentFilesStoring> recentFiles_;
     std::shared_ptr<FilePicking> folderPicker_;
     OpenWindow openWindow_;

@@ -38,6 +38,11 @@ AppEnvironment::AppEnvironment(Services services)
                                           services_.preferences, services_.recentFiles)),
       libraryViewModel_(
           std::make_unique<LibraryViewModel>(services_.libraryAnalyzer, services_.libraryFilePicker)) {
+    if (!services_.comparer)
+        services_.comparer = std::make_shared<AudioComparer>();
+    comparisonViewModel_ = std::make_unique<ComparisonViewModel>(services_.comparer, services_.filePicker,
+                                                                 services_.imageExporter,
+                                                                 spectrogramViewModel_->display());
     // An analysis or a scan that ended has freed its buffers, whose pages the heaps keep until told
     // otherwise. Queued, so that the event that ended the work has gone too.
     const auto releaseLater = [](QObject* context) {

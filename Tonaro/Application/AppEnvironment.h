@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tonaro/Application/DeferredStartAnalyzer.h"
+#include "Tonaro/Comparison/ComparisonViewModel.h"
 #include "Tonaro/Export/ImageExporting.h"
 #include "Tonaro/Library/LibraryViewModel.h"
 #include "Tonaro/Services/FilePicking.h"
@@ -30,6 +31,8 @@ class AppEnvironment {
         std::shared_ptr<RecentFilesStoring> recentFiles;
         // Where the windows' sizes are kept between launches; without one every window opens at its default.
         std::shared_ptr<WindowFrameStore> windowFrames;
+        // Compares two files for the spectrogram window; the standard decoders when absent.
+        std::shared_ptr<const AudioComparer> comparer;
         // When set, the analyzer above holds back its analyses until the main window's first frame is shown.
         std::shared_ptr<DeferredStartAnalyzer> deferredAnalyzer;
 
@@ -46,6 +49,8 @@ class AppEnvironment {
 
     SpectrogramViewModel& spectrogramViewModel() { return *spectrogramViewModel_; }
     LibraryViewModel& libraryViewModel() { return *libraryViewModel_; }
+    // The comparison of two files in the spectrogram window, with its display settings.
+    ComparisonViewModel& comparisonViewModel() { return *comparisonViewModel_; }
     const Services& services() const { return services_; }
     // The main window's first frame is on screen: held analyses start now.
     void firstFrameShown();
@@ -54,6 +59,7 @@ class AppEnvironment {
     Services services_;
     std::unique_ptr<SpectrogramViewModel> spectrogramViewModel_;
     std::unique_ptr<LibraryViewModel> libraryViewModel_;
+    std::unique_ptr<ComparisonViewModel> comparisonViewModel_;
 };
 
 } // namespace tonaro

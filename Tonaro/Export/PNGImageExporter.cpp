@@ -1,6 +1,7 @@
 #include "Tonaro/Export/PNGImageExporter.h"
 
 #include "Tonaro/Presentation/QualityVerdictPresenter.h"
+#include "Tonaro/Export/ComparisonPosterPainter.h"
 #include "Tonaro/Export/SpectrogramBitmapRenderer.h"
 #include "Tonaro/Presentation/OutputDestination.h"
 #include "Tonaro/Presentation/ValueFormatting.h"
@@ -130,6 +131,8 @@ void drawSegmentStrip(QPainter& painter, const SpectrogramExportRequest& request
 } // namespace
 
 QImage PNGImageExporter::renderPoster(const SpectrogramExportRequest& request) {
+    if (request.comparison)
+        return ComparisonPosterPainter::render(request);
     const Spectrogram& spectrogram = request.spectrogram;
     auto bitmap = SpectrogramBitmapRenderer::makeImage(
         spectrogram.layout.columnCount, spectrogram.layout.binCount, spectrogram.values, request.palette,

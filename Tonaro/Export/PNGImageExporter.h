@@ -11,7 +11,8 @@ namespace tonaro {
 // The 1600 × 900 PNG poster of a whole file: title, file facts and verdict with the evidence that decided it,
 // the spectrogram on a linear frequency axis with its axes, the map of the verdict's stretches under the time
 // axis, a decibel legend and a caption with the analysis settings. Ignores zoom,
-// frequency scale and detail. Written atomically, and only where OutputDestination allows (never over the
+// frequency scale and detail. A request with a comparison gets the comparison's poster instead
+// (ComparisonPosterPainter). Written atomically, and only where OutputDestination allows (never over the
 // analysed file); failures are TonaroError::exportFailed.
 class PNGImageExporter final : public ImageExporting {
   public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tonaro/Export/ComparisonExport.h"
 #include "TonaroDomain/AudioFileInfo.h"
 #include "TonaroDomain/DecibelRange.h"
 #include "TonaroDomain/QualityReport.h"
@@ -19,6 +20,8 @@ struct SpectrogramExportRequest {
     DecibelRange decibelRange;
     SpectrogramSettings settings;
     std::optional<QualityReport> quality;
+    // Present for the poster of a comparison: `info`, `spectrogram` and `quality` are then file A's.
+    std::optional<ComparisonExport> comparison;
 };
 
 } // namespace tonaro

@@ -1,5 +1,7 @@
 #include "Tonaro/Rendering/SpectrogramGLView.h"
 
+#include "Tonaro/Rendering/ComparisonRenderState.h"
+
 #include <QMetaObject>
 #include <QNativeGestureEvent>
 #include <QOpenGLFramebufferObject>
@@ -170,6 +172,52 @@ void SpectrogramGLView::setViewModel(SpectrogramViewModel* viewModel) {
 void SpectrogramGLView::refreshFromViewModel() {
     if (viewModel_)
         setRenderState(SpectrogramRenderState::from(*viewModel_));
+    else if (comparison_)
+        setRenderState(comparisonRenderState(*comparison_, comparisonPane_));
+}
+
+void SpectrogramGLView::setComparison(ComparisonViewModel* comparison) {
+    if (comparison == comparison_)
+        return;
+    for (const QMetaObject::Connection& connection : std::as_const(comparisonConnections_))
+        disconnect(connection);
+    comparisonConnections_.clear();
+    comparison_ = comparison;
+    if (comparison) {
+        using Display = SpectrogramDisplaySettings;
+        SpectrogramDisplaySettings* display = &comparison->display();
+        SpectrogramViewportController* viewport = &comparison->viewportController();
+        comparisonConnections_.append(connect(comparison, &ComparisonViewModel::resultChanged, this,
+                                              &SpectrogramGLView::refreshFromViewModel));
+        for (auto signal : {&Display::paletteChanged, &Display::decibelRangeChanged, &Display::frequencyScaleChanged})
+            comparisonConnections_.append(
+                connect(display, signal, this, &SpectrogramGLView::refreshFromViewModel));
+        comparisonConnections_.append(connect(viewport, &SpectrogramViewportController::viewportChanged, this,
+                                              &SpectrogramGLView::refreshFromViewModel));
+        comparisonConnections_.append(
+            connect(this, &SpectrogramGLView::zoomRequested, viewport,
+                    [viewport](double factor, QPointF anchor, bool onFrequencyAxis) {
+                        viewport->zoom(factor, anchor.x(), anchor.y(), onFrequencyAxis);
+                    }));
+        comparisonConnections_.append(
+            connect(this, &SpectrogramGLView::panRequested, viewport, &SpectrogramViewportController::pan));
+        comparisonConnections_.append(connect(this, &SpectrogramGLView::doubleClicked, viewport,
+                                              &SpectrogramViewportController::resetZoom));
+    }
+    if (comparison)
+        refreshFromViewModel();
+    else if (!viewModel_)
+        setRenderState({});
+    emit comparisonChanged();
+}
+
+void SpectrogramGLView::setComparisonPane(int pane) {
+    const auto chosen = static_cast<ComparisonPane>(std::clamp(pane, 0, 2));
+    if (chosen == comparisonPane_)
+        return;
+    comparisonPane_ = chosen;
+    refreshFromViewModel();
+    emit comparisonChanged();
 }
 
 QPointF SpectrogramGLView::normalizedPoint(QPointF position, QSizeF size) {

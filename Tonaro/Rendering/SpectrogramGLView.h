@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tonaro/Comparison/ComparisonViewModel.h"
 #include "Tonaro/Rendering/SpectrogramRenderState.h"
 #include "Tonaro/Rendering/SpectrogramRenderer.h"
 #include "Tonaro/Spectrogram/SpectrogramViewModel.h"
@@ -28,6 +29,10 @@ class SpectrogramGLView : public QQuickFramebufferObject {
     Q_PROPERTY(tonaro::SpectrogramViewModel* viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
     // The picture's frame, drawn into its own framebuffer: corners rounded to this radius (points) and a black
     // backing of this opacity under the parts not analysed yet. None by default.
+    // When set (and no view model is), the view draws one picture of this comparison, `comparisonPane`
+    // (0 A, 1 B, 2 the difference), and sends zoom, pan and double-click to its viewport.
+    Q_PROPERTY(tonaro::ComparisonViewModel* comparison READ comparison WRITE setComparison NOTIFY comparisonChanged)
+    Q_PROPERTY(int comparisonPane READ comparisonPane WRITE setComparisonPane NOTIFY comparisonChanged)
     Q_PROPERTY(qreal cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY frameChanged)
     Q_PROPERTY(qreal backingOpacity READ backingOpacity WRITE setBackingOpacity NOTIFY frameChanged)
 
@@ -59,6 +64,10 @@ class SpectrogramGLView : public QQuickFramebufferObject {
 
     SpectrogramViewModel* viewModel() const { return viewModel_; }
     void setViewModel(SpectrogramViewModel* viewModel);
+    ComparisonViewModel* comparison() const { return comparison_; }
+    void setComparison(ComparisonViewModel* comparison);
+    int comparisonPane() const { return static_cast<int>(comparisonPane_); }
+    void setComparisonPane(int pane);
 
     // Position in item coordinates (y down) to screen fractions (y up), clamped; (0, 0) for an empty size.
     static QPointF normalizedPoint(QPointF position, QSizeF size);
@@ -72,6 +81,7 @@ class SpectrogramGLView : public QQuickFramebufferObject {
     void panRequested(double dx, double dy);
     void doubleClicked();
     void viewModelChanged();
+    void comparisonChanged();
     void frameChanged();
 
   protected:
@@ -99,6 +109,9 @@ class SpectrogramGLView : public QQuickFramebufferObject {
     QPointF lastDragPosition_;
     QPointer<SpectrogramViewModel> viewModel_;
     QList<QMetaObject::Connection> viewModelConnections_;
+    QPointer<ComparisonViewModel> comparison_;
+    ComparisonPane comparisonPane_ = ComparisonPane::first;
+    QList<QMetaObject::Connection> comparisonConnections_;
 };
 
 } // namespace tonaro

@@ -29,6 +29,14 @@ struct SpectrogramRenderState {
     // The detail's time span as fractions of the duration.
     std::optional<std::pair<double, double>> detailRange;
     int64_t detailRevision = 0;
+    // Where the store's columns lie on the drawn time axis, as fractions of it (a compared file moved by its
+    // offset); the viewport's time window is a window of that axis. Outside the span nothing was recorded.
+    std::pair<double, double> timeSpan{0.0, 1.0};
+    // The store's Nyquist frequency as a fraction of the drawn frequency axis's top (a compared file at a
+    // lower rate); nothing is drawn above it.
+    double bandFraction = 1.0;
+    // Levels are differences (A − B): drawn with the diverging difference palette, `palette` unused.
+    bool isDifference = false;
 
     // The snapshot of the view model's current state.
     static SpectrogramRenderState from(const SpectrogramViewModel& viewModel);

@@ -2,6 +2,7 @@
 
 #include "Tonaro/Rendering/GLProgram.h"
 #include "Tonaro/Rendering/SpectrogramShaders.h"
+#include "TonaroDomain/DifferencePalette.h"
 
 #include <QOpenGLContext>
 
@@ -211,7 +212,7 @@ std::vector<SpectrogramRenderer::Strip> SpectrogramRenderer::strips(const Parame
             if (detailT >= 0.0 && detailT <= 1.0 && detailT < parameters.detailFill)
                 return Part::detail;
         }
-        return t < parameters.overviewFill ? Part::overview : Part::pending;
+        return t >= 0.0 && t < parameters.overviewFill ? Part::overview : Part::pending;
     };
     // Far beyond single precision's error in t and in the detail's time fraction.
     const double margin = std::abs(timeSpan) / width * 0.05 + 1e-6 * (1.0 + std::abs(timeStart));
@@ -228,8 +229,24 @@ std::vector<SpectrogramRenderer::Strip> SpectrogramRenderer::strips(const Parame
     return result;
 }
 
+std::vector<uint8_t> SpectrogramRenderer::differencePaletteTexels() {
+    std::vector<uint8_t> texels;
+    texels.reserve(256 * 4);
+    for (int entry = 0; entry < 256; ++entry) {
+        const RGBAColor color = DifferencePalette::color(static_cast<float>(entry) / 255.0f);
+        for (int channel = 0; channel < 3; ++channel)
+            texels.push_back(
+                static_cast<uint8_t>(std::clamp(color[static_cast<size_t>(channel)], 0.0f, 1.0f) * 255.0f));
+        texels.push_back(255);
+    }
+    return texels;
+}
+
 std::shared_ptr<GLObject> SpectrogramRenderer::makePaletteTexture(SpectrogramPalette palette) {
-    const std::vector<uint8_t> texels = paletteTexels(palette);
+    return makeTexture(paletteTexels(palette));
+}
+
+std::shared_ptr<GLObject> SpectrogramRenderer::makeTexture(const std::vector<uint8_t>& texels) {
     auto texture = std::make_shared<GLObject>(GLObject::texture(gl_));
     gl_.glBindTexture(GL_TEXTURE_2D, texture->name());
     gl_.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -255,6 +272,8 @@ void SpectrogramRenderer::apply(const SpectrogramRenderState& state) {
     }
     updateTextures();
 
+    if (state.isDifference && !differencePalette_)
+        differencePalette_ = makeTexture(differencePaletteTexels());
     if (!currentPalette_ || *currentPalette_ != state.palette) {
         std::shared_ptr<GLObject> texture = makePaletteTexture(state.palette);
         if (!currentPalette_) {
@@ -297,10 +316,25 @@ SpectrogramRenderer::Parameters SpectrogramRenderer::parameters() const {
     if (!state_)
         return parameters;
     const SpectrogramRenderState& state = *state_;
-    parameters.timeWindow = {static_cast<float>(state.viewport.timeStart),
-                             static_cast<float>(state.viewport.timeEnd)};
-    parameters.frequencyWindow = {static_cast<float>(state.viewport.frequencyStart),
-                                  static_cast<float>(state.viewport.frequencyEnd)};
+    // The viewport windows the drawn axes; the store may cover only part of them.
+    const auto [spanStart, spanEnd] = state.timeSpan;
+    const double spanLength = spanEnd - spanStart > 0.0 ? spanEnd - spanStart : 1.0;
+    parameters.timeWindow = {static_cast<float>((state.viewport.timeStart - spanStart) / spanLength),
+                             static_cast<float>((state.viewport.timeEnd - spanStart) / spanLength)};
+    const double band = state.bandFraction > 0.0 ? state.bandFraction : 1.0;
+    const auto storePosition = [&](double position) {
+        if (band == 1.0)
+            return position;
+        if (state.scale != FrequencyScale::logarithmic)
+            return position / band;
+        // The axis's position → Hz → the store's own logarithmic position, each scale with its own floor.
+        const double storeFloor = logFloor_;
+        const double storeNyquist = state.store ? state.store->spectrogram().layout.sampleRate * 0.5 : 0.0;
+        const double axisFloor = storeNyquist > 0.0 ? std::min(0.5, 20.0 * band / storeNyquist) : storeFloor;
+        return 1.0 - (-std::log(band) + (1.0 - position) * std::log(axisFloor)) / std::log(storeFloor);
+    };
+    parameters.frequencyWindow = {static_cast<float>(storePosition(state.viewport.frequencyStart)),
+                                  static_cast<float>(storePosition(state.viewport.frequencyEnd))};
     parameters.levelRange = {state.decibelRange.lower, state.decibelRange.upper};
     parameters.isLogarithmic = state.scale == FrequencyScale::logarithmic && state.store ? 1.0f : 0.0f;
     parameters.logFloor = logFloor_;
@@ -348,7 +382,9 @@ void SpectrogramRenderer::draw(int width, int height) {
 
     const GLuint detailTexture =
         detailUploader_.texture() ? detailUploader_.texture() : overviewUploader_.texture();
-    const GLuint textures[] = {overviewUploader_.texture(), mixedPalette_.name(), detailTexture};
+    const GLuint paletteTexture =
+        state_->isDifference && differencePalette_ ? differencePalette_->name() : mixedPalette_.name();
+    const GLuint textures[] = {overviewUploader_.texture(), paletteTexture, detailTexture};
     for (GLuint unit = 0; unit < 3; ++unit) {
         gl_.glActiveTexture(GL_TEXTURE0 + unit);
         gl_.glBindTexture(GL_TEXTURE_2D, textures[unit]);

@@ -102,6 +102,8 @@ class SpectrogramRenderer {
 
     // The 256 × 1 RGBA8 texels of a palette: integer part of clamp(channel, 0, 1) × 255, alpha 255.
     static std::vector<uint8_t> paletteTexels(SpectrogramPalette palette);
+    // The same texels of the diverging palette a difference (A − B) is drawn with.
+    static std::vector<uint8_t> differencePaletteTexels();
     // The 256 × 4 channels of the palette the fragment stage reads, as fractions: each channel of `from` and
     // `to` as a fraction of 255, mixed as GLSL's mix does: from · (1 − amount) + to · amount.
     static std::vector<float> mixedPaletteTexels(const std::vector<uint8_t>& from,
@@ -124,6 +126,7 @@ class SpectrogramRenderer {
   private:
     SpectrogramRenderer(QOpenGLExtraFunctions& gl, Clock clock, Logger logger);
     std::shared_ptr<GLObject> makePaletteTexture(SpectrogramPalette palette);
+    std::shared_ptr<GLObject> makeTexture(const std::vector<uint8_t>& texels);
     void updateMixedPalette(float amount);
     // The program of a part on a frequency scale, linked on first use; the complete rule's when that one
     // cannot be made.
@@ -156,6 +159,8 @@ class SpectrogramRenderer {
     std::optional<SpectrogramPalette> currentPalette_;
     std::optional<double> transitionStart_;
     GLObject mixedPalette_;
+    // The difference palette, made when a difference is first drawn.
+    std::shared_ptr<GLObject> differencePalette_;
     // What mixedPalette_ holds: palettes A and B and the amount.
     std::optional<std::tuple<SpectrogramPalette, SpectrogramPalette, float>> mixedPaletteKey_;
     std::optional<SpectrogramRenderState> state_;

@@ -3,6 +3,7 @@
 #include "TonaroDomain/Spectrogram.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace tonaro {
 
@@ -15,6 +16,9 @@ class SpectrogramStore {
     // The empty spectrogram of `layout`: every value −200, no column filled.
     SpectrogramStore(int64_t generation, const SpectrogramLayout& layout)
         : generation_(generation), spectrogram_(layout, Spectrogram::emptyValue) {}
+    // A spectrogram made elsewhere, whole (a comparison's).
+    SpectrogramStore(int64_t generation, Spectrogram spectrogram)
+        : generation_(generation), spectrogram_(std::move(spectrogram)) {}
 
     int64_t generation() const { return generation_; }
     const Spectrogram& spectrogram() const { return spectrogram_; }

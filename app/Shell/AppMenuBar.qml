@@ -133,6 +133,15 @@ MenuBar {
         MenuSeparator {}
 
         CommandMenuItem {
+            objectName: "compareItem"
+            action: Action {
+                text: "Comparar con…"
+                enabled: root.commands.canCompare
+                onTriggered: root.commands.compareWith()
+            }
+        }
+
+        CommandMenuItem {
             action: Action {
                 text: "Guardar como PNG…"
                 shortcut: "Ctrl+S"

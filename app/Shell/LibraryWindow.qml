@@ -22,5 +22,6 @@ AppWindow {
         viewModel: root.viewModel
 
         onOpenFileRequested: path => root.app.openFileFromLibrary(path)
+        onCompareRequested: (first, second) => root.app.compareFromLibrary(first, second)
     }
 }

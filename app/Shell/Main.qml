@@ -10,6 +10,8 @@ AppWindow {
     required property TonaroApp app
     required property SpectrogramViewModel viewModel
     required property ViewerCommands commands
+    // The comparison of two files, shown instead of the single view while it is active.
+    property ComparisonViewModel comparison: null
     // Listening in this window; its menu "Reproducción" joins the menu bar after "Visualización".
     property PlaybackController playback: null
 
@@ -23,6 +25,7 @@ AppWindow {
     SpectrogramScreen {
         objectName: "spectrogramScreen"
         anchors.fill: parent
+        visible: !comparisonLoader.active
         viewModel: root.viewModel
         commands: root.commands
         playback: root.playback
@@ -30,6 +33,20 @@ AppWindow {
         openShortcutEnabled: false
 
         onOpenURLsRequested: urls => root.app.routeURLs(urls)
+    }
+
+    Loader {
+        id: comparisonLoader
+
+        anchors.fill: parent
+        active: root.comparison !== null && root.comparison.isActive
+        focus: active
+
+        sourceComponent: ComparisonScreen {
+            objectName: "comparisonScreen"
+            comparison: root.comparison
+            focus: true
+        }
     }
 
     Component {

@@ -53,6 +53,7 @@ TonaroApp::TonaroApp(AppEnvironment& environment, QObject* parent)
           [this](const QString& identifier) { openWindow(identifier); })),
       playback_(std::make_unique<PlaybackController>(environment.spectrogramViewModel(),
                                                      SettingsPreferencesStore::standardSettings())) {
+    commands_->setComparison(&environment.comparisonViewModel());
     // The QML modules are linked in statically; their qmldir files live in the resources.
     engine_.addImportPath(QStringLiteral("qrc:/"));
     // "Salir" calls Qt.quit(); queued, so the menu's own handling ends first.
@@ -168,6 +169,15 @@ void TonaroApp::openFileFromLibrary(const QString& path) {
     openWindow(mainWindow);
 }
 
+void TonaroApp::compareFromLibrary(const QString& first, const QString& second) {
+    compare(first.toStdString(), second.toStdString());
+}
+
+void TonaroApp::compare(const std::filesystem::path& first, const std::filesystem::path& second) {
+    environment_.comparisonViewModel().compare(first, second);
+    openWindow(mainWindow);
+}
+
 QQuickWindow* TonaroApp::createWindow(const QString& identifier) {
     QVariantMap properties{{"app", QVariant::fromValue(this)},
                            {"appCommands", QVariant::fromValue(commands_.get())}};
@@ -176,6 +186,7 @@ QQuickWindow* TonaroApp::createWindow(const QString& identifier) {
         source = QUrl(QStringLiteral("qrc:/Tonaro/Shell/Main.qml"));
         properties.insert("viewModel", QVariant::fromValue(&environment_.spectrogramViewModel()));
         properties.insert("commands", QVariant::fromValue(viewerCommands_.get()));
+        properties.insert("comparison", QVariant::fromValue(&environment_.comparisonViewModel()));
         properties.insert("playback", QVariant::fromValue(playback_.get()));
     } else if (identifier == libraryWindow) {
         source = QUrl(QStringLiteral("qrc:/Tonaro/Shell/LibraryWindow.qml"));

@@ -69,6 +69,10 @@ class TonaroApp : public QObject {
     Q_INVOKABLE void openWindow(const QString& identifier);
     // A library row asks to be seen: it opens in the spectrogram window, which comes forward.
     Q_INVOKABLE void openFileFromLibrary(const QString& path);
+    // Two library rows (or the command line's --compare) to compare: the comparison opens in the spectrogram
+    // window, which comes forward.
+    Q_INVOKABLE void compareFromLibrary(const QString& first, const QString& second);
+    void compare(const std::filesystem::path& first, const std::filesystem::path& second);
 
   private:
     QQuickWindow* createWindow(const QString& identifier);

@@ -76,8 +76,11 @@ vec4 analysedColor(float decibels) {
 }
 
 // Rows not analysed yet show the palette's floor colour faintly; while the analysis runs a slow wave travels
-// across them towards the growing edge.
+// across them towards the growing edge. Outside the picture's span the view stays clear.
 vec4 pendingColor(float t) {
+    // Outside the picture's own span (a compared file that starts later or ends sooner) there is nothing.
+    if (t < 0.0 || t > 1.0)
+        return vec4(0.0);
     float wave = 0.5 + 0.5 * sin(6.2831853 * elapsed * 0.6 - (t - overviewFill) * 18.0);
     float alpha = isAnalyzing > 0.5 ? fixedParameter * (0.45 + 0.55 * wave) : fixedParameter;
     return vec4(texelFetch(palette, ivec2(0, 0), 0).rgb * alpha, alpha);
@@ -89,7 +92,13 @@ void main() {
     fragColor = pendingColor(t);
 #else
     float s = frequencyWindow.x + screenPoint.y * (frequencyWindow.y - frequencyWindow.x);
-    float f = clamp(linearFraction(s), 0.0, 1.0);
+    float unclamped = linearFraction(s);
+    // Above the picture's own Nyquist frequency (a file at a lower rate on a shared axis) nothing is drawn.
+    if (unclamped > 1.0001) {
+        fragColor = vec4(0.0);
+        return;
+    }
+    float f = clamp(unclamped, 0.0, 1.0);
 #if SPECTROGRAM_PART == 1
     fragColor = analysedColor(level(overviewMagnitudes, t, f));
 #elif SPECTROGRAM_PART == 2
@@ -100,7 +109,7 @@ void main() {
     float detailT = detailSpan > 0.0 ? (t - detailWindowStart) / detailSpan : -1.0;
     if (detailT >= 0.0 && detailT <= 1.0 && detailT < detailFill)
         fragColor = analysedColor(level(detailMagnitudes, detailT, f));
-    else if (t < overviewFill)
+    else if (t >= 0.0 && t < overviewFill)
         fragColor = analysedColor(level(overviewMagnitudes, t, f));
     else
         fragColor = pendingColor(t);

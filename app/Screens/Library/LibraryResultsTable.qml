@@ -18,6 +18,8 @@ FocusScope {
     property var menuPaths: []
 
     signal open(string path)
+    // "Comparar" on two selected rows: the first row's file is A, the second's B.
+    signal compare(string first, string second)
 
     function openSelection() {
         const paths = tableSelection.selectedPaths()
@@ -200,6 +202,15 @@ FocusScope {
             text: "Ver espectrograma"
 
             onTriggered: root.open(root.menuPaths[0])
+        }
+
+        LibraryMenuItem {
+            objectName: "menuCompare"
+            text: "Comparar"
+            // Exactly two files: A and B.
+            enabled: root.menuPaths.length === 2
+
+            onTriggered: root.compare(root.menuPaths[0], root.menuPaths[1])
         }
 
         LibraryMenuItem {

@@ -21,6 +21,8 @@ Item {
 
     // A row asks to be shown in the spectrogram window.
     signal openFileRequested(string path)
+    // Two rows' files to compare in the spectrogram window.
+    signal compareRequested(string first, string second)
 
     implicitWidth: 1180
     implicitHeight: 760
@@ -118,6 +120,7 @@ Item {
                 rowActions: root.rowActions
 
                 onOpen: path => root.openFileRequested(path)
+                onCompare: (first, second) => root.compareRequested(first, second)
             }
 
             DropTargetHalo {

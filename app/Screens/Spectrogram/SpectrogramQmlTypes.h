@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tonaro/Comparison/ComparisonViewModel.h"
 #include "Tonaro/Rendering/SpectrogramGLView.h"
 #include "Tonaro/Spectrogram/SpectrogramViewModel.h"
 
@@ -34,6 +35,13 @@ struct QualityVerdictCardModelForeign {
     QML_FOREIGN(tonaro::QualityVerdictCardModel)
     QML_NAMED_ELEMENT(QualityVerdictCardModel)
     QML_UNCREATABLE("El veredicto lo crea el modelo de vista")
+};
+
+struct ComparisonViewModelForeign {
+    Q_GADGET
+    QML_FOREIGN(tonaro::ComparisonViewModel)
+    QML_NAMED_ELEMENT(ComparisonViewModel)
+    QML_UNCREATABLE("La comparación la crea la aplicación")
 };
 
 struct SpectrogramGLViewForeign {

@@ -96,6 +96,24 @@ class AppCommandsTests : public QObject {
         QCOMPARE(openedWindows, QStringList{"library"});
     }
 
+    // "Comparar con…" needs an open file and a comparison to show it in; the open file is A, the dialog's B.
+    void comparingTakesTheOpenFileAsA() {
+        QVERIFY(!commands->canCompare());
+        commands->setComparison(&environment->comparisonViewModel());
+        QVERIFY(!commands->canCompare());
+        shell->openStreaming(viewModel(), makeFile("song.flac"));
+        QVERIFY(commands->canCompare());
+        ComparisonViewModel& comparison = environment->comparisonViewModel();
+        commands->compareWith();
+        QVERIFY(!comparison.isActive()); // the dialog was cancelled
+        shell->picker->audioChoice = makeFile("other.flac");
+        commands->compareWith();
+        QVERIFY(comparison.isActive());
+        QCOMPARE(comparison.firstTitle(), QString("A · song.flac"));
+        QCOMPARE(comparison.secondTitle(), QString("B · other.flac"));
+        comparison.close();
+    }
+
     void savingWhileAnalysingIsRefusedAndAfterwardsAsksForADestination() {
         shell->openStreaming(viewModel(), makeFile("song.flac"));
         commands->savePNG();

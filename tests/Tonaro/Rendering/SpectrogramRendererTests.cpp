@@ -143,6 +143,40 @@ class SpectrogramRendererTests : public QObject {
         QVERIFY(gl_->initializeOpenGLFunctions());
     }
 
+    // A compared file's picture placed on shared axes: the viewport's windows become windows of the store's
+    // own span and band; a difference uses its own palette texture, leaving the palettes alone.
+    void placedStoreMapsTheSharedAxesOntoItsOwn() {
+        ManualClock clock;
+        auto renderer = makeRenderer(clock);
+        SpectrogramRenderState state = stateWith(makeStore(1, 8, 4, 8, 22050.0), SpectrogramPalette::magma);
+        state.timeSpan = {0.25, 0.75};
+        state.bandFraction = 0.5;
+        state.viewport.timeStart = 0.0;
+        state.viewport.timeEnd = 0.5;
+        renderer->apply(state);
+        SpectrogramRenderer::Parameters parameters = renderer->parameters();
+        QCOMPARE(parameters.timeWindow[0], -0.5f);
+        QCOMPARE(parameters.timeWindow[1], 0.5f);
+        QCOMPARE(parameters.frequencyWindow[0], 0.0f);
+        QCOMPARE(parameters.frequencyWindow[1], 2.0f);
+
+        // Logarithmic: the axis's top (twice the store's Nyquist frequency) lands one octave above the store's.
+        state.scale = FrequencyScale::logarithmic;
+        renderer->apply(state);
+        parameters = renderer->parameters();
+        const double storeFloor = 20.0 / 11025.0, axisFloor = 20.0 / 22050.0;
+        const auto storeFraction = [&](double position) { return std::pow(storeFloor, 1.0 - position); };
+        QVERIFY(std::abs(storeFraction(parameters.frequencyWindow[1]) - 2.0) < 1e-4);
+        // The axis's bottom, 20 Hz on its own scale, is 20 Hz on the store's too.
+        QVERIFY(std::abs(storeFraction(parameters.frequencyWindow[0]) * 11025.0 - axisFloor * 22050.0) < 1e-3);
+
+        state.isDifference = true;
+        const GLuint paletteBefore = renderer->paletteBTextureName();
+        renderer->apply(state);
+        QCOMPARE(renderer->paletteBTextureName(), paletteBefore);
+        QVERIFY(!renderer->transitionStart());
+    }
+
     void firstStateMakesBothPaletteTexturesFromOnePaletteAndPauses() {
         ManualClock clock;
         auto renderer = makeRenderer(clock);
@@ -390,6 +424,11 @@ class SpectrogramRendererTests : public QObject {
         SpectrogramRenderer::Parameters zoomed = half;
         zoomed.timeWindow = {0.45f, 0.55f};
         QTest::newRow("zoomed on the edge") << zoomed << Strips{{0, 50, P::overview}, {50, 50, P::pending}};
+        // A compared file that starts a third of the way along the shared axis: nothing before it.
+        SpectrogramRenderer::Parameters late = whole;
+        late.timeWindow = {-0.5f, 1.0f};
+        QTest::newRow("store starting later on the axis")
+            << late << Strips{{0, 33, P::pending}, {33, 67, P::overview}};
     }
 
     void stripsGiveEachColumnItsPart() {

@@ -372,7 +372,7 @@ class AppMenuTests : public QObject {
         QVERIFY(recent && file);
         QQuickItem* clear = entryAt(recent, recent->property("count").toInt() - 1);
         QQuickItem* open = entryAt(file, 0);
-        QQuickItem* save = entryAt(file, 5);
+        QQuickItem* save = entryAt(file, 6);
         QVERIFY(clear && open && save);
         QCOMPARE(clear->property("text").toString(), QString("Borrar menú"));
         QCOMPARE(save->property("text").toString(), QString("Guardar como PNG…"));
@@ -485,7 +485,8 @@ class AppMenuTests : public QObject {
         QObject* file = findNamed(window, "fileMenu");
         QVERIFY(analysis && view && file);
         QCOMPARE(entries(file), (QStringList{"Abrir…", "Abrir recientes", "Analizar carpeta…",
-                                             "Mostrar biblioteca", "—", "Guardar como PNG… (desactivado)", "—",
+                                             "Mostrar biblioteca", "—", "Comparar con… (desactivado)",
+                                             "Guardar como PNG… (desactivado)", "—",
                                              "Cerrar ventana", "Salir"}));
         QCOMPARE(entries(analysis),
                  (QStringList{"Canal siguiente (desactivado)", "Canal anterior (desactivado)",

@@ -1,5 +1,6 @@
 #include "app/Screens/Spectrogram/Canvas/DecibelColorBar.h"
 
+#include "TonaroDomain/DifferencePalette.h"
 #include "TonaroDomain/SpectrogramPalette.h"
 
 #include <QLinearGradient>
@@ -38,11 +39,12 @@ void DecibelColorBar::setCornerRadius(qreal radius) {
 
 void DecibelColorBar::paint(QPainter* painter) {
     const auto palette = spectrogramPaletteFromRawValue(palette_.toStdString());
-    if (!palette || width() <= 0 || height() <= 0)
+    const bool isDifference = palette_ == QLatin1String(differencePaletteName);
+    if ((!palette && !isDifference) || width() <= 0 || height() <= 0)
         return;
     // Position 0 (the lower limit) at the bottom edge, 1 at the top; the stops' alpha is not used.
     QLinearGradient gradient(QPointF(0, height()), QPointF(0, 0));
-    for (const ColorStop& stop : colorStops(*palette))
+    for (const ColorStop& stop : isDifference ? DifferencePalette::colorStops() : colorStops(*palette))
         gradient.setColorAt(stop.position,
                             QColor::fromRgbF(stop.color[0], stop.color[1], stop.color[2], 1.0f));
     const QRectF outline = QRectF(0, 0, width(), height()).adjusted(0.25, 0.25, -0.25, -0.25);

@@ -13,12 +13,15 @@ namespace tonaro {
 class DecibelColorBar : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    // The palette's raw value ("spectrum"); an unknown name paints nothing.
+    // The palette's raw value ("spectrum"), or "difference" for the diverging palette of a difference
+    // picture; an unknown name paints nothing.
     Q_PROPERTY(QString palette READ palette WRITE setPalette NOTIFY paletteChanged)
     Q_PROPERTY(QColor outlineColor READ outlineColor WRITE setOutlineColor NOTIFY outlineColorChanged)
     Q_PROPERTY(qreal cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)
 
   public:
+    static constexpr const char* differencePaletteName = "difference";
+
     explicit DecibelColorBar(QQuickItem* parent = nullptr);
 
     QString palette() const { return palette_; }

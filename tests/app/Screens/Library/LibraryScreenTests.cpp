@@ -558,6 +558,26 @@ class LibraryScreenTests : public QObject {
         QCOMPARE(selection()->property("count").toInt(), 1);
     }
 
+    // "Comparar" needs exactly two rows: the first in the table is A, the second B.
+    void compareTakesTwoSelectedRows() {
+        finishedRun(mixedItems());
+        QSignalSpy compared(screen, SIGNAL(compareRequested(QString, QString)));
+        clickRow(0);
+        click(cell(LibraryTableModel::fileNameColumn, 0), Qt::NoModifier, Qt::RightButton);
+        auto* menu = find<QObject>("contextMenu");
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QVERIFY(!find("menuCompare")->isEnabled());
+        QMetaObject::invokeMethod(menu, "close");
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QCOMPARE(compared.size(), 0);
+        clickRow(0);
+        clickRow(1, Qt::ControlModifier);
+        chooseFromContextMenu(1, "menuCompare");
+        QCOMPARE(compared.size(), 1);
+        QCOMPARE(compared[0][0].toString(), QString("/Música/Colección/Jazz/b-lossless.flac"));
+        QCOMPARE(compared[0][1].toString(), QString("/Música/Colección/Jazz/a-lossless.flac"));
+    }
+
     void doubleClickAndReturnOpenTheFirstSelectedFile() {
         finishedRun(mixedItems());
         QSignalSpy opened(screen, SIGNAL(openFileRequested(QString)));
