@@ -49,6 +49,7 @@ expected=(
     /usr/share/dbus-1/services/org.tonaro.Tonaro.service
     /usr/share/metainfo/org.tonaro.Tonaro.metainfo.xml
     /usr/share/icons/hicolor/scalable/apps/org.tonaro.Tonaro.svg
+    /usr/share/man/man1/tonaro.1.gz
     /usr/share/man/man1/tonaro-cli.1.gz
     /usr/share/bash-completion/completions/tonaro-cli
     /usr/share/doc/tonaro/copyright
@@ -113,6 +114,7 @@ grep -q 'org.tonaro.Tonaro.desktop' /usr/share/applications/mimeinfo.cache 2>/de
 if command -v man >/dev/null; then
     [[ $(man -w tonaro-cli) == /usr/share/man/man1/tonaro-cli.1.gz ]] || fail "man no encuentra tonaro-cli"
     MANWIDTH=80 man tonaro-cli 2>&1 >/dev/null | grep . && fail "man avisa de errores en la página"
+    MANWIDTH=80 man tonaro 2>&1 >/dev/null | grep . && fail "man avisa de errores en la página de tonaro"
 fi
 if [[ -f /usr/share/bash-completion/bash_completion ]]; then
     completion=$(bash -c 'source /usr/share/bash-completion/bash_completion

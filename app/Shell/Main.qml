@@ -10,6 +10,8 @@ AppWindow {
     required property TonaroApp app
     required property SpectrogramViewModel viewModel
     required property ViewerCommands commands
+    // Listening in this window; its menu "Reproducción" joins the menu bar after "Visualización".
+    property PlaybackController playback: null
 
     objectName: "main"
     width: 1240
@@ -23,9 +25,27 @@ AppWindow {
         anchors.fill: parent
         viewModel: root.viewModel
         commands: root.commands
+        playback: root.playback
         // "Abrir…" in the menu owns Ctrl+O.
         openShortcutEnabled: false
 
         onOpenURLsRequested: urls => root.app.routeURLs(urls)
+    }
+
+    Component {
+        id: playbackMenu
+
+        PlaybackMenu {}
+    }
+
+    Component.onCompleted: {
+        if (root.playback)
+            root.menuBar.addMenu(playbackMenu.createObject(root.menuBar, { playback: root.playback }))
+    }
+
+    // Closing the window stops what plays.
+    onClosing: {
+        if (root.playback)
+            root.playback.pause()
     }
 }

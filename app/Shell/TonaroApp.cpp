@@ -1,6 +1,7 @@
 #include "app/Shell/TonaroApp.h"
 
 #include "Tonaro/Application/FileOpenRouter.h"
+#include "Tonaro/Services/SettingsPreferencesStore.h"
 #include "app/Theme/MotionActivity.h"
 
 #include <QApplication>
@@ -49,7 +50,9 @@ TonaroApp::TonaroApp(AppEnvironment& environment, QObject* parent)
       commands_(std::make_unique<AppCommands>(
           environment.spectrogramViewModel(), environment.libraryViewModel(),
           environment.services().recentFiles, environment.services().libraryFilePicker,
-          [this](const QString& identifier) { openWindow(identifier); })) {
+          [this](const QString& identifier) { openWindow(identifier); })),
+      playback_(std::make_unique<PlaybackController>(environment.spectrogramViewModel(),
+                                                     SettingsPreferencesStore::standardSettings())) {
     // The QML modules are linked in statically; their qmldir files live in the resources.
     engine_.addImportPath(QStringLiteral("qrc:/"));
     // "Salir" calls Qt.quit(); queued, so the menu's own handling ends first.
@@ -173,6 +176,7 @@ QQuickWindow* TonaroApp::createWindow(const QString& identifier) {
         source = QUrl(QStringLiteral("qrc:/Tonaro/Shell/Main.qml"));
         properties.insert("viewModel", QVariant::fromValue(&environment_.spectrogramViewModel()));
         properties.insert("commands", QVariant::fromValue(viewerCommands_.get()));
+        properties.insert("playback", QVariant::fromValue(playback_.get()));
     } else if (identifier == libraryWindow) {
         source = QUrl(QStringLiteral("qrc:/Tonaro/Shell/LibraryWindow.qml"));
         properties.insert("viewModel", QVariant::fromValue(&environment_.libraryViewModel()));

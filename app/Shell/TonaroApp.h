@@ -5,6 +5,7 @@
 #include "Tonaro/Application/PendingFilesQueue.h"
 #include "Tonaro/Application/StartupTrace.h"
 #include "Tonaro/Application/WindowFrameKeeper.h"
+#include "Tonaro/Listening/PlaybackController.h"
 #include "app/Screens/Spectrogram/ViewerCommands.h"
 
 #include <QList>
@@ -79,6 +80,8 @@ class TonaroApp : public QObject {
     PendingFilesQueue pendingFiles_;
     std::unique_ptr<ViewerCommands> viewerCommands_;
     std::unique_ptr<AppCommands> commands_;
+    // Listening in the main window, beside its view model.
+    std::unique_ptr<PlaybackController> playback_;
     QQmlEngine engine_;
     // Declared after the engine, so the windows go first.
     std::map<QString, std::unique_ptr<QQuickWindow>> windows_;

@@ -15,6 +15,8 @@ Item {
     required property SpectrogramViewModel viewModel
     // The window's keyboard commands; the menus call them.
     property ViewerCommands commands: null
+    // The listening controls; without them the screen shows no playback bar.
+    property PlaybackController playback: null
     // Ctrl+O on the screen; a window whose menu owns Ctrl+O turns this off.
     property bool openShortcutEnabled: true
     readonly property bool hasStore: viewModel.hasSpectrogram
@@ -127,6 +129,17 @@ Item {
                         onOpen: root.viewModel.presentOpenPanel()
                     }
 
+                    Loader {
+                        Layout.fillWidth: true
+                        active: root.playback !== null
+                        visible: active
+
+                        sourceComponent: PlaybackBar {
+                            objectName: "playbackBar"
+                            playback: root.playback
+                        }
+                    }
+
                     ErrorBanner {
                         objectName: "errorBanner"
                         Layout.fillWidth: true
@@ -145,6 +158,7 @@ Item {
                             objectName: "canvas"
                             anchors.fill: parent
                             viewModel: root.viewModel
+                            playback: root.playback
                         }
 
                         DropTargetHalo {

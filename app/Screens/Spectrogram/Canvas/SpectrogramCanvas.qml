@@ -16,6 +16,10 @@ Item {
     // The pointer over the plot in unit coordinates (origin bottom-left), while `hovering`.
     property point hoverPoint: Qt.point(0, 0)
     property bool hovering: false
+    // The listening controls (a PlaybackController), when the window plays: the playhead and the loop on the
+    // plot, a click on the time axis (or Shift+click on the picture) moves the playhead, a drag along the
+    // time axis chooses the loop passage.
+    property QtObject playback: null
     readonly property real frequencyColumnWidth: 64
     readonly property real legendColumnWidth: 72
     readonly property real timeAxisHeight: 26
@@ -141,6 +145,18 @@ Item {
                 SpringBehavior on opacity {}
             }
 
+            PlayheadOverlay {
+                objectName: "playheadOverlay"
+                anchors.fill: parent
+                visible: root.playback !== null
+                playheadX: root.playback ? root.playback.playheadX : 0
+                showsPlayhead: root.playback ? root.playback.showsPlayhead : false
+                hasLoop: root.playback ? root.playback.hasLoop : false
+                repeat: root.playback ? root.playback.repeat : false
+                loopStartX: root.playback ? root.playback.loopStartX : 0
+                loopEndX: root.playback ? root.playback.loopEndX : 0
+            }
+
             CrosshairOverlay {
                 objectName: "crosshair"
                 anchors.fill: parent
@@ -155,6 +171,12 @@ Item {
             color: "transparent"
             border.width: 0.5
             border.color: Theme.hairline
+        }
+
+        TapHandler {
+            enabled: root.playback !== null
+            acceptedModifiers: Qt.ShiftModifier
+            onTapped: eventPoint => root.playback.seekToX(eventPoint.position.x / plot.width)
         }
 
         CursorReadoutView {
@@ -193,6 +215,43 @@ Item {
 
         HoverHandler {
             id: timeAxisHover
+        }
+
+        // A click moves the playhead; a drag chooses the loop passage, shown while dragging.
+        MouseArea {
+            id: timeAxisPointer
+
+            property real pressX: 0
+            property bool dragging: false
+
+            objectName: "timeAxisPointer"
+            anchors.fill: parent
+            enabled: root.playback !== null
+            cursorShape: Qt.PointingHandCursor
+
+            onPressed: mouse => {
+                pressX = mouse.x
+                dragging = false
+            }
+            onPositionChanged: mouse => {
+                if (Math.abs(mouse.x - pressX) > 4)
+                    dragging = true
+            }
+            onReleased: mouse => {
+                if (dragging)
+                    root.playback.setLoopX(pressX / width, mouse.x / width)
+                else
+                    root.playback.seekToX(mouse.x / width)
+                dragging = false
+            }
+
+            Rectangle {
+                visible: timeAxisPointer.dragging
+                x: Math.max(0, Math.min(timeAxisPointer.pressX, timeAxisPointer.mouseX))
+                width: Math.min(parent.width, Math.max(timeAxisPointer.pressX, timeAxisPointer.mouseX)) - x
+                height: parent.height
+                color: Qt.rgba(Theme.cyan.r, Theme.cyan.g, Theme.cyan.b, 0.25)
+            }
         }
 
         ToolTip {
