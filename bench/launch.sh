@@ -72,10 +72,14 @@ for ((run = 1; run <= runs; ++run)); do
     ! $comparing || launch "$run" b "${compare[@]}"
 done
 
-# The first frame's milliseconds of each counted run of a variant, in run order.
-first_frames() { # variant
+# The first frame's milliseconds of each counted run of a variant, in run order: wall time, or with `cpu` the
+# process's CPU time (which a busy machine disturbs less).
+first_frames() { # variant [cpu]
+    local column=2
+    [[ ${2:-} == cpu ]] && column=5
     for ((run = 1; run <= runs; ++run)); do
-        awk '/^tonaro-startup: .* first frame swapped$/ { print $2; exit }' "$work/$1/trace-$run.txt"
+        awk -v column=$column '/^tonaro-startup: .* first frame swapped$/ { print $column; exit }' \
+            "$work/$1/trace-$run.txt"
     done
 }
 
@@ -114,8 +118,12 @@ if $comparing; then
     echo "with ${LAUNCH_COMPARE_BUILD:+$LAUNCH_COMPARE_BUILD/tonaro }${LAUNCH_COMPARE_PROGRAM:+$LAUNCH_COMPARE_PROGRAM }${compare[*]}:"
     summary b -b
     # The ratio of the two launches run by run (each pair ran back to back), then their median.
-    paste <(first_frames a) <(first_frames b) | awk '$2 > 0 { print $1 / $2 }' | sort -g |
-        awk '{ v[NR] = $1 } END { if (NR) printf "launch-ratio median=%.3f min=%.3f max=%.3f pairs=%d\n",
-            NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[1], v[NR], NR }'
+    for kind in wall cpu; do
+        name=launch-ratio
+        [[ $kind == cpu ]] && name=launch-cpu-ratio
+        paste <(first_frames a $kind) <(first_frames b $kind) | awk '$2 > 0 { print $1 / $2 }' | sort -g |
+            awk -v name=$name '{ v[NR] = $1 } END { if (NR) printf "%s median=%.3f min=%.3f max=%.3f pairs=%d\n",
+                name, NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[1], v[NR], NR }'
+    done
 fi
 echo "load average $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -109,6 +109,7 @@ if [[ -x $build/bench/SpectrogramRendererBenchmark ]] &&
 fi
 # Against the floors: "ours floor ratio" for each figure, ratios pair by pair.
 hover=(n/a n/a n/a); window_fade=(n/a n/a n/a); window_fade_median=(n/a n/a n/a); launch=(n/a n/a n/a)
+launch_cpu=(n/a n/a n/a)
 pair_medians() { # lines "ours floor" → "medianOurs medianFloor medianRatio"
     awk '$1 != "" && $2 > 0 { print $1, $2, $1 / $2 }' | {
         local ours="" floors="" ratios=""
@@ -138,6 +139,10 @@ if [[ -x $build/tonaro && -x $build/bench/EmptyWindowLaunch && -x $root/bench/la
     launch=("$(field "$(grep '^launch-ms ' <<<"$out" | tail -n 1)" median)"
         "$(field "$(grep '^launch-ms-b ' <<<"$out" | tail -n 1)" median)"
         "$(field "$(grep '^launch-ratio ' <<<"$out" | tail -n 1)" median)")
+    # The same launches' CPU time (the process's own, to its first frame), from the milestone table.
+    launch_cpu=("$(awk '/ first frame swapped$/ { print $3; exit }' <<<"$out")"
+        "$(awk '/ first frame swapped$/ { n++; if (n == 2) { print $3; exit } }' <<<"$out")"
+        "$(field "$(grep '^launch-cpu-ratio ' <<<"$out" | tail -n 1)" median)")
 fi
 # Idle CPU with both windows open; the script makes its own display (with a window manager) when there is none.
 idle_percent=n/a
@@ -177,6 +182,7 @@ $(against_floor "CPU per pointer move (ms)" "${hover[@]}" 1.5 "")
 $(against_floor "cross-fade frame, window CPU (ms)" "${window_fade[@]}" 1.5 "worst frame; ")
   its median frame (ms)            ours ${window_fade_median[0]}, floor ${window_fade_median[1]}, ratio ${window_fade_median[2]}
 $(against_floor "launch to first frame (ms)" "${launch[@]}" 1.3 "")
+  its CPU time (ms)                ours ${launch_cpu[0]}, floor ${launch_cpu[1]}, ratio ${launch_cpu[2]}
 idle CPU, both windows (% core)    ${idle_percent}   (20 s, 10 s after input; goal ≤ 1): $(verdict "$idle_percent" 1 le)
 60-minute peak memory (MiB)        $(mib "$long_kib")   (goal ≤ 64): $(verdict "$(mib "$long_kib")" 64 le)
 session memory, last / after 20    ${memory_ratio}   (200 opens, 5 scans; goal ≤ 1.2): $(verdict "$memory_ratio" 1.2 le)

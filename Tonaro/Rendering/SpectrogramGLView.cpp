@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QQuickOpenGLUtils>
 #include <QQuickWindow>
+#include <QSGSimpleTextureNode>
+#include <QSGTexture>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -46,6 +48,7 @@ class FrameRenderer final : public QQuickFramebufferObject::Renderer {
         } else {
             renderer_->updateTextures();
         }
+        view->setCoversView(renderer_->coversView(int(std::ceil(view->width() * scale))));
         // A running view asks for the next frame; that frame synchronises again and picks up new columns.
         if (!renderer_->isPaused())
             QMetaObject::invokeMethod(view, &QQuickItem::update, Qt::QueuedConnection);
@@ -104,6 +107,78 @@ SpectrogramGLView::SpectrogramGLView(QQuickItem* parent) : QQuickFramebufferObje
     setMirrorVertically(true);
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton);
+}
+
+// The framebuffer node draws the top band of the picture, where the rounded corners are, blended; its first
+// child the middle, opaque; its second child the bottom band, blended. A software rasteriser then blends only
+// the two thin bands and copies the rest, on every frame of the window, also when only an overlay moved. While
+// part of the picture is see-through (columns not analysed yet), the framebuffer node draws all of it.
+QSGNode* SpectrogramGLView::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) {
+    QSGNode* node = QQuickFramebufferObject::updatePaintNode(oldNode, data);
+    auto* picture = static_cast<QSGSimpleTextureNode*>(node);
+    if (!picture || !picture->texture() || !window())
+        return node;
+    if (picture->childCount() == 0) {
+        for (int i = 0; i < 2; ++i)
+            picture->appendChildNode(new QSGSimpleTextureNode);
+    }
+    auto* middle = static_cast<QSGSimpleTextureNode*>(picture->firstChild());
+    auto* bottom = static_cast<QSGSimpleTextureNode*>(picture->lastChild());
+    QSGTexture* texture = picture->texture();
+    const auto* native = texture->nativeInterface<QNativeInterface::QSGOpenGLTexture>();
+    if (!native)
+        return node;
+    // The children wrap the framebuffer's OpenGL texture in textures of their own, the middle's declared without
+    // alpha so that the scene graph draws it without blending. Their own: the framebuffer node deletes its
+    // texture when it makes a new framebuffer, before this code can point the children at the new one.
+    if (!middle->texture() || opaqueTextureName_ != native->nativeTexture() ||
+        middle->texture()->textureSize() != texture->textureSize()) {
+        const auto wrap = [&](QSGSimpleTextureNode* target, QQuickWindow::CreateTextureOptions options) {
+            target->setOwnsTexture(true);
+            target->setTexture(QNativeInterface::QSGOpenGLTexture::fromNative(
+                native->nativeTexture(), window(), texture->textureSize(), options));
+        };
+        wrap(middle, {});
+        wrap(bottom, QQuickWindow::TextureHasAlphaChannel);
+        opaqueTextureName_ = native->nativeTexture();
+    }
+    const QRectF whole(0.0, 0.0, width(), height());
+    const qreal scale = window()->effectiveDevicePixelRatio();
+    // The corner squares the frame rounds: the radius in pixels and one more, as the renderer draws them.
+    const qreal band = std::min((std::ceil(cornerRadius_ * scale) + 1.0) / scale, height() / 2.0);
+    const auto sourceOf = [&](const QRectF& rect) {
+        // A mirrored picture's rows run bottom-up; the nodes mirror each source rectangle within itself.
+        const QSizeF size = texture->textureSize();
+        const qreal sx = size.width() / whole.width(), sy = size.height() / whole.height();
+        const qreal top = mirrorVertically() ? whole.height() - rect.bottom() : rect.top();
+        return QRectF(rect.x() * sx, top * sy, rect.width() * sx, rect.height() * sy);
+    };
+    const auto show = [&](QSGSimpleTextureNode* target, const QRectF& rect, bool blended) {
+        target->setTextureCoordinatesTransform(mirrorVertically() ? QSGSimpleTextureNode::MirrorVertically
+                                                                  : QSGSimpleTextureNode::NoTransform);
+        target->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+        target->setRect(rect);
+        target->setSourceRect(rect.isEmpty() ? QRectF() : sourceOf(rect));
+        bool changed = false;
+        for (QSGMaterial* material : {target->material(), target->opaqueMaterial()}) {
+            if (material && material->flags().testFlag(QSGMaterial::Blending) != blended) {
+                material->setFlag(QSGMaterial::Blending, blended);
+                changed = true;
+            }
+        }
+        if (changed)
+            target->markDirty(QSGNode::DirtyMaterial);
+    };
+    if (coversView_ && height() > 2.0 * band) {
+        show(picture, QRectF(0.0, 0.0, width(), band), true);
+        show(middle, QRectF(0.0, band, width(), height() - 2.0 * band), false);
+        show(bottom, QRectF(0.0, height() - band, width(), band), true);
+    } else {
+        show(picture, whole, true);
+        show(middle, QRectF(), false);
+        show(bottom, QRectF(), true);
+    }
+    return node;
 }
 
 QQuickFramebufferObject::Renderer* SpectrogramGLView::createRenderer() const {

@@ -56,6 +56,10 @@ class SpectrogramGLView : public QQuickFramebufferObject {
     // Frames the renderer has drawn into the item's framebuffer so far; safe to read on any thread. Shows
     // whether a change redrew the picture or only the scene around it.
     int renderedFrames() const { return renderedFrames_->load(); }
+    // Set by the render side while it synchronises: the picture it will draw is opaque but for the frame's
+    // rounded corners, so the scene graph may draw all but the corner bands without blending.
+    void setCoversView(bool covers) { coversView_ = covers; }
+    bool coversView() const { return coversView_; }
 
     qreal cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(qreal radius);
@@ -85,6 +89,7 @@ class SpectrogramGLView : public QQuickFramebufferObject {
     void frameChanged();
 
   protected:
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
     bool event(QEvent* event) override;
     void hoverEnterEvent(QHoverEvent* event) override;
     void hoverMoveEvent(QHoverEvent* event) override;
@@ -112,6 +117,10 @@ class SpectrogramGLView : public QQuickFramebufferObject {
     QPointer<ComparisonViewModel> comparison_;
     ComparisonPane comparisonPane_ = ComparisonPane::first;
     QList<QMetaObject::Connection> comparisonConnections_;
+    // Whether the picture's last synchronised state fills the view with opaque columns, and the texture the
+    // opaque middle wraps; both used on the render thread while the GUI thread waits.
+    bool coversView_ = false;
+    quint64 opaqueTextureName_ = 0;
 };
 
 } // namespace tonaro

@@ -304,6 +304,17 @@ bool SpectrogramRenderer::isPaused() const {
     return !(state_ && state_->isAnalyzing) && !transitionStart_;
 }
 
+bool SpectrogramRenderer::coversView(int width) const {
+    if (!state_ || !overviewUploader_.texture() || !paletteA_ || !paletteB_)
+        return false;
+    const Parameters parameters = this->parameters();
+    // With the overview complete a boundary column lies between two analysed parts; past the end is pending.
+    if (parameters.overviewFill < 1.0f)
+        return false;
+    const std::vector<Strip> parts = strips(parameters, width);
+    return std::none_of(parts.begin(), parts.end(), [](const Strip& strip) { return strip.part == Part::pending; });
+}
+
 SpectrogramRenderer::Parameters SpectrogramRenderer::parameters() const {
     Parameters parameters;
     const double time = now();

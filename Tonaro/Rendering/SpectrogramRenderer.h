@@ -84,6 +84,9 @@ class SpectrogramRenderer {
     // True when nothing moves: not analysing and no cross-fade running. A running view must be redrawn every
     // frame.
     bool isPaused() const;
+    // True when the next frame of `width` pixels covers the whole view with fully analysed columns, so every
+    // pixel outside the frame's rounded corners is opaque.
+    bool coversView(int width) const;
     // The parameters the next frame would draw with.
     Parameters parameters() const;
 

@@ -3,7 +3,8 @@ import Qt5Compat.GraphicalEffects
 import Tonaro.Theme
 
 // A glow for a layered item (`layer.effect`): two shadows without offset, `color` at 55 % with radius
-// `radius` / 2, then `color` at 30 % with radius `radius`, drawn behind the item.
+// `radius` / 2, then `color` at 30 % with radius `radius`, drawn behind the item. The result is kept in a texture
+// until the item changes: a software rasteriser would otherwise run the wide blur on every frame of the window.
 Item {
     id: root
 
@@ -30,5 +31,6 @@ Item {
         radius: root.radius
         samples: Math.ceil(root.radius) * 4 + 1
         transparentBorder: true
+        cached: true
     }
 }

@@ -245,6 +245,41 @@ void main() { fragColor = vec4(0.0, min(overviewFill, 1.0), 0.0, 1.0); }
         QCOMPARE(picture.pixelColor(39, 39), QColor(255, 0, 255));
     }
 
+    // A complete picture is drawn as an opaque middle between two blended bands that hold the rounded corners;
+    // one with columns still to come is drawn blended as a whole. Either way the window shows the same: the
+    // picture the right way up in every band, the window's colour in the corners and, for the columns not
+    // analysed yet, through the backing.
+    void roundedPictureShowsTheSameWhetherOpaqueOrNot_data() {
+        QTest::addColumn<int>("analysedColumns");
+        QTest::addColumn<bool>("coversView");
+        QTest::newRow("complete") << 40 << true;
+        QTest::newRow("partly analysed") << 24 << false;
+    }
+
+    void roundedPictureShowsTheSameWhetherOpaqueOrNot() {
+        QFETCH(int, analysedColumns);
+        QFETCH(bool, coversView);
+        SpectrogramRenderState state;
+        state.store = makeStore(2, 40, 40, analysedColumns);
+        state.palette = SpectrogramPalette::spectrum;
+        show(QSize(40, 40), {}, state);
+        window_->setColor(QColor(255, 0, 255));
+        view_->setCornerRadius(10);
+        view_->setBackingOpacity(0.5);
+        QTRY_COMPARE(grabView().pixelColor(0, 0), QColor(255, 0, 255));
+        const QImage picture = grabView();
+        QCOMPARE(view_->coversView(), coversView);
+        QCOMPARE(picture.pixelColor(39, 39), QColor(255, 0, 255));
+        // Columns clear of the corners, through the top band, the middle and the bottom band.
+        const QRect columns(12, 0, 10, 40);
+        const PictureDifference difference = comparePictures(referencePicture(state, 40, 40).copy(columns),
+                                                             picture.copy(columns), pictureTolerance::view);
+        QCOMPARE(difference.compared, 10 * 40);
+        QVERIFY2(difference.withinAllowance(), qPrintable(QStringLiteral("%1 of %2 pixels differ")
+                                                              .arg(difference.differing)
+                                                              .arg(difference.compared)));
+    }
+
     void resizingToZeroAndBackDrawsAgain() {
         show(QSize(32, 16));
         SpectrogramRenderState state;

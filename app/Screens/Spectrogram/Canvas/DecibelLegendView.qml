@@ -38,6 +38,8 @@ Item {
             radius: Theme.glowSmall
             samples: 13
             transparentBorder: true
+            // Blurred again only when the bar changes, not on every frame of the window (a pointer move).
+            cached: true
         }
 
         DecibelColorBar {
