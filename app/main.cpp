@@ -121,7 +121,8 @@ int main(int argc, char* argv[]) {
     }
     // One instance per user on the session bus; without a bus each launch runs on its own.
     SingleInstance instance(QDBusConnection::sessionBus());
-    const SingleInstance::Outcome outcome = instance.start(files);
+    const SingleInstance::Outcome outcome = comparison ? instance.startComparing(comparison->first, comparison->second)
+                                                       : instance.start(files);
     trace.mark("single instance settled");
     switch (outcome) {
     case SingleInstance::Outcome::handedOver:
@@ -145,6 +146,10 @@ int main(int argc, char* argv[]) {
                          if (received.empty())
                              return app.openWindow(TonaroApp::mainWindow);
                          app.pendingFiles().add(received);
+                     });
+    QObject::connect(&instance, &SingleInstance::comparisonReceived, &app,
+                     [&app](const std::filesystem::path& first, const std::filesystem::path& second) {
+                         app.compare(first, second);
                      });
     // The files of the command line wait in the queue until the main window has appeared.
     app.pendingFiles().add(files);

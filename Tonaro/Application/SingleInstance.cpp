@@ -1,9 +1,11 @@
 #include "Tonaro/Application/SingleInstance.h"
 
 #include <QByteArray>
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusReply>
+#include <QDBusVariant>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -87,6 +89,33 @@ QString SingleInstance::fileURI(const std::filesystem::path& file) {
 
 SingleInstance::Outcome SingleInstance::start(const std::vector<std::filesystem::path>& files,
                                               std::chrono::milliseconds timeout) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
+                                       QString::fromLatin1(interfaceName), files.empty() ? activateMember : openMember);
+    if (files.empty()) {
+        call << QVariantMap();
+    } else {
+        QStringList uris;
+        for (const std::filesystem::path& file : files)
+            uris << fileURI(file);
+        call << uris << QVariantMap();
+    }
+    return ownOrHandOver(call, timeout);
+}
+
+SingleInstance::Outcome SingleInstance::startComparing(const std::filesystem::path& first,
+                                                       const std::filesystem::path& second,
+                                                       std::chrono::milliseconds timeout) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
+                                       QString::fromLatin1(interfaceName), activateActionMember);
+    call << QString::fromLatin1(compareAction)
+         << QVariantList{QVariant::fromValue(QDBusVariant(QStringList{fileURI(first), fileURI(second)}))}
+         << QVariantMap();
+    return ownOrHandOver(call, timeout);
+}
+
+SingleInstance::Outcome SingleInstance::ownOrHandOver(const QDBusMessage& call, std::chrono::milliseconds timeout) {
     if (!bus_.isConnected() || !bus_.interface())
         return Outcome::unavailable;
     // Owning the name is atomic on the bus: of two launches at once, one owns it and the other hands over.
@@ -94,7 +123,7 @@ SingleInstance::Outcome SingleInstance::start(const std::vector<std::filesystem:
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (ownName())
             return Outcome::primary;
-        if (std::optional<Outcome> outcome = handOver(files, timeout))
+        if (std::optional<Outcome> outcome = handOver(call, timeout))
             return *outcome;
     }
     return Outcome::unavailable;
@@ -115,18 +144,7 @@ bool SingleInstance::ownName() {
 }
 
 std::optional<SingleInstance::Outcome>
-SingleInstance::handOver(const std::vector<std::filesystem::path>& files, std::chrono::milliseconds timeout) {
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
-                                       QString::fromLatin1(interfaceName), files.empty() ? activateMember : openMember);
-    if (files.empty()) {
-        call << QVariantMap();
-    } else {
-        QStringList uris;
-        for (const std::filesystem::path& file : files)
-            uris << fileURI(file);
-        call << uris << QVariantMap();
-    }
+SingleInstance::handOver(QDBusMessage call, std::chrono::milliseconds timeout) {
     // A name without an owner must not start another instance through the bus.
     call.setAutoStartService(false);
     const QDBusMessage reply = bus_.call(call, QDBus::Block, static_cast<int>(timeout.count()));
@@ -176,8 +194,7 @@ bool SingleInstance::handleMessage(const QDBusMessage& message, const QDBusConne
         refuse(message, connection, QDBusError::errorString(QDBusError::InvalidArgs),
                QStringLiteral("%1 con argumentos «%2» en lugar de «%3»").arg(member, message.signature(), expected));
     } else if (member == activateActionMember) {
-        refuse(message, connection, QDBusError::errorString(QDBusError::NotSupported),
-               QStringLiteral("no hay acciones: «%1»").arg(message.arguments().value(0).toString()));
+        activateAction(message, connection);
     } else if (member == openMember) {
         open(message, connection);
     } else {
@@ -202,9 +219,44 @@ void SingleInstance::open(const QDBusMessage& message, const QDBusConnection& co
     emit filesReceived(files);
 }
 
+void SingleInstance::activateAction(const QDBusMessage& message, const QDBusConnection& connection) {
+    const QString action = message.arguments().value(0).toString();
+    if (action != QLatin1String(compareAction))
+        return refuse(message, connection, QDBusError::errorString(QDBusError::NotSupported),
+                      QStringLiteral("no hay tal acción: «%1»").arg(action));
+    // The parameter list holds one variant: the two URIs.
+    QVariantList parameter;
+    if (const QVariant list = message.arguments().value(1); list.canConvert<QDBusArgument>())
+        list.value<QDBusArgument>() >> parameter;
+    QVariant value = parameter.size() == 1 ? parameter.first() : QVariant();
+    if (value.canConvert<QDBusVariant>())
+        value = value.value<QDBusVariant>().variant();
+    QStringList uris;
+    if (value.canConvert<QDBusArgument>() && value.value<QDBusArgument>().currentSignature() == QLatin1String("as"))
+        value.value<QDBusArgument>() >> uris;
+    else if (value.metaType() == QMetaType::fromType<QStringList>())
+        uris = value.toStringList();
+    if (uris.size() != 2)
+        return refuse(message, connection, QDBusError::errorString(QDBusError::InvalidArgs),
+                      QStringLiteral("«compare» necesita los URI de dos archivos"));
+    std::vector<std::filesystem::path> files;
+    for (const QString& uri : uris) {
+        Decoded decoded = decode(uri);
+        if (!decoded.file)
+            return refuse(message, connection, QString::fromLatin1(refusedError), decoded.refusal);
+        if (std::filesystem::is_directory(*decoded.file))
+            return refuse(message, connection, QString::fromLatin1(refusedError),
+                          QStringLiteral("no se compara una carpeta: «%1»").arg(shown(*decoded.file)));
+        files.push_back(std::move(*decoded.file));
+    }
+    if (message.isReplyRequired())
+        connection.send(message.createReply());
+    emit comparisonReceived(files[0], files[1]);
+}
+
 void SingleInstance::refuse(const QDBusMessage& message, const QDBusConnection& connection,
                             const QString& errorName, const QString& reason) {
-    const bool handingOver = message.member() == openMember && errorName == QLatin1String(refusedError);
+    const bool handingOver = errorName == QLatin1String(refusedError);
     logger_.error(handingOver ? "Se ignora una entrega de archivos: %{public}s"
                               : "Se ignora una llamada por D-Bus: %{public}s",
                   {reason.toStdString()});

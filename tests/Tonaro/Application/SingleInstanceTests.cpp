@@ -5,6 +5,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -116,6 +117,22 @@ class SingleInstanceTests : public QObject {
         QVERIFY(received.first().first().value<Paths>().empty());
     }
 
+    void aSecondLaunchAsksToCompareTwoFiles() {
+        const std::filesystem::path other = folder / std::string("b\xff \u00abcopia\u00bb.flac");
+        std::ofstream(other) << "x";
+        QSignalSpy compared(primary.get(), &SingleInstance::comparisonReceived);
+        QSignalSpy opened(primary.get(), &SingleInstance::filesReceived);
+        const SingleInstance::Outcome outcome = whileServing([&] {
+            OwnConnection connection("comparing");
+            return SingleInstance(connection.bus(), Logger("App", log)).startComparing(song, other);
+        });
+        QCOMPARE(outcome, SingleInstance::Outcome::handedOver);
+        QCOMPARE(compared.size(), 1);
+        QCOMPARE(compared.first().at(0).value<std::filesystem::path>(), song);
+        QCOMPARE(compared.first().at(1).value<std::filesystem::path>(), other);
+        QCOMPARE(opened.size(), 0);
+    }
+
     void refusedCallsLeaveOneLogLineAndChangeNothing_data() {
         QTest::addColumn<QString>("interface");
         QTest::addColumn<QString>("member");
@@ -146,9 +163,23 @@ class SingleInstanceTests : public QObject {
         QTest::newRow("another interface") << "org.example.Player"
                                            << "Open" << open({songURI})
                                            << QDBusError::errorString(QDBusError::UnknownMethod);
-        QTest::newRow("an action") << application << "ActivateAction"
-                                   << QVariantList{"quit", QVariantList(), QVariantMap()}
-                                   << QDBusError::errorString(QDBusError::NotSupported);
+        QTest::newRow("an unknown action") << application << "ActivateAction"
+                                           << QVariantList{"quit", QVariantList(), QVariantMap()}
+                                           << QDBusError::errorString(QDBusError::NotSupported);
+        auto compare = [](const QStringList& uris) {
+            return QVariantList{"compare", QVariantList{QVariant::fromValue(QDBusVariant(uris))}, QVariantMap()};
+        };
+        QTest::newRow("compare with one file") << application << "ActivateAction" << compare({songURI})
+                                               << QDBusError::errorString(QDBusError::InvalidArgs);
+        QTest::newRow("compare without a parameter")
+            << application << "ActivateAction" << QVariantList{"compare", QVariantList(), QVariantMap()}
+            << QDBusError::errorString(QDBusError::InvalidArgs);
+        QTest::newRow("compare with a folder")
+            << application << "ActivateAction" << compare({songURI, SingleInstance::fileURI(folder.path())})
+            << refused;
+        QTest::newRow("compare with a missing file")
+            << application << "ActivateAction" << compare({songURI, SingleInstance::fileURI(folder / "gone.flac")})
+            << refused;
     }
 
     void refusedCallsLeaveOneLogLineAndChangeNothing() {
@@ -157,6 +188,7 @@ class SingleInstanceTests : public QObject {
         QFETCH(QVariantList, arguments);
         QFETCH(QString, error);
         QSignalSpy received(primary.get(), &SingleInstance::filesReceived);
+        QSignalSpy compared(primary.get(), &SingleInstance::comparisonReceived);
         const size_t linesBefore = log->snapshot().size();
         const QDBusMessage reply = whileServing([&] {
             OwnConnection caller("caller");
@@ -166,6 +198,7 @@ class SingleInstanceTests : public QObject {
         QCOMPARE(reply.errorName(), error);
         QVERIFY(!reply.errorMessage().isEmpty());
         QCOMPARE(received.size(), 0);
+        QCOMPARE(compared.size(), 0);
         const auto lines = linesSince(linesBefore);
         QCOMPARE(lines.size(), size_t(1));
         QCOMPARE(lines[0].level, LogLevel::error);
