@@ -43,6 +43,12 @@ AppEnvironment::AppEnvironment(Services services)
     comparisonViewModel_ = std::make_unique<ComparisonViewModel>(services_.comparer, services_.filePicker,
                                                                  services_.imageExporter,
                                                                  spectrogramViewModel_->display());
+    // Opening a file shows it: a comparison on screen gives way to the single view.
+    ComparisonViewModel* comparison = comparisonViewModel_.get();
+    QObject::connect(spectrogramViewModel_.get(), &SpectrogramViewModel::fileOpened, comparison, [comparison] {
+        if (comparison->isActive())
+            comparison->close();
+    });
     // An analysis or a scan that ended has freed its buffers, whose pages the heaps keep until told
     // otherwise. Queued, so that the event that ended the work has gone too.
     const auto releaseLater = [](QObject* context) {

@@ -51,6 +51,7 @@ void SpectrogramViewModel::open(const std::filesystem::path& file) {
     display_.startNewFile();
     viewport_.setViewport(SpectrogramViewport::full());
     startAnalysis(file);
+    emit fileOpened();
 }
 
 void SpectrogramViewModel::startAnalysis(const std::filesystem::path& file) {

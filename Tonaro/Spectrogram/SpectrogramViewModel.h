@@ -117,6 +117,8 @@ class SpectrogramViewModel : public QObject {
     Q_INVOKABLE void dismissNotice();
 
   signals:
+    // Another file was asked for (not a new analysis of the same one).
+    void fileOpened();
     void phaseChanged();
     void infoChanged();
     void storeChanged();

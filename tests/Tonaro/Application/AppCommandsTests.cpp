@@ -111,7 +111,9 @@ class AppCommandsTests : public QObject {
         QVERIFY(comparison.isActive());
         QCOMPARE(comparison.firstTitle(), QString("A · song.flac"));
         QCOMPARE(comparison.secondTitle(), QString("B · other.flac"));
-        comparison.close();
+        // Opening another file shows that file: the comparison gives way instead of hiding it.
+        shell->openStreaming(viewModel(), makeFile("third.flac"));
+        QVERIFY(!comparison.isActive());
     }
 
     void savingWhileAnalysingIsRefusedAndAfterwardsAsksForADestination() {
