@@ -266,8 +266,22 @@ void PlaybackController::readPosition() {
     if (now == position_)
         return;
     position_ = now;
-    emit positionChanged();
-    emit playheadChanged();
+    // Each tick that tells a change costs the window a frame. The time changes ten times a second; the
+    // playhead rides along in the same frame, and between those only when it has moved about a pixel (on a
+    // short file or a zoomed view), so a long file plays at ten frames a second instead of thirty.
+    constexpr double visibleStep = 1.0 / 1024.0;
+    const double x = playheadX();
+    if (const QString time = timeText(); time != shownTime_) {
+        shownTime_ = time;
+        emit positionChanged();
+        if (x != shownPlayheadX_) {
+            shownPlayheadX_ = x;
+            emit playheadChanged();
+        }
+    } else if (std::abs(x - shownPlayheadX_) >= visibleStep) {
+        shownPlayheadX_ = x;
+        emit playheadChanged();
+    }
     if (isPlaying())
         follow();
 }

@@ -125,6 +125,10 @@ class PlaybackController : public QObject {
     QTimer noticeTimer_;
     std::optional<std::pair<std::filesystem::path, int64_t>> opened_;
     double position_ = 0.0;
+    // What the last tick showed: a tick that changes neither the time text nor the playhead by a visible
+    // amount tells nobody, so the window does not draw a frame for it.
+    QString shownTime_;
+    double shownPlayheadX_ = -1.0;
     std::optional<std::pair<double, double>> loop_; // seconds
     bool repeat_ = false;
     bool bandOnly_ = false;
