@@ -32,7 +32,16 @@ ComparisonViewModel::ComparisonViewModel(std::shared_ptr<const AudioComparer> co
       // The pictures are whole from the start: no detail analysis of a zoomed stretch.
       viewport_(
           nullptr, [this] { return ++lastStoreNumber_; }, [this] { return measured_.has_value(); },
-          [] { return std::nullopt; }, logger_) {}
+          [] { return std::nullopt; }, logger_) {
+    // A new window, transform size or channel is drawn for the files compared, as it is for the single view.
+    connect(&display_, &SpectrogramDisplaySettings::analysisSettingsChanged, this, [this] {
+        if (!active_ || !firstPath_ || !secondPath_)
+            return;
+        const std::filesystem::path first = *firstPath_;
+        const std::filesystem::path second = *secondPath_;
+        compare(first, second);
+    });
+}
 
 // The delivery stops the worker when it goes.
 ComparisonViewModel::~ComparisonViewModel() = default;

@@ -181,6 +181,23 @@ class ComparisonViewModelTests : public QObject {
         QVERIFY(!model->isIdentical());
     }
 
+    void aNewTransformSizeComparesTheFilesAgain() {
+        compareToEnd("piece.wav", "delayed.wav");
+        const int64_t bins = model->store(ComparisonPane::first)->spectrogram().layout.binCount;
+        display->stepFFTSize(true);
+        QVERIFY(!model->hasResult());
+        QTRY_VERIFY_WITH_TIMEOUT(model->hasResult(), 60000);
+        QCOMPARE(model->phaseKind(), ComparisonViewModel::PhaseKind::ready);
+        QVERIFY(model->isActive());
+        QCOMPARE(model->store(ComparisonPane::first)->spectrogram().layout.binCount, bins * 2 - 1);
+        QCOMPARE(model->secondTitle(), QString("B · delayed.wav"));
+        // Closed, it stays closed whatever the settings do.
+        model->close();
+        display->stepFFTSize(false);
+        QVERIFY(!model->isActive());
+        QCOMPARE(model->phaseKind(), ComparisonViewModel::PhaseKind::ready);
+    }
+
     void comparingWithAChosenFileUsesTheDialogsChoice() {
         picker->audioChoice = std::nullopt;
         model->chooseAndCompare(path("piece.wav"));
