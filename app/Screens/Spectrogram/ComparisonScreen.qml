@@ -44,6 +44,8 @@ FocusScope {
 
         RowLayout {
             Layout.fillWidth: true
+            // The summary elides: a narrow window never widens the page.
+            Layout.minimumWidth: 0
             spacing: Theme.spacingMedium
 
             Text {
@@ -276,13 +278,16 @@ FocusScope {
         Canvas.TimeAxisView {
             objectName: "timeAxis"
             Layout.leftMargin: root.axisWidth
-            Layout.preferredWidth: plotArea.plotWidth
+            Layout.rightMargin: root.legendWidth
+            Layout.fillWidth: true
             Layout.preferredHeight: 22
             ticks: canvasModel.timeTicks
         }
 
         RowLayout {
             Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            clip: true
             spacing: Theme.spacingXLarge
 
             Text {
