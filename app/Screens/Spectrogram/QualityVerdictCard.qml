@@ -172,7 +172,7 @@ Item {
             ScrollBar.vertical: ScrollBar {
                 id: scrollBar
 
-                policy: scroller.scrolls ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+                policy: scroller.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
                 stepSize: 0.1
                 Accessible.name: "Desplazar los detalles del veredicto"
             }
