@@ -28,6 +28,16 @@ QtObject {
         lastTick = now
     }
 
+    // Called where something else draws the window anyway (a playback tick): while the clock runs, the
+    // movements take their step in that frame and the clock's own tick waits a whole interval from now, so a
+    // playing window draws one frame for both rather than one for each.
+    function advanceAlong() {
+        if (!ticker.running)
+            return
+        advance()
+        ticker.restart()
+    }
+
     readonly property Timer ticker: Timer {
         interval: 166
         repeat: true

@@ -52,6 +52,14 @@ Item {
         TimedBehavior on intensity { duration: 450 }
     }
 
+    // While a file plays, the aurora moves in the frames the playback ticks draw instead of in frames of its own.
+    Connections {
+        target: root.playback
+
+        function onPositionChanged() { MotionClock.advanceAlong() }
+        function onPlayheadChanged() { MotionClock.advanceAlong() }
+    }
+
     RippleModifier {
         sourceItem: aurora
         origin: root.dropLocation

@@ -1,6 +1,7 @@
 #include "Tonaro/Rendering/SceneGraphSetup.h"
 
 #include <QAccessible>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -504,6 +505,30 @@ class ComponentTests : public QObject {
         // One tick on (at most half a second), not the second and a half that went by.
         const double step = clock->property("seconds").toDouble() - stoppedAt;
         QVERIFY2(step > 0 && step < 1.0, qPrintable(QString::number(step)));
+    }
+
+    // A frame drawn for another reason (a playback tick) carries the movements' step: while the clock runs,
+    // advanceAlong() moves it on at once by the time since its last step; stopped (reduced motion), it
+    // leaves it where it is.
+    void motionClockStepsAlongAnotherFrameOnlyWhileRunning() {
+        setReduced(false, false);
+        auto window = showWindow(engine, "AuroraBackground { anchors.fill: parent }");
+        QVERIFY(window);
+        wake(*window);
+        QVERIFY(clock->property("running").toBool());
+        const double period = clock->property("period").toDouble();
+        const auto stepAlong = [&](qint64 sinceLastStep) {
+            clock->setProperty("lastTick", double(QDateTime::currentMSecsSinceEpoch() - sinceLastStep));
+            const double before = clock->property("seconds").toDouble();
+            QMetaObject::invokeMethod(clock, "advanceAlong");
+            return std::fmod(clock->property("seconds").toDouble() - before + period, period);
+        };
+        const double step = stepAlong(200);
+        QVERIFY2(step >= 0.2 && step < 0.3, qPrintable(QString::number(step)));
+
+        setReduced(true, false);
+        QVERIFY(!clock->property("running").toBool());
+        QCOMPARE(stepAlong(200), 0.0);
     }
 
     // The aurora covers its whole item at every phase of its sway (a gap would show the window's red), its
