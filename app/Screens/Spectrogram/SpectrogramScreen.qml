@@ -167,6 +167,8 @@ Item {
                             anchors.fill: parent
                             viewModel: root.viewModel
                             playback: root.playback
+                            // A pointer move over the picture draws a frame: the aurora's step rides along.
+                            onHoverPointChanged: MotionClock.advanceAlong()
                         }
 
                         DropTargetHalo {
