@@ -156,6 +156,39 @@ double spectralHoleRatio(const Spectrogram& spectrogram, double limitHz) {
     return total > 0 ? static_cast<double>(holes) / static_cast<double>(total) : 0.0;
 }
 
+double wallCrossingShare(const Spectrogram& spectrogram, double cutoffHz) {
+    const auto& layout = spectrogram.layout;
+    const int64_t bins = layout.binCount;
+    if (!isWellFormed(spectrogram))
+        return 0.0;
+    const double from = cutoffHz + 500.0;
+    const double to = layout.nyquistFrequency() - 50.0;
+    if (!(to - from >= 200.0))
+        return 0.0;
+    const int64_t first = layout.bin(from);
+    const int64_t last = layout.bin(to);
+    // The band's level per loud column, averaged in power: a burst in a few bins counts in full.
+    std::vector<float> levels;
+    for (int64_t c = 0; c < layout.columnCount; ++c) {
+        const float* column = spectrogram.values.data() + c * bins;
+        if (!(*std::max_element(column, column + bins) > loudColumnThreshold))
+            continue;
+        double power = 0.0;
+        for (int64_t b = first; b <= last; ++b)
+            power += std::pow(10.0, 0.1 * static_cast<double>(column[b]));
+        levels.push_back(static_cast<float>(10.0 * std::log10(power / static_cast<double>(last - first + 1))));
+    }
+    if (levels.empty())
+        return 0.0;
+    std::vector<float> sorted = levels;
+    auto tenth = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 10);
+    std::nth_element(sorted.begin(), tenth, sorted.end());
+    const float quiet = *tenth;
+    const auto crossing =
+        std::count_if(levels.begin(), levels.end(), [&](float level) { return level >= quiet + 10.0f; });
+    return static_cast<double>(crossing) / static_cast<double>(levels.size());
+}
+
 float emptyBandLevel(const SpectrogramLayout& layout) {
     // TPDF-dithered 16-bit quantisation has a noise power of LSB²/4 (LSB = 2^-15). Against the 0 dB reference
     // of a full-scale sine, white noise of power p reads 10·log10(4·p·Σw²/(Σw)²) per bin, and Σw²/(Σw)² is
@@ -312,6 +345,7 @@ std::optional<Result> detect(const Spectrogram& spectrogram) {
                           meanOver(result.frequency - 875.0, result.frequency - 625.0);
 
     result.spectralHoleRatio = spectralHoleRatio(spectrogram, result.frequency - 600.0);
+    result.wallCrossingShare = wallCrossingShare(spectrogram, result.frequency);
     SegmentAnalysis segments = segmentAnalysis(spectrogram);
     result.lossySegmentCutoff = segments.cutoff;
     result.lossySegmentFraction = segments.fraction;

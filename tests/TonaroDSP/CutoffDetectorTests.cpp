@@ -185,6 +185,48 @@ TEST(CutoffDetectorTests, HoleRatioCountsDeadCellsOfTheUpperBand) {
         EXPECT_NEAR(CutoffDetector::spectralHoleRatio(spectrogram, c.limitHz), c.expected, 1e-9) << c.limitHz;
 }
 
+TEST(CutoffDetectorTests, CrossingShareCountsLoudMomentsWithContentAboveTheCutoff) {
+    // A wall at 20.5 kHz over dither at −125 dB; above it, in some of the 100 loud columns, content at a
+    // given level from 20.9 kHz up. The last 20 columns are silent and do not count.
+    struct Case {
+        const char* name;
+        int64_t crossingColumns; // the first ones of the loud columns
+        float crossingLevel;     // dB per bin, in the band from 21 kHz to Nyquist
+        double cutoffHz;
+        double expected;
+    };
+    const Case cases[] = {
+        {"steady dither: a fixed filter", 0, -125, 20500, 0.0},
+        {"a codec's band widening in 30 columns", 30, -95, 20500, 0.3},
+        {"rising 9 dB is within the noise's own sway", 30, -116, 20500, 0.0},
+        {"rising just over 10 dB counts", 30, -114.9f, 20500, 0.3},
+        {"open in 95 of 100 columns: that is the band itself, not a crossing", 95, -95, 20500, 0.0},
+        {"a cutoff 650 Hz under Nyquist leaves 150 Hz: too narrow to look at", 30, -95, 21400, 0.0},
+    };
+    for (const auto& c : cases) {
+        auto spectrogram = syntheticSpectrogram(120, 1025, 44100, [&](int64_t column, double f) {
+            if (column >= 100)
+                return -140.0f;
+            if (f < 20500)
+                return -40.0f;
+            return column < c.crossingColumns && f >= 20900 ? c.crossingLevel : -125.0f;
+        });
+        EXPECT_NEAR(CutoffDetector::wallCrossingShare(spectrogram, c.cutoffHz), c.expected, 1e-9) << c.name;
+    }
+    // detect measures it above its own cutoff.
+    auto crossed = syntheticSpectrogram(100, 1025, 44100, [](int64_t column, double f) {
+        if (f < 20500)
+            return -40.0f;
+        return column < 20 && f >= 20900 ? -95.0f : -125.0f;
+    });
+    auto result = CutoffDetector::detect(crossed);
+    ASSERT_TRUE(result);
+    EXPECT_GT(result->frequency, 20000);
+    EXPECT_LT(result->frequency, 20600);
+    EXPECT_NEAR(result->wallCrossingShare, 0.2, 1e-9);
+    EXPECT_EQ(CutoffDetector::detect(brickWall(20500))->wallCrossingShare, 0.0);
+}
+
 TEST(CutoffDetectorTests, SegmentsFindAWallInPartOfTheFile) {
     auto wallInFirst = [](int64_t wallColumns) {
         return [=](int64_t c, double f) { return c < wallColumns && f >= 16000 ? -140.0f : -40.0f; };
