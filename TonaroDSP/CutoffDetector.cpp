@@ -11,6 +11,7 @@ constexpr float loudColumnThreshold =
     -75.0f; // dB: a column whose peak is not above this is treated as silence
 constexpr float silenceFloor = -200.0f;
 constexpr float quietPeak = -100.0f; // dB: a smoothed average peaking no higher than this gives no result
+constexpr float decibelToNeper = 0.230258509f; // ln(10) / 10: exp(x · this) is the power of x dB
 
 // Element at index count / 2 of the sorted values (the upper median for even counts). Reorders the values in
 // place, which spares a copy per spectrogram column.
@@ -162,7 +163,7 @@ double wallCrossingShare(const Spectrogram& spectrogram, double cutoffHz) {
     if (!isWellFormed(spectrogram))
         return 0.0;
     const double from = cutoffHz + 500.0;
-    const double to = layout.nyquistFrequency() - 50.0;
+    const double to = std::min(layout.nyquistFrequency() - 50.0, from + 4000.0);
     if (!(to - from >= 200.0))
         return 0.0;
     const int64_t first = layout.bin(from);
@@ -173,10 +174,10 @@ double wallCrossingShare(const Spectrogram& spectrogram, double cutoffHz) {
         const float* column = spectrogram.values.data() + c * bins;
         if (!(*std::max_element(column, column + bins) > loudColumnThreshold))
             continue;
-        double power = 0.0;
+        float power = 0.0f;
         for (int64_t b = first; b <= last; ++b)
-            power += std::pow(10.0, 0.1 * static_cast<double>(column[b]));
-        levels.push_back(static_cast<float>(10.0 * std::log10(power / static_cast<double>(last - first + 1))));
+            power += std::exp(decibelToNeper * column[b]);
+        levels.push_back(10.0f * std::log10(power / static_cast<float>(last - first + 1)));
     }
     if (levels.empty())
         return 0.0;

@@ -2,6 +2,7 @@
 
 #include "SyntheticSpectrogram.h"
 #include "TonaroDSP/ChannelMixer.h"
+#include "TonaroDSP/QualityAnalyzer.h"
 #include "TonaroDSP/SpectrogramBuilder.h"
 #include "support/AudioFixtures.h"
 #include "support/TemporaryDirectory.h"
@@ -398,4 +399,50 @@ TEST(CutoffDetectorTests, EncodedNoiseShowsTheCodecWallAndPlainNoiseDoesNot) {
     EXPECT_FALSE(plain->isWall);
     EXPECT_GT(plain->frequency, 21500);
     EXPECT_LT(plain->spectralHoleRatio, 0.01);
+}
+
+TEST(CutoffDetectorTests, AnAACEncodersWallIsCrossedWhereAResamplersIsNot) {
+    // A chord of bright notes made at 48 kHz, brought to 44.1 kHz by a resampler whose filter ends at 95 % of
+    // the band (a genuine master), and, through an ordinary resampler, by FFmpeg's AAC encoder at 256 kbit/s.
+    // Both end in a wall near 21 kHz; the encoder opens its band in some stretches, the filter never does.
+    tonaro::testing::TemporaryDirectory folder;
+    const auto master = folder / "chord-48000Hz.wav";
+    const auto resampled = folder / "chord-resampled-95.wav";
+    const auto cd = folder / "chord-44100Hz.wav";
+    const auto aac = folder / "chord-aac-256k.m4a";
+    tonaro::testing::generateWithFFmpeg(
+        {"-f", "lavfi", "-i",
+         "aevalsrc=0.2*(mod(220*t\\,1)+mod(277.2*t\\,1)+mod(329.6*t\\,1)-1.5)*exp(-3*mod(t\\,0.5)):s=48000:d=3",
+         "-af", "lowpass=f=14000", "-ac", "2", "-c:a", "pcm_f32le"},
+        master);
+    tonaro::testing::generateWithFFmpeg({"-i", master.string(), "-af",
+                                         "aresample=44100:resampler=soxr:cutoff=0.95:precision=28", "-c:a",
+                                         "pcm_s16le"},
+                                        resampled);
+    tonaro::testing::generateWithFFmpeg(
+        {"-i", master.string(), "-af", "aresample=44100:resampler=soxr:precision=28", "-c:a", "pcm_s16le"}, cd);
+    tonaro::testing::generateWithFFmpeg({"-i", cd.string(), "-c:a", "aac", "-b:a", "256k"}, aac);
+
+    AudioFileInfo flac;
+    flac.codecName = "flac";
+    flac.sampleRate = 44100;
+    flac.isLossless = true;
+    flac.channelCount = 2;
+    flac.bitsPerSample = 16;
+
+    const auto genuine = detectFile(resampled, folder);
+    ASSERT_TRUE(genuine);
+    EXPECT_TRUE(genuine->isWall);
+    EXPECT_GT(genuine->frequency, 20850);
+    EXPECT_EQ(genuine->wallCrossingShare, 0.0);
+    EXPECT_EQ(QualityAnalyzer::decide(*genuine, flac).verdict, QualityReport::Verdict::lossless());
+
+    const auto encoded = detectFile(aac, folder);
+    ASSERT_TRUE(encoded);
+    EXPECT_TRUE(encoded->isWall);
+    EXPECT_GT(encoded->frequency, 20850);
+    EXPECT_GT(encoded->wallCrossingShare, 0.1);
+    EXPECT_EQ(QualityAnalyzer::decide(*encoded, flac),
+              (QualityAnalyzer::Decision{QualityReport::Verdict::fakeLossless(LossyEstimate::veryHigh),
+                                         QualityReport::Confidence::low}));
 }
