@@ -184,9 +184,11 @@ double wallCrossingShare(const Spectrogram& spectrogram, double cutoffHz) {
     std::vector<float> sorted = levels;
     auto tenth = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 10);
     std::nth_element(sorted.begin(), tenth, sorted.end());
-    const float quiet = *tenth;
-    const auto crossing =
-        std::count_if(levels.begin(), levels.end(), [&](float level) { return level >= quiet + 10.0f; });
+    // Louder than 16-bit dither too: under a 24-bit file's lower floor, a resampler's stopband leakage of loud
+    // moments may show, but it stays far under anything a codec lets through.
+    const float crossingLevel = std::max(*tenth + 10.0f, emptyBandLevel(layout));
+    const auto crossing = std::count_if(levels.begin(), levels.end(),
+                                        [&](float level) { return level >= crossingLevel; });
     return static_cast<double>(crossing) / static_cast<double>(levels.size());
 }
 

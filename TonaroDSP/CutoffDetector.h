@@ -54,8 +54,8 @@ std::optional<int64_t> findWall(std::span<const float> spectrum, int64_t halfWid
 // reference band.
 double spectralHoleRatio(const Spectrogram& spectrogram, double limitHz);
 // Share of loud columns in which the band from 500 Hz to 4.5 kHz above cutoffHz (or to 50 Hz under Nyquist)
-// stands at least 10 dB over its own quiet level (its 10th percentile over those columns); 0 when that band is
-// narrower than 200 Hz or no column is loud. A fixed filter (a resampler's) leaves that band as steady as the
+// stands at least 10 dB over its own quiet level (its 10th percentile over those columns) and over 16-bit
+// dither (emptyBandLevel); 0 when that band is narrower than 200 Hz or no column is loud. A fixed filter (a resampler's) leaves that band as steady as the
 // noise under it; a codec whose band changes from stretch to stretch (opening it while it has bits to spare)
 // lets content through there now and then.
 double wallCrossingShare(const Spectrogram& spectrogram, double cutoffHz);

@@ -187,30 +187,34 @@ TEST(CutoffDetectorTests, HoleRatioCountsDeadCellsOfTheUpperBand) {
 }
 
 TEST(CutoffDetectorTests, CrossingShareCountsLoudMomentsWithContentAboveTheCutoff) {
-    // A wall at 20.5 kHz over dither at −125 dB; above it, in some of the 100 loud columns, content at a
-    // given level from 20.9 kHz up. The last 20 columns are silent and do not count.
+    // A wall at 20.5 kHz over a floor (16-bit dither at −125 dB, or a 24-bit one); above it, in some of the
+    // 100 loud columns, content at a given level from 20.9 kHz up. The last 20 columns are silent and do not
+    // count.
     struct Case {
         const char* name;
+        float floor;             // dB per bin above the wall
         int64_t crossingColumns; // the first ones of the loud columns
-        float crossingLevel;     // dB per bin, in the band from 21 kHz to Nyquist
+        float crossingLevel;     // dB per bin, from 20.9 kHz to Nyquist
         double cutoffHz;
         double expected;
     };
     const Case cases[] = {
-        {"steady dither: a fixed filter", 0, -125, 20500, 0.0},
-        {"a codec's band widening in 30 columns", 30, -95, 20500, 0.3},
-        {"rising 9 dB is within the noise's own sway", 30, -116, 20500, 0.0},
-        {"rising just over 10 dB counts", 30, -114.9f, 20500, 0.3},
-        {"open in 95 of 100 columns: that is the band itself, not a crossing", 95, -95, 20500, 0.0},
-        {"a cutoff 650 Hz under Nyquist leaves 150 Hz: too narrow to look at", 30, -95, 21400, 0.0},
+        {"steady dither: a fixed filter", -125, 0, -125, 20500, 0.0},
+        {"a codec's band widening in 30 columns", -125, 30, -95, 20500, 0.3},
+        {"rising 9 dB is within the noise's own sway", -125, 30, -116, 20500, 0.0},
+        {"rising just over 10 dB counts", -125, 30, -114.9f, 20500, 0.3},
+        {"open in 95 of 100 columns: that is the band itself, not a crossing", -125, 95, -95, 20500, 0.0},
+        {"a cutoff 650 Hz under Nyquist leaves 150 Hz: too narrow to look at", -125, 30, -95, 21400, 0.0},
+        {"24 bits: a resampler's leakage over the floor but under 16-bit dither", -165, 30, -135, 20500, 0.0},
+        {"24 bits: a codec's band, over 16-bit dither", -165, 30, -100, 20500, 0.3},
     };
     for (const auto& c : cases) {
         auto spectrogram = syntheticSpectrogram(120, 1025, 44100, [&](int64_t column, double f) {
             if (column >= 100)
-                return -140.0f;
+                return -180.0f;
             if (f < 20500)
                 return -40.0f;
-            return column < c.crossingColumns && f >= 20900 ? c.crossingLevel : -125.0f;
+            return column < c.crossingColumns && f >= 20900 ? c.crossingLevel : c.floor;
         });
         EXPECT_NEAR(CutoffDetector::wallCrossingShare(spectrogram, c.cutoffHz), c.expected, 1e-9) << c.name;
     }
