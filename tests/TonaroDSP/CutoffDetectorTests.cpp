@@ -416,7 +416,7 @@ TEST(CutoffDetectorTests, AnAACEncodersWallIsCrossedWhereAResamplersIsNot) {
     const auto aac = folder / "chord-aac-256k.m4a";
     tonaro::testing::generateWithFFmpeg(
         {"-f", "lavfi", "-i",
-         "aevalsrc=0.2*(mod(220*t\\,1)+mod(277.2*t\\,1)+mod(329.6*t\\,1)-1.5)*exp(-3*mod(t\\,0.5)):s=48000:d=3",
+         "aevalsrc=0.2*(mod(220*t\\,1)+mod(277.2*t\\,1)+mod(329.6*t\\,1)-1.5)*exp(-3*mod(t\\,0.5)):s=48000:d=2",
          "-af", "lowpass=f=14000", "-ac", "2", "-c:a", "pcm_f32le"},
         master);
     tonaro::testing::generateWithFFmpeg({"-i", master.string(), "-af",
