@@ -179,6 +179,9 @@ Item {
                             anchors.topMargin: Theme.spacingLarge
                             anchors.rightMargin: canvas.legendColumnWidth + Theme.spacingLarge - (1 - opacity) * 40
                             width: implicitWidth
+                            // Never past the plot's bottom: a low window scrolls the card's details instead.
+                            height: Math.min(implicitHeight, parent.height - canvas.timeAxisHeight - canvas.segmentBandHeight
+                                             - 2 * Theme.spacingLarge)
                             visible: opacity > 0
                             opacity: shown ? 1 : 0
                             viewModel: root.viewModel
