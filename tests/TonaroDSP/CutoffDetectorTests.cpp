@@ -407,12 +407,11 @@ TEST(CutoffDetectorTests, EncodedNoiseShowsTheCodecWallAndPlainNoiseDoesNot) {
 
 TEST(CutoffDetectorTests, AnAACEncodersWallIsCrossedWhereAResamplersIsNot) {
     // A chord of bright notes made at 48 kHz, brought to 44.1 kHz by a resampler whose filter ends at 95 % of
-    // the band (a genuine master), and, through an ordinary resampler, by FFmpeg's AAC encoder at 256 kbit/s.
+    // the band (a genuine master), and through an ordinary resampler into FFmpeg's AAC encoder at 256 kbit/s.
     // Both end in a wall near 21 kHz; the encoder opens its band in some stretches, the filter never does.
     tonaro::testing::TemporaryDirectory folder;
     const auto master = folder / "chord-48000Hz.wav";
     const auto resampled = folder / "chord-resampled-95.wav";
-    const auto cd = folder / "chord-44100Hz.wav";
     const auto aac = folder / "chord-aac-256k.m4a";
     tonaro::testing::generateWithFFmpeg(
         {"-f", "lavfi", "-i",
@@ -423,9 +422,9 @@ TEST(CutoffDetectorTests, AnAACEncodersWallIsCrossedWhereAResamplersIsNot) {
                                          "aresample=44100:resampler=soxr:cutoff=0.95:precision=28", "-c:a",
                                          "pcm_s16le"},
                                         resampled);
-    tonaro::testing::generateWithFFmpeg(
-        {"-i", master.string(), "-af", "aresample=44100:resampler=soxr:precision=28", "-c:a", "pcm_s16le"}, cd);
-    tonaro::testing::generateWithFFmpeg({"-i", cd.string(), "-c:a", "aac", "-b:a", "256k"}, aac);
+    tonaro::testing::generateWithFFmpeg({"-i", master.string(), "-af", "aresample=44100:resampler=soxr:precision=28",
+                                         "-c:a", "aac", "-b:a", "256k"},
+                                        aac);
 
     AudioFileInfo flac;
     flac.codecName = "flac";
