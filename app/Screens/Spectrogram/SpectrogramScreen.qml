@@ -31,13 +31,18 @@ Item {
     readonly property alias noticeTimer: noticeTimer
     // Set once a file is being analysed; the analysis layout is built then.
     property bool analysisBuilt: showsAnalysis
-    // Set once the screen has no file to show: a launch with a file never builds the drop zone.
-    property bool emptyBuilt: !showsAnalysis
+    // Set once the screen has no file to show, never reset (the drop zone fades out when a file opens): a
+    // launch with a file never builds the drop zone.
+    property bool emptyBuilt: false
 
     onShowsAnalysisChanged: {
         if (showsAnalysis)
             analysisBuilt = true
         else
+            emptyBuilt = true
+    }
+    Component.onCompleted: {
+        if (!showsAnalysis)
             emptyBuilt = true
     }
 
@@ -192,7 +197,8 @@ Item {
 
                             readonly property bool shown: root.viewModel.hasQuality && root.viewModel.display.showsQualityPanel
                             readonly property real cardOpacity: item ? item.opacity : 0
-                            property bool built: shown
+                            // Never reset, so that the card can fade out.
+                            property bool built: false
 
                             anchors.top: parent.top
                             anchors.right: parent.right
@@ -204,6 +210,7 @@ Item {
                                 if (shown)
                                     built = true
                             }
+                            Component.onCompleted: built = shown
 
                             sourceComponent: QualityVerdictCard {
                                 objectName: "verdictCard"
