@@ -14,6 +14,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
+# The benchmarks are not part of the default build: build them (and whatever they need) first.
+cmake --build "$build" --target bench tonaro tonaro-cli >/dev/null
 runs=${3:-9}
 program=$build/tonaro
 [[ -x $program ]] || { echo "tonaro not found in $build (build the tonaro target first)" >&2; exit 1; }

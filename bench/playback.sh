@@ -11,6 +11,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
+# The benchmarks are not part of the default build: build them (and whatever they need) first.
+cmake --build "$build" --target bench tonaro tonaro-cli >/dev/null
 [[ -x $build/bench/PlaybackBenchmark && -x $build/tonaro ]] ||
     { echo "build the PlaybackBenchmark and tonaro targets first" >&2; exit 1; }
 for tool in pulseaudio parec pactl ffmpeg; do command -v $tool >/dev/null || { echo "missing: $tool" >&2; exit 1; }; done

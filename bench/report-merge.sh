@@ -6,6 +6,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
+# The benchmarks are not part of the default build: build them (and whatever they need) first.
+cmake --build "$build" --target bench tonaro tonaro-cli >/dev/null
 rows=${2:-1000000}
 shards=${3:-100}
 for program in tonaro-cli bench/ReportMergeBenchmark; do

@@ -3,7 +3,7 @@
 # (A B A B …) in one run of this script and reports the median of the pair-by-pair ratios, so a machine whose
 # speed drifts affects both sides alike. Usage: bench/run.sh [BUILD_DIR] [RUNS] (defaults: build, 7).
 # Needs ffmpeg, sox, xargs and /usr/bin/time; the GPU and launch figures need an X server (or xvfb-run) and the
-# benchmark targets built (cmake --build BUILD_DIR --target SpectrogramRendererBenchmark
+# benchmark targets, which it builds first (cmake --build BUILD_DIR --target bench: SpectrogramRendererBenchmark
 # CanvasInteractionBenchmark EmptyWindowLaunch tonaro); they draw with the software rasteriser. Three of them
 # are goals against the floor of the same window measured beside them (pairs of runs, GUI_PAIRS of them,
 # default 5): CPU per pointer move against the window without the canvas, the worst cross-fade frame against
@@ -17,6 +17,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 runs=${2:-7}
 cli=$build/tonaro-cli
+# The benchmarks are not part of the default build: build them (and whatever they need) first.
+cmake --build "$build" --target bench tonaro tonaro-cli >/dev/null
 [[ -x $cli ]] || { echo "tonaro-cli not found in $build (build the tonaro-cli target first)" >&2; exit 1; }
 for tool in ffmpeg sox xargs /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }

@@ -18,6 +18,13 @@ function(tonaro_add_module name)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
 endfunction()
 
+# tonaro_test_directory(): the tests of this folder are compiled at -O1 in a release build. Their compile time
+# goes to templates (test macros, fixtures, JSON) that -O3 only slows down, and the code they test is built
+# optimised in its own libraries.
+macro(tonaro_test_directory)
+    add_compile_options($<$<CONFIG:Release>:-O1>)
+endmacro()
+
 # tonaro_add_gtest(NAME LIBS...): one GoogleTest executable from every .cpp in the folder.
 function(tonaro_add_gtest name)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

@@ -1,11 +1,13 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Tonaro.Components
 import Tonaro.Screens.Spectrogram
 import Tonaro.Theme
 
 // The verdict on glass: the tone's symbol with the headline, the explanation, the evidence that decided, the
-// measurements behind it and the confidence; the small round button hides the card.
+// measurements behind it and the confidence; the small round button hides the card. Where the window is too low
+// for the whole card (its height is then set below its implicit height), the headline stays and the rest scrolls.
 Item {
     id: root
 
@@ -16,7 +18,7 @@ Item {
     signal close()
 
     implicitWidth: 290
-    implicitHeight: stack.implicitHeight + 2 * Theme.spacingXLarge
+    implicitHeight: headline.implicitHeight + Theme.spacingLarge + body.implicitHeight + 2 * Theme.spacingXLarge
     Accessible.role: Accessible.Grouping
     Accessible.name: "Veredicto"
 
@@ -31,9 +33,12 @@ Item {
         x: Theme.spacingXLarge
         y: Theme.spacingXLarge
         width: root.width - 2 * Theme.spacingXLarge
+        height: root.height - 2 * Theme.spacingXLarge
         spacing: Theme.spacingLarge
 
         RowLayout {
+            id: headline
+
             Layout.fillWidth: true
             spacing: Theme.spacingRegular
 
@@ -133,89 +138,147 @@ Item {
             }
         }
 
-        Text {
-            objectName: "verdictExplanation"
+        Flickable {
+            id: scroller
+
+            readonly property bool scrolls: contentHeight > height + 0.5
+
+            objectName: "verdictScroller"
             Layout.fillWidth: true
-            text: root.verdict.explanation
-            wrapMode: Text.WordWrap
-            font: Theme.captionFont
-            color: Theme.textSecondary
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-        }
+            Layout.fillHeight: true
+            Layout.preferredHeight: body.implicitHeight
+            Layout.minimumHeight: 0
+            contentWidth: width
+            contentHeight: body.implicitHeight
+            flickableDirection: Flickable.VerticalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: scrolls
+            clip: scrolls
+            // Reachable by Tab only when there is something to scroll; the arrows and page keys move the text.
+            activeFocusOnTab: scrolls || activeFocus
+            Accessible.role: Accessible.Pane
+            Accessible.name: "Detalles del veredicto"
 
-        Text {
-            objectName: "verdictEvidence"
-            Layout.fillWidth: true
-            text: root.verdict.evidence
-            wrapMode: Text.WordWrap
-            font: Theme.captionFont
-            color: Theme.textPrimary
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-        }
-
-        // The measurements behind the verdict, one label/value row each.
-        GridLayout {
-            columns: 2
-            columnSpacing: Theme.spacingXLarge
-            rowSpacing: Theme.spacingXSmall
-
-            Repeater {
-                model: root.verdict
-
-                delegate: Text {
-                    required property int index
-                    required property string label
-
-                    Layout.row: index
-                    Layout.column: 0
-                    text: label
-                    font: Theme.captionFont
-                    color: Theme.textTertiary
-                    Accessible.ignored: true
+            Keys.onUpPressed: scrollBar.decrease()
+            Keys.onDownPressed: scrollBar.increase()
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_PageUp || event.key === Qt.Key_PageDown) {
+                    const page = event.key === Qt.Key_PageUp ? -height : height
+                    contentY = Math.max(0, Math.min(contentHeight - height, contentY + page))
+                    event.accepted = true
                 }
             }
 
-            Repeater {
-                model: root.verdict
+            ScrollBar.vertical: ScrollBar {
+                id: scrollBar
 
-                delegate: Text {
-                    required property int index
-                    required property string key
-                    required property string label
-                    required property string value
+                policy: scroller.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                stepSize: 0.1
+                Accessible.name: "Desplazar los detalles del veredicto"
+            }
 
-                    objectName: key + "Value"
-                    Layout.row: index
-                    Layout.column: 1
-                    text: value
-                    font: Theme.mediumMonospacedFont
+            // The keyboard focus, shown as the table shows it.
+            Rectangle {
+                parent: scroller
+                anchors.fill: parent
+                color: "transparent"
+                border.width: scroller.activeFocus ? 1 : 0
+                border.color: Qt.rgba(Theme.cyan.r, Theme.cyan.g, Theme.cyan.b, 0.6)
+                radius: Theme.radiusSmall
+                z: 2
+            }
+
+            ColumnLayout {
+                id: body
+
+                width: scroller.width
+                spacing: Theme.spacingLarge
+
+                Text {
+                    objectName: "verdictExplanation"
+                    Layout.fillWidth: true
+                    text: root.verdict.explanation
+                    wrapMode: Text.WordWrap
+                    font: Theme.captionFont
+                    color: Theme.textSecondary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+
+                Text {
+                    objectName: "verdictEvidence"
+                    Layout.fillWidth: true
+                    text: root.verdict.evidence
+                    wrapMode: Text.WordWrap
+                    font: Theme.captionFont
                     color: Theme.textPrimary
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: label + " " + value
+                    Accessible.name: text
                 }
-            }
-        }
 
-        Row {
-            spacing: Theme.spacingSmall
+                // The measurements behind the verdict, one label/value row each.
+                GridLayout {
+                    columns: 2
+                    columnSpacing: Theme.spacingXLarge
+                    rowSpacing: Theme.spacingXSmall
 
-            SymbolImage {
-                anchors.verticalCenter: parent.verticalCenter
-                name: "gauge"
-                pixelSize: Theme.iconRegular
-                color: root.toneColor
-            }
+                    Repeater {
+                        model: root.verdict
 
-            Text {
-                objectName: "confidenceText"
-                anchors.verticalCenter: parent.verticalCenter
-                text: root.verdict.confidenceLabel
-                font: Theme.captionFont
-                color: root.toneColor
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+                        delegate: Text {
+                            required property int index
+                            required property string label
+
+                            Layout.row: index
+                            Layout.column: 0
+                            text: label
+                            font: Theme.captionFont
+                            color: Theme.textTertiary
+                            Accessible.ignored: true
+                        }
+                    }
+
+                    Repeater {
+                        model: root.verdict
+
+                        delegate: Text {
+                            required property int index
+                            required property string key
+                            required property string label
+                            required property string value
+
+                            objectName: key + "Value"
+                            Layout.row: index
+                            Layout.column: 1
+                            text: value
+                            font: Theme.mediumMonospacedFont
+                            color: Theme.textPrimary
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: label + " " + value
+                        }
+                    }
+                }
+
+                Row {
+                    spacing: Theme.spacingSmall
+
+                    SymbolImage {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "gauge"
+                        pixelSize: Theme.iconRegular
+                        color: root.toneColor
+                    }
+
+                    Text {
+                        objectName: "confidenceText"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.verdict.confidenceLabel
+                        font: Theme.captionFont
+                        color: root.toneColor
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
             }
         }
     }

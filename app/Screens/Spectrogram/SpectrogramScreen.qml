@@ -215,6 +215,9 @@ Item {
                             sourceComponent: QualityVerdictCard {
                                 objectName: "verdictCard"
                                 width: implicitWidth
+                                // Never past the plot's bottom: a low window scrolls the card's details instead.
+                                height: Math.min(implicitHeight, canvas.height - canvas.timeAxisHeight
+                                                 - canvas.segmentBandHeight - 2 * Theme.spacingLarge)
                                 visible: opacity > 0
                                 // Bound once made, so that the first showing fades in as later ones do.
                                 opacity: 0

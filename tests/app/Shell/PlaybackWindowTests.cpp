@@ -190,6 +190,36 @@ class PlaybackWindowTests : public QObject {
         QTRY_COMPARE(playback()->position(), 7.5);
     }
 
+    // Zoomed in on the first seconds, the view turns the page when the playhead leaves it, and comes to rest
+    // with the playhead inside.
+    void theViewFollowsThePlayheadOutOfAZoomedView() {
+        openTone();
+        auto& viewport = test->viewModel().viewportController();
+        viewport.zoom(5, 0.0, 0.5, false);
+        QVERIFY(viewport.viewport().timeStart < 0.01 && viewport.viewport().timeEnd < 0.3);
+        playback()->seekTo(viewport.viewport().timeEnd * 10.0 - 0.2);
+        press(Qt::Key_Space);
+        QTRY_VERIFY(playback()->isPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(viewport.viewport().timeStart > 0.1, 10000);
+        QTRY_VERIFY(playback()->playheadX() >= 0.0 && playback()->playheadX() <= 1.0);
+        playback()->pause();
+    }
+
+    // Closing the window silences it at once (the program may live on in the library window).
+    void closingTheWindowStopsWhatPlays() {
+        openTone();
+        press(Qt::Key_Space);
+        QTRY_VERIFY(playback()->isPlaying());
+        const bool quits = QGuiApplication::quitOnLastWindowClosed();
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        window->close();
+        QTRY_VERIFY(!playback()->isPlaying());
+        const double stoppedAt = playback()->position();
+        QTest::qWait(300);
+        QCOMPARE(playback()->position(), stoppedAt);
+        QGuiApplication::setQuitOnLastWindowClosed(quits);
+    }
+
     void theBarsControlsAreNamedAndReachableByKeyboard() {
         openTone();
         for (const char* name : {"playButton", "repeatButton", "bandOnlyButton", "volumeSlider"}) {

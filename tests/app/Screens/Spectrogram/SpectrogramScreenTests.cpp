@@ -667,6 +667,35 @@ class SpectrogramScreenTests : public QObject {
         saveScreenshot("spectrogram-screen-860x560-scrolled.png");
     }
 
+    // In a low window (the playback bar takes its row too) the card ends above the time axis: the headline stays
+    // and the details scroll, by the keyboard as well.
+    void aLowWindowScrollsTheVerdictDetailsAboveTheTimeAxis() {
+        openAnalysed(fileInfo("/music/a.flac"));
+        auto* card = item("verdictCard");
+        auto* scroller = item("verdictScroller");
+        QVERIFY(!scroller->property("scrolls").toBool());
+
+        view->resize(860, 420);
+        QTRY_COMPARE(screen->height(), 420.0);
+        auto* canvas = item("canvas");
+        const qreal plotBottom = canvas->height() - canvas->property("timeAxisHeight").toReal()
+                               - canvas->property("segmentBandHeight").toReal();
+        QTRY_VERIFY(scroller->property("scrolls").toBool());
+        const QRectF shown = card->mapRectToItem(canvas, card->boundingRect());
+        QVERIFY2(shown.bottom() <= plotBottom, qPrintable(QStringLiteral("%1 > %2").arg(shown.bottom()).arg(plotBottom)));
+        auto* headline = item("verdictHeadline");
+        QVERIFY(headline->mapRectToItem(card, headline->boundingRect()).bottom() <= card->height());
+
+        scroller->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(view.get(), Qt::Key_Down);
+        QTRY_VERIFY(scroller->property("contentY").toReal() > 0);
+        for (int page = 0; page < 5; ++page)
+            QTest::keyClick(view.get(), Qt::Key_PageDown);
+        const qreal bottom = scroller->property("contentHeight").toReal() - scroller->height();
+        QTRY_COMPARE(scroller->property("contentY").toReal(), bottom);
+        saveScreenshot("spectrogram-screen-860x420-verdict.png");
+    }
+
     void everyControlIsReachedByTabAndNamed() {
         openAnalysed(fileInfo("/music/a.flac", 2, 2));
         viewModel->viewportController().zoom(2, 0.5, 0.5, false);
