@@ -11,6 +11,7 @@ constexpr float loudColumnThreshold =
     -75.0f; // dB: a column whose peak is not above this is treated as silence
 constexpr float silenceFloor = -200.0f;
 constexpr float quietPeak = -100.0f; // dB: a smoothed average peaking no higher than this gives no result
+constexpr float decibelToNeper = 0.230258509f; // ln(10) / 10: exp(x · this) is the power of x dB
 
 // Element at index count / 2 of the sorted values (the upper median for even counts). Reorders the values in
 // place, which spares a copy per spectrogram column.
@@ -154,6 +155,41 @@ double spectralHoleRatio(const Spectrogram& spectrogram, double limitHz) {
         total += bandHigh - bandLow + 1;
     }
     return total > 0 ? static_cast<double>(holes) / static_cast<double>(total) : 0.0;
+}
+
+double wallCrossingShare(const Spectrogram& spectrogram, double cutoffHz) {
+    const auto& layout = spectrogram.layout;
+    const int64_t bins = layout.binCount;
+    if (!isWellFormed(spectrogram))
+        return 0.0;
+    const double from = cutoffHz + 500.0;
+    const double to = std::min(layout.nyquistFrequency() - 50.0, from + 4000.0);
+    if (!(to - from >= 200.0))
+        return 0.0;
+    const int64_t first = layout.bin(from);
+    const int64_t last = layout.bin(to);
+    // The band's level per loud column, averaged in power: a burst in a few bins counts in full.
+    std::vector<float> levels;
+    for (int64_t c = 0; c < layout.columnCount; ++c) {
+        const float* column = spectrogram.values.data() + c * bins;
+        if (!(*std::max_element(column, column + bins) > loudColumnThreshold))
+            continue;
+        float power = 0.0f;
+        for (int64_t b = first; b <= last; ++b)
+            power += std::exp(decibelToNeper * column[b]);
+        levels.push_back(10.0f * std::log10(power / static_cast<float>(last - first + 1)));
+    }
+    if (levels.empty())
+        return 0.0;
+    std::vector<float> sorted = levels;
+    auto tenth = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 10);
+    std::nth_element(sorted.begin(), tenth, sorted.end());
+    // Louder than 16-bit dither too: under a 24-bit file's lower floor, a resampler's stopband leakage of loud
+    // moments may show, but it stays far under anything a codec lets through.
+    const float crossingLevel = std::max(*tenth + 10.0f, emptyBandLevel(layout));
+    const auto crossing = std::count_if(levels.begin(), levels.end(),
+                                        [&](float level) { return level >= crossingLevel; });
+    return static_cast<double>(crossing) / static_cast<double>(levels.size());
 }
 
 float emptyBandLevel(const SpectrogramLayout& layout) {
@@ -312,6 +348,7 @@ std::optional<Result> detect(const Spectrogram& spectrogram) {
                           meanOver(result.frequency - 875.0, result.frequency - 625.0);
 
     result.spectralHoleRatio = spectralHoleRatio(spectrogram, result.frequency - 600.0);
+    result.wallCrossingShare = wallCrossingShare(spectrogram, result.frequency);
     SegmentAnalysis segments = segmentAnalysis(spectrogram);
     result.lossySegmentCutoff = segments.cutoff;
     result.lossySegmentFraction = segments.fraction;

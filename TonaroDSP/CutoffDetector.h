@@ -23,6 +23,8 @@ struct Result {
     double shoulderDrop = 0.0;
     bool isWall = false;           // found by the wall test, not by the fallback
     double spectralHoleRatio = 0.0;
+    // 0…1, share of loud columns in which content stands out above the cutoff (see wallCrossingShare).
+    double wallCrossingShare = 0.0;
     double lossySegmentFraction = 0.0;
     std::optional<double> lossySegmentCutoff; // Hz
     // No analysed segment has content above the segments' median wall: the wall runs through the whole file.
@@ -51,6 +53,12 @@ std::optional<int64_t> findWall(std::span<const float> spectrum, int64_t halfWid
 // Share of dead cells between 14 kHz and min(limitHz, 19.5 kHz, Nyquist), over the columns with a live
 // reference band.
 double spectralHoleRatio(const Spectrogram& spectrogram, double limitHz);
+// Share of loud columns in which the band from 500 Hz to 4.5 kHz above cutoffHz (or to 50 Hz under Nyquist)
+// stands at least 10 dB over its own quiet level (its 10th percentile over those columns) and over 16-bit
+// dither (emptyBandLevel); 0 when that band is narrower than 200 Hz or no column is loud. A fixed filter (a resampler's) leaves that band as steady as the
+// noise under it; a codec whose band changes from stretch to stretch (opening it while it has bits to spare)
+// lets content through there now and then.
+double wallCrossingShare(const Spectrogram& spectrogram, double cutoffHz);
 
 struct SegmentAnalysis {
     std::optional<double> cutoff; // Hz, median wall of the segments

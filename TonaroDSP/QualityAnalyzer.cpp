@@ -98,6 +98,11 @@ Decision decide(const CutoffDetector::Result& r, const AudioFileInfo& info) {
     const bool nearFullBand = fullBand || (!highResolution && f >= nearFullBandCutoff);
     const bool wallLike = r.isWall || r.steepness >= wallSteepness;
     const bool holey = r.spectralHoleRatio >= holeRatioLimit;
+    // A wall that content crosses now and then: a codec whose band changes from stretch to stretch (FFmpeg's AAC
+    // at high rates opens it while it has bits to spare), where a resampler's filter lets nothing through. Only
+    // a wall: music that thins out by itself near the top, with no filter there, lets its attacks through too.
+    const bool crossedWall =
+        !highResolution && wallLike && r.wallCrossingShare >= QualityReport::codecWallCrossingShare;
     const bool partial = r.lossySegmentFraction >= partialFractionLimit && r.lossySegmentCutoff.has_value();
     // Segment walls with nothing above them anywhere in the file: the whole file went through the codec, its
     // wall only blurred in the whole-file average by changing content.
@@ -147,7 +152,7 @@ Decision decide(const CutoffDetector::Result& r, const AudioFileInfo& info) {
     if (nearFullBand) {
         if (partial)
             return partialDecision();
-        if (holey)
+        if (holey || crossedWall)
             return {Verdict::fakeLossless(LossyEstimate::veryHigh), Confidence::low};
         return {Verdict::lossless(), Confidence::high};
     }
@@ -173,6 +178,8 @@ Decision decide(const CutoffDetector::Result& r, const AudioFileInfo& info) {
         return partialDecision();
     if (holey)
         return {Verdict::fakeLossless(estimate), Confidence::medium};
+    if (crossedWall)
+        return {Verdict::fakeLossless(estimate), Confidence::low};
     if (highResolution)
         return {Verdict::lossless(), Confidence::medium};
     return {Verdict::inconclusive(), Confidence::low};
@@ -194,6 +201,7 @@ std::optional<QualityReport> analyze(const std::optional<CutoffDetector::Result>
                          info.isLossless ? effectiveBitDepth : std::nullopt, info.bitsPerSample, info.bitrate,
                          info.codecName, info.sampleRate);
     report.spectralHoleRatio = evidence->spectralHoleRatio;
+    report.wallCrossingShare = evidence->wallCrossingShare;
     report.segments = evidence->segments;
     return report;
 }

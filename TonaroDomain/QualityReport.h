@@ -60,6 +60,11 @@ struct QualityReport {
     std::string codecName;
     double sampleRate = 0.0;
     double spectralHoleRatio = 0.0; // 0…1, set after construction
+    // 0…1, set after construction: share of loud moments in which content stands out above the cutoff, as a
+    // codec's band does when it widens on some frames; a fixed filter lets nothing through there.
+    double wallCrossingShare = 0.0;
+    // From this share on, the crossings are a codec's and not the odd loud click.
+    static constexpr double codecWallCrossingShare = 0.05;
     // The mixed-source analysis stretch by stretch, in time order (set after construction); empty for a file
     // too short to be cut into stretches.
     std::vector<SegmentEvidence> segments;
@@ -75,6 +80,7 @@ struct QualityReport {
 
     // A declared sample width wider than the bits actually used (24-bit file carrying 16-bit audio).
     bool hasPaddedBits() const;
+    bool contentCrossesWall() const { return wallCrossingShare >= codecWallCrossingShare; }
     // Shown by the library's "Sospechosos" filter.
     bool isSuspicious() const;
 

@@ -65,6 +65,7 @@ nlohmann::json evidenceJson(const CutoffDetector::Result& evidence) {
             {"shoulderDrop", evidence.shoulderDrop},
             {"isWall", evidence.isWall},
             {"spectralHoleRatio", evidence.spectralHoleRatio},
+            {"wallCrossingShare", evidence.wallCrossingShare},
             {"lossySegmentFraction", evidence.lossySegmentFraction},
             {"lossySegmentCutoff", optionalJson(evidence.lossySegmentCutoff)}};
 }
@@ -91,6 +92,7 @@ nlohmann::json qualityJson(const QualityReport& report) {
             {"codecName", report.codecName},
             {"sampleRate", report.sampleRate},
             {"spectralHoleRatio", report.spectralHoleRatio},
+            {"wallCrossingShare", report.wallCrossingShare},
             {"isSuspicious", report.isSuspicious()},
             {"hasPaddedBits", report.hasPaddedBits()}};
 }

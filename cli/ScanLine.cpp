@@ -190,6 +190,9 @@ QualityReport qualityOf(const json& quality) {
                          optionalInteger(quality, "declaredBitrate"), text(quality, "codecName"),
                          frequency(quality, "sampleRate"));
     report.spectralHoleRatio = ratio(quality, "spectralHoleRatio");
+    // Lines written before the crossings were measured lack it.
+    if (quality.contains("wallCrossingShare"))
+        report.wallCrossingShare = ratio(quality, "wallCrossingShare");
     return report;
 }
 

@@ -250,6 +250,10 @@ QString QualityVerdictPresenter::evidence(const QLocale& locale) const {
     case Category::fakeLossless:
         return tr("Pared en %1 con una caída de %2").arg(cutoff, steepnessLabel());
     case Category::possibleFakeLossless:
+        if (report.contentCrossesWall())
+            return tr("Corte en %1 que el contenido cruza en el %2 de los instantes: la banda de un códec, no "
+                      "un filtro fijo")
+                .arg(cutoff, ValueFormatting::percentLabel(report.wallCrossingShare, locale));
         return tr("Huecos en el %1 de la banda alta; contenido hasta %2")
             .arg(ValueFormatting::percentLabel(report.spectralHoleRatio, locale), cutoff);
     case Category::partiallyLossy: {

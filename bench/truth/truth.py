@@ -585,7 +585,7 @@ def details(out, setting="viewer"):
               f"f={e.get('frequency', 0):7.0f} knee={e.get('kneeFrequency', 0):7.0f} "
               f"st={e.get('steepness', 0):5.1f} wall={int(bool(e.get('isWall')))} "
               f"above={e.get('levelAboveCutoff', 0):6.1f} holes={e.get('spectralHoleRatio', 0):.3f} "
-              f"seg={e.get('lossySegmentFraction', 0):.2f}@{e.get('lossySegmentCutoff') or 0:.0f} "
+              f"cross={e.get('wallCrossingShare', 0):.3f} seg={e.get('lossySegmentFraction', 0):.2f}@{e.get('lossySegmentCutoff') or 0:.0f} "
               f"→ {p.get('headline', r['result'].get('error'))}")
 
 

@@ -2,6 +2,7 @@
 
 #include "SyntheticSpectrogram.h"
 #include "TonaroDSP/ChannelMixer.h"
+#include "TonaroDSP/QualityAnalyzer.h"
 #include "TonaroDSP/SpectrogramBuilder.h"
 #include "support/AudioFixtures.h"
 #include "support/TemporaryDirectory.h"
@@ -185,6 +186,52 @@ TEST(CutoffDetectorTests, HoleRatioCountsDeadCellsOfTheUpperBand) {
         EXPECT_NEAR(CutoffDetector::spectralHoleRatio(spectrogram, c.limitHz), c.expected, 1e-9) << c.limitHz;
 }
 
+TEST(CutoffDetectorTests, CrossingShareCountsLoudMomentsWithContentAboveTheCutoff) {
+    // A wall at 20.5 kHz over a floor (16-bit dither at −125 dB, or a 24-bit one); above it, in some of the
+    // 100 loud columns, content at a given level from 20.9 kHz up. The last 20 columns are silent and do not
+    // count.
+    struct Case {
+        const char* name;
+        float floor;             // dB per bin above the wall
+        int64_t crossingColumns; // the first ones of the loud columns
+        float crossingLevel;     // dB per bin, from 20.9 kHz to Nyquist
+        double cutoffHz;
+        double expected;
+    };
+    const Case cases[] = {
+        {"steady dither: a fixed filter", -125, 0, -125, 20500, 0.0},
+        {"a codec's band widening in 30 columns", -125, 30, -95, 20500, 0.3},
+        {"rising 9 dB is within the noise's own sway", -125, 30, -116, 20500, 0.0},
+        {"rising just over 10 dB counts", -125, 30, -114.9f, 20500, 0.3},
+        {"open in 95 of 100 columns: that is the band itself, not a crossing", -125, 95, -95, 20500, 0.0},
+        {"a cutoff 650 Hz under Nyquist leaves 150 Hz: too narrow to look at", -125, 30, -95, 21400, 0.0},
+        {"24 bits: a resampler's leakage over the floor but under 16-bit dither", -165, 30, -135, 20500, 0.0},
+        {"24 bits: a codec's band, over 16-bit dither", -165, 30, -100, 20500, 0.3},
+    };
+    for (const auto& c : cases) {
+        auto spectrogram = syntheticSpectrogram(120, 1025, 44100, [&](int64_t column, double f) {
+            if (column >= 100)
+                return -180.0f;
+            if (f < 20500)
+                return -40.0f;
+            return column < c.crossingColumns && f >= 20900 ? c.crossingLevel : c.floor;
+        });
+        EXPECT_NEAR(CutoffDetector::wallCrossingShare(spectrogram, c.cutoffHz), c.expected, 1e-9) << c.name;
+    }
+    // detect measures it above its own cutoff.
+    auto crossed = syntheticSpectrogram(100, 1025, 44100, [](int64_t column, double f) {
+        if (f < 20500)
+            return -40.0f;
+        return column < 20 && f >= 20900 ? -95.0f : -125.0f;
+    });
+    auto result = CutoffDetector::detect(crossed);
+    ASSERT_TRUE(result);
+    EXPECT_GT(result->frequency, 20000);
+    EXPECT_LT(result->frequency, 20600);
+    EXPECT_NEAR(result->wallCrossingShare, 0.2, 1e-9);
+    EXPECT_EQ(CutoffDetector::detect(brickWall(20500))->wallCrossingShare, 0.0);
+}
+
 TEST(CutoffDetectorTests, SegmentsFindAWallInPartOfTheFile) {
     auto wallInFirst = [](int64_t wallColumns) {
         return [=](int64_t c, double f) { return c < wallColumns && f >= 16000 ? -140.0f : -40.0f; };
@@ -356,4 +403,49 @@ TEST(CutoffDetectorTests, EncodedNoiseShowsTheCodecWallAndPlainNoiseDoesNot) {
     EXPECT_FALSE(plain->isWall);
     EXPECT_GT(plain->frequency, 21500);
     EXPECT_LT(plain->spectralHoleRatio, 0.01);
+}
+
+TEST(CutoffDetectorTests, AnAACEncodersWallIsCrossedWhereAResamplersIsNot) {
+    // A chord of bright notes made at 48 kHz, brought to 44.1 kHz by a resampler whose filter ends at 95 % of
+    // the band (a genuine master), and through an ordinary resampler into FFmpeg's AAC encoder at 256 kbit/s.
+    // Both end in a wall near 21 kHz; the encoder opens its band in some stretches, the filter never does.
+    tonaro::testing::TemporaryDirectory folder;
+    const auto master = folder / "chord-48000Hz.wav";
+    const auto resampled = folder / "chord-resampled-95.wav";
+    const auto aac = folder / "chord-aac-256k.m4a";
+    tonaro::testing::generateWithFFmpeg(
+        {"-f", "lavfi", "-i",
+         "aevalsrc=0.2*(mod(220*t\\,1)+mod(277.2*t\\,1)+mod(329.6*t\\,1)-1.5)*exp(-3*mod(t\\,0.5)):s=48000:d=2",
+         "-af", "lowpass=f=14000", "-ac", "2", "-c:a", "pcm_f32le"},
+        master);
+    tonaro::testing::generateWithFFmpeg({"-i", master.string(), "-af",
+                                         "aresample=44100:resampler=soxr:cutoff=0.95:precision=28", "-c:a",
+                                         "pcm_s16le"},
+                                        resampled);
+    tonaro::testing::generateWithFFmpeg({"-i", master.string(), "-af", "aresample=44100:resampler=soxr:precision=28",
+                                         "-c:a", "aac", "-b:a", "256k"},
+                                        aac);
+
+    AudioFileInfo flac;
+    flac.codecName = "flac";
+    flac.sampleRate = 44100;
+    flac.isLossless = true;
+    flac.channelCount = 2;
+    flac.bitsPerSample = 16;
+
+    const auto genuine = detectFile(resampled, folder);
+    ASSERT_TRUE(genuine);
+    EXPECT_TRUE(genuine->isWall);
+    EXPECT_GT(genuine->frequency, 20850);
+    EXPECT_EQ(genuine->wallCrossingShare, 0.0);
+    EXPECT_EQ(QualityAnalyzer::decide(*genuine, flac).verdict, QualityReport::Verdict::lossless());
+
+    const auto encoded = detectFile(aac, folder);
+    ASSERT_TRUE(encoded);
+    EXPECT_TRUE(encoded->isWall);
+    EXPECT_GT(encoded->frequency, 20850);
+    EXPECT_GT(encoded->wallCrossingShare, 0.1);
+    EXPECT_EQ(QualityAnalyzer::decide(*encoded, flac),
+              (QualityAnalyzer::Decision{QualityReport::Verdict::fakeLossless(LossyEstimate::veryHigh),
+                                         QualityReport::Confidence::low}));
 }

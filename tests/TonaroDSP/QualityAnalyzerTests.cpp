@@ -25,6 +25,7 @@ struct Evidence {
     std::optional<double> segmentCutoff = std::nullopt;
     bool segmentsCoverFile = false;
     double shoulderDrop = 0;
+    double crossings = 0;
 
     CutoffDetector::Result result() const {
         CutoffDetector::Result r;
@@ -37,6 +38,7 @@ struct Evidence {
         r.lossySegmentCutoff = segmentCutoff;
         r.lossySegmentsCoverFile = segmentsCoverFile;
         r.shoulderDrop = shoulderDrop;
+        r.wallCrossingShare = crossings;
         return r;
     }
 };
@@ -401,6 +403,73 @@ TEST(QualityAnalyzerTests, HighWallsCountOnlyWhenFlatToTheTop) {
     });
 }
 
+TEST(QualityAnalyzerTests, ASteepCutoffThatContentCrossesIsACodecsBand) {
+    // A high-rate AAC encoder's wall at 20.9–21.1 kHz against a 95 % resampler's at 21.1–21.2 kHz: the shapes
+    // match, but the codec lets content through above its wall now and then.
+    expectDecisions({
+        {"near full band, a wall crossed in 15 % of the moments",
+         lossless44,
+         {.frequency = 21081, .steepness = 46, .isWall = true, .crossings = 0.15},
+         Verdict::fakeLossless(LossyEstimate::veryHigh),
+         Confidence::low},
+        {"a drop as steep as a wall's counts as one",
+         lossless44,
+         {.frequency = 21081, .steepness = 25, .crossings = 0.15},
+         Verdict::fakeLossless(LossyEstimate::veryHigh),
+         Confidence::low},
+        {"the same wall, never crossed: a resampler's",
+         lossless44,
+         {.frequency = 21081, .steepness = 46, .isWall = true},
+         Verdict::lossless(),
+         Confidence::high},
+        {"crossed in just under 5 %: the odd loud click",
+         lossless44,
+         {.frequency = 21081, .steepness = 46, .isWall = true, .crossings = 0.0499},
+         Verdict::lossless(),
+         Confidence::high},
+        {"music thinning out by itself near the top, its attacks reaching past its end",
+         lossless44,
+         {.frequency = 21275, .steepness = 16.4, .crossings = 0.29},
+         Verdict::lossless(),
+         Confidence::high},
+        {"a high wall sloping like a resampler's, but crossed",
+         lossless44,
+         {.frequency = 20900, .steepness = 39, .isWall = true, .shoulderDrop = 4.2, .crossings = 0.34},
+         Verdict::fakeLossless(LossyEstimate::veryHigh),
+         Confidence::low},
+        {"a wall at 20.6 kHz sloping from a kilohertz under it, crossed",
+         lossless44,
+         {.frequency = 20600, .steepness = 37, .isWall = true, .shoulderDrop = 5, .crossings = 0.2},
+         Verdict::fakeLossless(LossyEstimate::veryHigh),
+         Confidence::low},
+        {"the same wall, never crossed",
+         lossless44,
+         {.frequency = 20600, .steepness = 37, .isWall = true, .shoulderDrop = 5},
+         Verdict::inconclusive(),
+         Confidence::low},
+        {"segments still outrank crossings",
+         lossless44,
+         {.frequency = 21081,
+          .steepness = 46,
+          .isWall = true,
+          .segmentFraction = 0.5,
+          .segmentCutoff = 16000,
+          .crossings = 0.3},
+         Verdict::partiallyLossy(LossyEstimate::standard, 0.5),
+         Confidence::high},
+        {"a high-resolution file ending at 21 kHz is judged by what lies above a lower rate's Nyquist",
+         lossless96,
+         {.frequency = 21000, .steepness = 40, .isWall = true, .crossings = 0.3},
+         Verdict::upsampled(44100),
+         Confidence::high},
+        {"no codec cuts at 30 kHz",
+         lossless96,
+         {.frequency = 30000, .steepness = 40, .isWall = true, .shoulderDrop = 5, .crossings = 0.3},
+         Verdict::lossless(),
+         Confidence::medium},
+    });
+}
+
 TEST(QualityAnalyzerTests, OtherLosslessFiles) {
     expectDecisions({
         {"wall at 16 kHz, steepness 60",
@@ -525,6 +594,7 @@ TEST(QualityAnalyzerTests, ReportCarriesHolesAndKneeForUpsampledFiles) {
     EXPECT_EQ(report->cutoffFrequency, evidence->kneeFrequency);
     EXPECT_LT(report->cutoffFrequency, evidence->frequency);
     EXPECT_EQ(report->spectralHoleRatio, evidence->spectralHoleRatio);
+    EXPECT_EQ(report->wallCrossingShare, evidence->wallCrossingShare);
 }
 
 TEST(QualityAnalyzerTests, LossyReportsHaveNoEffectiveBitDepth) {

@@ -101,12 +101,13 @@ TEST(AnalyzeCommandTests, JsonCarriesEveryPartWithTheChosenSettings) {
     EXPECT_DOUBLE_EQ(result["layout"]["duration"].get<double>(), 10.0);
     EXPECT_EQ(keys(result["evidence"]),
               (std::set<std::string>{"frequency", "kneeFrequency", "steepness", "levelAboveCutoff", "shoulderDrop",
-                                     "isWall", "spectralHoleRatio", "lossySegmentFraction",
+                                     "isWall", "spectralHoleRatio", "wallCrossingShare", "lossySegmentFraction",
                                      "lossySegmentCutoff"}));
     EXPECT_EQ(keys(result["quality"]),
               (std::set<std::string>{"verdict", "confidence", "cutoffFrequency", "cutoffSteepness",
                                      "effectiveBitDepth", "declaredBitDepth", "declaredBitrate", "codecName",
-                                     "sampleRate", "spectralHoleRatio", "isSuspicious", "hasPaddedBits"}));
+                                     "sampleRate", "spectralHoleRatio", "wallCrossingShare", "isSuspicious",
+                                     "hasPaddedBits"}));
     EXPECT_GE(result["elapsedSeconds"].get<double>(), 0.0);
 }
 

@@ -260,6 +260,23 @@ class QualityVerdictPresenterTests : public QObject {
                         r.spectralHoleRatio = 0.046;
                     })
             << "Huecos en el 5 % de la banda alta; contenido hasta 21.6 kHz";
+        QTest::newRow("possibly fake: a cutoff that content crosses now and then")
+            << with(report(Verdict::fakeLossless(LossyEstimate::veryHigh), Confidence::low),
+                    [](QualityReport& r) {
+                        r.cutoffFrequency = 21189;
+                        r.spectralHoleRatio = 0.003;
+                        r.wallCrossingShare = 0.338;
+                    })
+            << "Corte en 21.2 kHz que el contenido cruza en el 34 % de los instantes: la banda de un códec, no "
+               "un filtro fijo";
+        QTest::newRow("possibly fake: crossings too rare to be a codec's leave the holes")
+            << with(report(Verdict::fakeLossless(LossyEstimate::veryHigh), Confidence::low),
+                    [](QualityReport& r) {
+                        r.cutoffFrequency = 21600;
+                        r.spectralHoleRatio = 0.046;
+                        r.wallCrossingShare = 0.049;
+                    })
+            << "Huecos en el 5 % de la banda alta; contenido hasta 21.6 kHz";
         QTest::newRow("mixed sources: agreeing stretches of the judged ones, near the walls' median")
             << with(report(Verdict::partiallyLossy(LossyEstimate::standard, 6.0 / 14.0)),
                     [&](QualityReport& r) { r.segments = mixed; })
