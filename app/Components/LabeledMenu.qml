@@ -79,12 +79,19 @@ Column {
                 contentItem: Row {
                     spacing: Theme.spacingSmall
 
-                    SymbolImage {
+                    // Only the checked option makes its mark (a shader and a picture); the others keep
+                    // its room.
+                    Loader {
                         anchors.verticalCenter: parent.verticalCenter
-                        name: "object-select"
-                        pixelSize: Theme.iconSmall
-                        color: Theme.textPrimary
-                        opacity: item.current ? 1 : 0
+                        width: Theme.iconSmall
+                        height: Theme.iconSmall
+                        active: item.current
+
+                        sourceComponent: SymbolImage {
+                            name: "object-select"
+                            pixelSize: Theme.iconSmall
+                            color: Theme.textPrimary
+                        }
                     }
 
                     Text {

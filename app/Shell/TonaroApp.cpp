@@ -11,7 +11,10 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <type_traits>
+#include <variant>
+#include <vector>
 
 namespace tonaro {
 
@@ -74,14 +77,29 @@ QQuickWindow* TonaroApp::window(const QString& identifier) const {
 
 bool TonaroApp::start() {
     QQuickWindow* main = window(mainWindow);
+    // The files that waited are taken before the window is made. One file is opened at once (its analysis
+    // waits for the first frame): the window is then built showing that file's analysis from its first
+    // frame on, and never builds the drop zone it would only fade out. Anything else is routed once the
+    // window is on screen, so that a library it opens comes in front of it.
+    std::vector<std::filesystem::path> waiting;
+    pendingFiles_.setReceiver([&waiting](std::vector<std::filesystem::path> files) { waiting = std::move(files); });
+    const std::optional<FileOpenRouter::Destination> destination = FileOpenRouter::destination(waiting);
+    if (destination && std::holds_alternative<FileOpenRouter::Spectrogram>(*destination)) {
+        environment_.spectrogramViewModel().open(std::get<FileOpenRouter::Spectrogram>(*destination).path);
+        waiting.clear();
+    }
     if (!main && (main = createWindow(mainWindow))) {
         watchFirstFrame(main);
         wakeMotionOnChanges();
     }
     openWindow(mainWindow);
-    if (!main)
+    if (!main) {
+        pendingFiles_.setReceiver({});
         return false;
+    }
     pendingFiles_.setReceiver([this](std::vector<std::filesystem::path> files) { route(files); });
+    if (!waiting.empty())
+        route(waiting);
     return true;
 }
 

@@ -54,7 +54,8 @@ class TonaroApp : public QObject {
     void setStartupTrace(const StartupTrace* trace) { trace_ = trace; }
 
     // Shows the main window and runs its on-appear action: from now on the queued files are routed, and
-    // those that waited are routed now in one batch. Once the window's first frame is swapped (or, failing
+    // those that waited are routed now in one batch (one file is opened before the window is made, so that
+    // its first frame already shows that file). Once the window's first frame is swapped (or, failing
     // that, after firstFrameFallback), the environment is told so that held work can start. False when the
     // window cannot be built.
     bool start();

@@ -4,7 +4,14 @@
 #    keep in step with Theme.brandGradient) on a 120-point disc through FastBlur (radius 40, transparent border),
 #    on a 248-point square (64 points of border all round);
 #  - crosshairDot.png (and @2x): the crosshair's cyan dot (7 points) with GlowModifier's two shadows (cyan at 55 %
-#    radius 4, then at 30 % radius 8), centred on a 41-point square.
+#    radius 4, then at 30 % radius 8), centred on a 41-point square;
+#  - plotGlow.png: the spectrogram plot's glow, RectangularGlow (radius 12, spread 0, corner radius 22: the theme's
+#    tile radius plus the glow's) in opaque cyan around a 120-point square, on a 188-point square (34 points of
+#    border all round: the glow and its corner radius); drawn as a nine-patch with borders of 60 points, its
+#    opacity the glow colour's alpha;
+#  - legendGlow.png: the decibel legend bar's glow, the shadow alone of DropShadow (cyan at 40 %, radius 6, 13
+#    samples, transparent border) of a 10 × 60-point bar with corners of radius 3, without the bar, on a 26 ×
+#    76-point rectangle (8 points of border all round); drawn behind the bar with its middle rows stretched.
 # Needs xvfb-run, qmltestrunner and Qt5Compat.GraphicalEffects.   app/Components/images/renderGlows.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,6 +21,7 @@ cat >"$work/tst_Glows.qml" <<QML
 import QtQuick
 import QtTest
 import Qt5Compat.GraphicalEffects
+import Qt5Compat.GraphicalEffects.private
 
 Item {
     width: 400
@@ -105,12 +113,93 @@ Item {
         x: 260
     }
 
+    Item {
+        id: plotGlow
+
+        y: 210
+        width: 188
+        height: 188
+
+        RectangularGlow {
+            x: 34
+            y: 34
+            width: 120
+            height: 120
+            glowRadius: 12
+            spread: 0
+            cornerRadius: 22
+            color: Qt.rgba(0.38, 0.86, 1.0, 1)
+        }
+    }
+
     GlowingDot {
         id: dot2x
 
         x: 260
         y: 60
         dotScale: 2
+    }
+
+    Item {
+        id: legendGlow
+
+        x: 200
+        y: 210
+        width: 26
+        height: 76
+
+        Rectangle {
+            id: legendBar
+
+            x: 8
+            y: 8
+            width: 10
+            height: 60
+            radius: 3
+            visible: false
+        }
+
+        Item {
+            id: legendShadow
+
+            anchors.fill: parent
+            visible: false
+
+            DropShadowBase {
+                x: 8
+                y: 8
+                width: 10
+                height: 60
+                source: legendBar
+                color: Qt.rgba(0.38, 0.86, 1.0, 0.4)
+                radius: 6
+                samples: 13
+                transparentBorder: true
+            }
+        }
+
+        Item {
+            id: legendHole
+
+            anchors.fill: parent
+            visible: false
+
+            Rectangle {
+                x: 8
+                y: 8
+                width: 10
+                height: 60
+                radius: 3
+            }
+        }
+
+        // The shadow without the bar itself, which is drawn over it.
+        OpacityMask {
+            anchors.fill: parent
+            source: legendShadow
+            maskSource: legendHole
+            invert: true
+        }
     }
 
     TestCase {
@@ -128,6 +217,8 @@ Item {
             save(hero, "heroGlow.png")
             save(dot, "crosshairDot.png")
             save(dot2x, "crosshairDot@2x.png")
+            save(plotGlow, "plotGlow.png")
+            save(legendGlow, "legendGlow.png")
         }
     }
 }

@@ -11,6 +11,8 @@ Item {
     property bool slidesIn: false
     // How far above its place the banner is drawn while it slides in (0 at rest).
     readonly property real slideOffset: slide.y
+    // Set once the banner has been shown (see the symbol's glow).
+    property bool glowBuilt: false
 
     implicitWidth: 480
     implicitHeight: row.implicitHeight + 2 * Theme.spacingLarge
@@ -21,7 +23,10 @@ Item {
     onVisibleChanged: {
         if (visible && slidesIn && !Theme.reduceMotion)
             entrance.restart()
+        if (visible)
+            glowBuilt = true
     }
+    Component.onCompleted: glowBuilt = visible
 
     ParallelAnimation {
         id: entrance
@@ -59,8 +64,9 @@ Item {
             name: "dialog-warning"
             pixelSize: Theme.iconMedium
             color: Theme.negative
-            // Made with the banner: a hidden one (the drop zone's, at every launch) builds no glow passes.
-            layer.enabled: root.visible
+            // Made the first time the banner shows: a hidden one builds no glow passes, not even for the
+            // moment during its creation when it is still visible.
+            layer.enabled: root.glowBuilt
             layer.effect: GlowModifier {
                 color: Theme.negative
                 radius: Theme.glowLarge

@@ -31,10 +31,19 @@ Item {
     readonly property alias noticeTimer: noticeTimer
     // Set once a file is being analysed; the analysis layout is built then.
     property bool analysisBuilt: showsAnalysis
+    // Set once the screen has no file to show, never reset (the drop zone fades out when a file opens): a
+    // launch with a file never builds the drop zone.
+    property bool emptyBuilt: false
 
     onShowsAnalysisChanged: {
         if (showsAnalysis)
             analysisBuilt = true
+        else
+            emptyBuilt = true
+    }
+    Component.onCompleted: {
+        if (!showsAnalysis)
+            emptyBuilt = true
     }
 
     // Local files and folders dropped anywhere on the screen, in drop order.
@@ -75,12 +84,12 @@ Item {
         anchors.rightMargin: Theme.spacingXXLarge
         anchors.bottomMargin: Theme.spacingXXLarge
 
-        ColumnLayout {
+        // Built the first time the screen has no file, then kept, so that its fade-out can run.
+        Item {
             id: emptyLayout
 
             objectName: "emptyLayout"
             anchors.fill: parent
-            spacing: Theme.spacingXXLarge
             visible: opacity > 0
             opacity: root.showsAnalysis ? 0 : 1
             scale: root.showsAnalysis ? 1.02 : 1
@@ -88,23 +97,32 @@ Item {
             SpringBehavior on opacity {}
             SpringBehavior on scale {}
 
-            ErrorBanner {
-                objectName: "emptyErrorBanner"
-                Layout.fillWidth: true
-                visible: root.isFailed && !root.showsAnalysis
-                slidesIn: true
-                message: root.viewModel.errorMessage
-            }
+            Loader {
+                anchors.fill: parent
+                active: root.emptyBuilt
 
-            DropZoneScreen {
-                objectName: "dropZone"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                isTargeted: root.isDropTargeted
-                featuredFormats: ["FLAC", "ALAC", "WAV", "MP3", "AAC", "Opus", "DSD", "WMA", "MKV"]
-                openShortcutEnabled: root.openShortcutEnabled && !root.showsAnalysis
+                sourceComponent: ColumnLayout {
+                    spacing: Theme.spacingXXLarge
 
-                onOpen: root.viewModel.presentOpenPanel()
+                    ErrorBanner {
+                        objectName: "emptyErrorBanner"
+                        Layout.fillWidth: true
+                        visible: root.isFailed && !root.showsAnalysis
+                        slidesIn: true
+                        message: root.viewModel.errorMessage
+                    }
+
+                    DropZoneScreen {
+                        objectName: "dropZone"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        isTargeted: root.isDropTargeted
+                        featuredFormats: ["FLAC", "ALAC", "WAV", "MP3", "AAC", "Opus", "DSD", "WMA", "MKV"]
+                        openShortcutEnabled: root.openShortcutEnabled && !root.showsAnalysis
+
+                        onOpen: root.viewModel.presentOpenPanel()
+                    }
+                }
             }
         }
 
@@ -171,34 +189,55 @@ Item {
                             onHoverPointChanged: MotionClock.advanceAlong()
                         }
 
-                        DropTargetHalo {
+                        // Made when a drag first comes over the picture.
+                        Loader {
                             anchors.fill: parent
-                            visible: root.isDropTargeted
-                            isTargeted: root.isDropTargeted
+                            active: root.isDropTargeted
+
+                            sourceComponent: DropTargetHalo {
+                                // Bound once made, so that it springs to its targeted look.
+                                Component.onCompleted: isTargeted = Qt.binding(() => root.isDropTargeted)
+                            }
                         }
 
-                        // At the plot's top-right corner, inside the legend column of the canvas.
-                        QualityVerdictCard {
-                            id: verdictCard
+                        // At the plot's top-right corner, inside the legend column of the canvas. Built the
+                        // first time a verdict is shown, then kept, so that it can fade out and in again.
+                        Loader {
+                            id: verdictLoader
 
                             readonly property bool shown: root.viewModel.hasQuality && root.viewModel.display.showsQualityPanel
+                            readonly property real cardOpacity: item ? item.opacity : 0
+                            // Never reset, so that the card can fade out.
+                            property bool built: false
 
-                            objectName: "verdictCard"
                             anchors.top: parent.top
                             anchors.right: parent.right
                             anchors.topMargin: Theme.spacingLarge
-                            anchors.rightMargin: canvas.legendColumnWidth + Theme.spacingLarge - (1 - opacity) * 40
-                            width: implicitWidth
-                            // Never past the plot's bottom: a low window scrolls the card's details instead.
-                            height: Math.min(implicitHeight, parent.height - canvas.timeAxisHeight - canvas.segmentBandHeight
-                                             - 2 * Theme.spacingLarge)
-                            visible: opacity > 0
-                            opacity: shown ? 1 : 0
-                            viewModel: root.viewModel
+                            anchors.rightMargin: canvas.legendColumnWidth + Theme.spacingLarge - (1 - cardOpacity) * 40
+                            active: built
 
-                            SpringBehavior on opacity {}
+                            onShownChanged: {
+                                if (shown)
+                                    built = true
+                            }
+                            Component.onCompleted: built = shown
 
-                            onClose: root.viewModel.display.toggleQualityPanel()
+                            sourceComponent: QualityVerdictCard {
+                                objectName: "verdictCard"
+                                width: implicitWidth
+                                // Never past the plot's bottom: a low window scrolls the card's details instead.
+                                height: Math.min(implicitHeight, canvas.height - canvas.timeAxisHeight
+                                                 - canvas.segmentBandHeight - 2 * Theme.spacingLarge)
+                                visible: opacity > 0
+                                // Bound once made, so that the first showing fades in as later ones do.
+                                opacity: 0
+                                viewModel: root.viewModel
+
+                                SpringBehavior on opacity {}
+
+                                Component.onCompleted: opacity = Qt.binding(() => verdictLoader.shown ? 1 : 0)
+                                onClose: root.viewModel.display.toggleQualityPanel()
+                            }
                         }
                     }
 
@@ -212,7 +251,7 @@ Item {
                     // asks for one.
                     Timer {
                         interval: 400
-                        running: windowCapture.requested && verdictCard.shown && verdictCard.opacity === 1
+                        running: windowCapture.requested && verdictLoader.shown && verdictLoader.cardOpacity === 1
                         onTriggered: windowCapture.capture(root)
                     }
                 }

@@ -86,7 +86,8 @@ class MainWindowDropTests : public QObject {
         test.reset();
     }
 
-    // Started as `tonaro FILE`: the file waits for the main window, then opens there once.
+    // Started as `tonaro FILE`: the file waits for the main window, then opens there once. The window is made
+    // showing that file (its first frame too), without building the drop zone.
     void filesHandedOverBeforeTheWindowOpenOnceItAppears() {
         const std::filesystem::path song = makeFile("song.flac");
         test->app->pendingFiles().add({song});
@@ -95,6 +96,9 @@ class MainWindowDropTests : public QObject {
 
         QVERIFY(test->app->start());
         window = test->mainWindow();
+        QVERIFY(window->findChild<QQuickItem*>("fileInfoHeader"));
+        QCOMPARE(window->findChild<QQuickItem*>("analysisLayout")->opacity(), 1.0);
+        QVERIFY(!window->findChild<QQuickItem*>("dropZone"));
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(analyses().size(), size_t(1));
         QCOMPARE(analyses().front().file, song);
@@ -132,8 +136,10 @@ class MainWindowDropTests : public QObject {
         QTRY_VERIFY(test->viewModel().info());
         analyses().back().run->push(SpectrogramLayout{48, 1025, 44100.0, 1.0});
         QTRY_VERIFY(window->findChild<QQuickItem*>("analysisLayout")->isVisible());
-        for (const char* name : {"fileInfoHeader", "canvas", "controlsBar", "verdictCard"})
+        for (const char* name : {"fileInfoHeader", "canvas", "controlsBar"})
             QVERIFY2(window->findChild<QQuickItem*>(name), name);
+        // The verdict card waits for a verdict.
+        QVERIFY(!window->findChild<QQuickItem*>("verdictCard"));
 
         // Opening another file keeps the layout that was built.
         QQuickItem* header = window->findChild<QQuickItem*>("fileInfoHeader");

@@ -14,8 +14,9 @@ Item {
     Accessible.role: Accessible.StaticText
     Accessible.name: "Marcas de bit rate"
 
+    // Made while shown: the marks are off until asked for.
     Repeater {
-        model: root.marks
+        model: root.visible ? root.marks : []
 
         Item {
             id: mark

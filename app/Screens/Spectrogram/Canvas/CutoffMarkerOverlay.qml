@@ -14,8 +14,17 @@ Item {
     required property string label
     required property color tint
 
+    // Set once the marker has been shown: the line's glow is made then, not while the marker waits hidden
+    // for a verdict.
+    property bool glowBuilt: false
+
     Accessible.role: Accessible.StaticText
     Accessible.name: label
+    onVisibleChanged: {
+        if (visible)
+            glowBuilt = true
+    }
+    Component.onCompleted: glowBuilt = visible
 
     DashedLine {
         objectName: "cutoffLine"
@@ -26,7 +35,7 @@ Item {
         lineWidth: 1.25
         dashLength: 7
         gapLength: 5
-        layer.enabled: true
+        layer.enabled: root.glowBuilt
         layer.effect: GlowModifier {
             color: root.tint
             radius: Theme.glowSmall

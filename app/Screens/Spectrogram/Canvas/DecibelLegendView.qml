@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Tonaro.Screens.Spectrogram.Canvas
 import Tonaro.Theme
 
@@ -32,14 +31,19 @@ Item {
 
         width: 10
         height: root.height
-        layer.enabled: true
-        layer.effect: DropShadow {
-            color: Qt.rgba(Theme.cyan.r, Theme.cyan.g, Theme.cyan.b, 0.4)
-            radius: Theme.glowSmall
-            samples: 13
-            transparentBorder: true
-            // Blurred again only when the bar changes, not on every frame of the window (a pointer move).
-            cached: true
+
+        // The bar's cyan glow (radius 6), drawn ahead of time (app/Components/images/renderGlows.sh) and
+        // stretched along the bar: no layer and no blur passes to compile and run at launch.
+        BorderImage {
+            x: -8
+            y: -8
+            width: bar.width + 16
+            height: bar.height + 16
+            border.left: 13
+            border.top: 14
+            border.right: 13
+            border.bottom: 14
+            source: "qrc:/Tonaro/Components/images/legendGlow.png"
         }
 
         DecibelColorBar {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Qt5Compat.GraphicalEffects
 import Tonaro.Screens.Spectrogram.Canvas
 import Tonaro.Theme
 
@@ -76,15 +75,21 @@ Item {
             height: horizontal ? margin : plot.height
             clip: true
 
-            RectangularGlow {
-                x: plot.x - parent.x
-                y: -parent.y
-                width: plot.width
-                height: plot.height
-                glowRadius: 12
-                spread: 0
-                cornerRadius: Theme.radiusTile + glowRadius
-                color: Qt.rgba(Theme.cyan.r, Theme.cyan.g, Theme.cyan.b, canvasModel.isAnalyzing ? 0.35 : 0.12)
+            // A glow of radius 12 around the plot's rounded corners, drawn ahead of time
+            // (app/Components/images/renderGlows.sh) and stretched: no shader of its own to compile at launch.
+            BorderImage {
+                readonly property real reach: 34
+
+                x: plot.x - parent.x - reach
+                y: -parent.y - reach
+                width: plot.width + 2 * reach
+                height: plot.height + 2 * reach
+                border.left: 60
+                border.top: 60
+                border.right: 60
+                border.bottom: 60
+                source: "qrc:/Tonaro/Components/images/plotGlow.png"
+                opacity: canvasModel.isAnalyzing ? 0.35 : 0.12
             }
         }
     }

@@ -137,6 +137,14 @@ class SpectrogramScreenTests : public QObject {
             qFatal("no item named %s", name);
         return found;
     }
+
+    // Whether the item of that name is built and visible (some parts are built only when first shown).
+    bool shows(const char* name) {
+        QQuickItem* found = screen->findChild<QQuickItem*>(QString::fromLatin1(name));
+        if (!found)
+            found = findVisual(screen, QString::fromLatin1(name));
+        return found && found->isVisible();
+    }
     Run& lastRun() { return *analyzer->calls.back().run; }
 
     // Opens `file` and plays its analysis up to the layout (the store exists, the run goes on).
@@ -272,7 +280,7 @@ class SpectrogramScreenTests : public QObject {
         const AudioFileInfo info = fileInfo("/music/2ch-44100Hz-16bit.flac");
         viewModel->open(info.path);
         QTRY_VERIFY(item("analysisLayout")->isVisible());
-        QTRY_VERIFY(!item("dropZone")->isVisible());
+        QTRY_VERIFY(!shows("dropZone"));
         QCOMPARE(item("fileTitle")->property("text").toString(), QStringLiteral("2ch-44100Hz-16bit.flac"));
         QVERIFY(item("progress")->isVisible());
 
@@ -299,14 +307,14 @@ class SpectrogramScreenTests : public QObject {
         auto find = [root](const char* name) { return root->findChild<QQuickItem*>(QString::fromLatin1(name)); };
         // What the first frame draws, read while it is synchronised (the main thread waits then, so the
         // items can be read from the render thread).
-        bool dropZoneInFirstFrame = true;
+        bool dropZoneBuilt = true;
         bool analysisInFirstFrame = false;
         QString titleInFirstFrame;
         std::atomic<int> frames = 0;
         connect(&launched, &QQuickWindow::afterSynchronizing, this, [&] {
             if (frames++ > 0)
                 return;
-            dropZoneInFirstFrame = find("dropZone")->isVisible();
+            dropZoneBuilt = find("dropZone") != nullptr;
             QQuickItem* analysis = find("analysisLayout");
             analysisInFirstFrame = analysis->isVisible() && analysis->opacity() == 1.0;
             if (QQuickItem* title = find("fileTitle"))
@@ -315,7 +323,8 @@ class SpectrogramScreenTests : public QObject {
         launched.resize(1240, 780);
         launched.show();
         QTRY_VERIFY(frames > 0);
-        QVERIFY(!dropZoneInFirstFrame);
+        // Not even built: a launch with a file never shows it.
+        QVERIFY(!dropZoneBuilt);
         QVERIFY(analysisInFirstFrame);
         QCOMPARE(titleInFirstFrame, QStringLiteral("launched.flac"));
         lastRun().finish();
@@ -429,7 +438,7 @@ class SpectrogramScreenTests : public QObject {
         QVERIFY(!item("verdictButton")->isVisible());
         QVERIFY(!item("exportButton")->isEnabled());
         QVERIFY(!item("verdictToggleButton")->isEnabled()); // no report yet
-        QVERIFY(!item("verdictCard")->isVisible());
+        QVERIFY(!shows("verdictCard"));
 
         completeAnalysis(run, info);
         QTRY_VERIFY(!item("progress")->isVisible());
