@@ -102,6 +102,10 @@ int main(int argc, char* argv[]) {
         gl.glFinish();
         std::vector<double> samples;
         for (int i = 0; i < frames; ++i) {
+            // A new revision makes each frame compute the picture again, as a zoom or a pan does: a frame of
+            // an unchanged picture is drawn from the renderer's entry cache.
+            ++state.revision;
+            renderer->apply(state);
             const auto start = std::chrono::steady_clock::now();
             renderer->draw(1240, 780);
             gl.glFinish();

@@ -46,10 +46,10 @@ GLObject linkProgram(QOpenGLExtraFunctions& gl, const char* vertexSource, const 
                                  " bytes, no 64");
     gl.glUniformBlockBinding(program.name(), block, 0);
     gl.glUseProgram(program.name());
-    // Units: 0 overview magnitudes, 1 the mixed palette, 2 detail magnitudes. A part that does not read a
-    // texture has no location for it, which glUniform1i ignores.
-    const char* samplers[] = {"overviewMagnitudes", "palette", "detailMagnitudes"};
-    for (GLint unit = 0; unit < 3; ++unit)
+    // Units: 0 overview magnitudes, 1 the mixed palette, 2 detail magnitudes, 3 the entry cache. A part that
+    // does not read a texture has no location for it, which glUniform1i ignores.
+    const char* samplers[] = {"overviewMagnitudes", "palette", "detailMagnitudes", "entries"};
+    for (GLint unit = 0; unit < 4; ++unit)
         gl.glUniform1i(gl.glGetUniformLocation(program.name(), samplers[unit]), unit);
     gl.glUseProgram(0);
     return program;
@@ -128,7 +128,7 @@ std::unique_ptr<SpectrogramRenderer> SpectrogramRenderer::create(Options options
 
 SpectrogramRenderer::SpectrogramRenderer(QOpenGLExtraFunctions& gl, Clock clock, Logger logger)
     : gl_(gl), clock_(std::move(clock)), logger_(std::move(logger)), overviewUploader_(gl),
-      detailUploader_(gl) {
+      detailUploader_(gl), entryCache_(gl) {
     startTime_ = now();
 }
 
@@ -178,11 +178,18 @@ void SpectrogramRenderer::updateMixedPalette(float amount) {
     mixedPaletteKey_ = key;
 }
 
-GLuint SpectrogramRenderer::program(Part part, bool logarithmic) {
+size_t SpectrogramRenderer::programSlot(Part part, bool logarithmic) {
     // The analysed parts have a program per scale, after the four parts' own slots; the others read no
     // frequency.
+    if (part == Part::cached)
+        return 6;
     const bool perScale = part == Part::overview || part == Part::detail;
-    const size_t slot = perScale && logarithmic ? static_cast<size_t>(part) + 3 : static_cast<size_t>(part);
+    return perScale && logarithmic ? static_cast<size_t>(part) + 3 : static_cast<size_t>(part);
+}
+
+GLuint SpectrogramRenderer::program(Part part, bool logarithmic) {
+    const bool perScale = part == Part::overview || part == Part::detail;
+    const size_t slot = programSlot(part, logarithmic);
     GLObject& program = programs_[slot];
     if (!program && !failedPrograms_[slot]) {
         try {
@@ -364,6 +371,7 @@ void SpectrogramRenderer::draw(int width, int height) {
     gl_.glViewport(0, 0, width, height);
     gl_.glDisable(GL_SCISSOR_TEST);
     gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    drewFromEntryCache_ = false;
     if (!state_) {
         clearToBacking();
         paintFrame({}, width, height);
@@ -395,11 +403,16 @@ void SpectrogramRenderer::draw(int width, int height) {
         detailUploader_.texture() ? detailUploader_.texture() : overviewUploader_.texture();
     const GLuint paletteTexture =
         state_->isDifference && differencePalette_ ? differencePalette_->name() : mixedPalette_.name();
-    const GLuint textures[] = {overviewUploader_.texture(), paletteTexture, detailTexture};
-    for (GLuint unit = 0; unit < 3; ++unit) {
+    // Entries stand for a settled picture only: while the analysis runs, columns arrive and the columns not
+    // analysed yet move on every frame.
+    const bool settled = !state_->isAnalyzing;
+    const PictureKey key = pictureKey(parameters, width, height);
+    const bool fromEntries = settled && entryKey_ == key;
+    const GLuint textures[] = {overviewUploader_.texture(), paletteTexture, detailTexture, 0};
+    for (GLuint unit = 0; unit < 4; ++unit) {
         gl_.glActiveTexture(GL_TEXTURE0 + unit);
         gl_.glBindTexture(GL_TEXTURE_2D, textures[unit]);
-        gl_.glBindSampler(unit, unit == 1 ? 0 : magnitudeSampler_.name());
+        gl_.glBindSampler(unit, unit == 0 || unit == 2 ? magnitudeSampler_.name() : 0);
     }
 
     gl_.glDisable(GL_DEPTH_TEST);
@@ -408,22 +421,42 @@ void SpectrogramRenderer::draw(int width, int height) {
     // Each pixel is drawn once over the cleared, transparent view: its premultiplied colour is the result, so
     // no blending (which would read the framebuffer back for each pixel) is needed.
     gl_.glDisable(GL_BLEND);
-    gl_.glEnable(GL_SCISSOR_TEST);
     gl_.glBindVertexArray(vertexArray_.name());
     // Columns not analysed yet are see-through; a column on a boundary may be.
     std::vector<PlotFramePainter::ColumnRun> seeThrough;
-    for (const Strip& strip : strips(parameters, width)) {
-        gl_.glScissor(strip.x, 0, strip.width, height);
-        gl_.glUseProgram(program(strip.part, parameters.isLogarithmic > 0.5f));
-        gl_.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    const std::vector<Strip> parts = strips(parameters, width);
+    for (const Strip& strip : parts) {
         if (strip.part == Part::pending || strip.part == Part::any)
             seeThrough.emplace_back(strip.x, strip.width);
     }
+    if (fromEntries) {
+        drawFromEntries(0, 0, width, height);
+        drewFromEntryCache_ = true;
+    } else {
+        // The entries are written beside the colours in the same pass; a frame of a picture that cannot be
+        // recorded leaves the cache holding nothing.
+        entryKey_.reset();
+        const bool recording = settled && entryCache_.beginRecording(width, height);
+        gl_.glEnable(GL_SCISSOR_TEST);
+        for (const Strip& strip : parts) {
+            gl_.glScissor(strip.x, 0, strip.width, height);
+            gl_.glUseProgram(program(strip.part, parameters.isLogarithmic > 0.5f));
+            gl_.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        }
+        gl_.glDisable(GL_SCISSOR_TEST);
+        if (recording) {
+            entryCache_.endRecording();
+            // The entries only count when the program that reads them exists. Drawing one pixel with it now
+            // (the colour it had) has the driver prepare that program here rather than in the cross-fade's
+            // first frame.
+            if (drawFromEntries(0, 0, 1, 1))
+                entryKey_ = key;
+        }
+    }
 
-    gl_.glDisable(GL_SCISSOR_TEST);
     gl_.glBindVertexArray(0);
     gl_.glUseProgram(0);
-    for (GLuint unit = 0; unit < 3; ++unit) {
+    for (GLuint unit = 0; unit < 4; ++unit) {
         gl_.glActiveTexture(GL_TEXTURE0 + unit);
         gl_.glBindTexture(GL_TEXTURE_2D, 0);
         gl_.glBindSampler(unit, 0);
@@ -431,6 +464,32 @@ void SpectrogramRenderer::draw(int width, int height) {
     gl_.glActiveTexture(GL_TEXTURE0);
     gl_.glBindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
     paintFrame(seeThrough, width, height);
+}
+
+bool SpectrogramRenderer::drawFromEntries(int x, int y, int width, int height) {
+    const GLuint entriesProgram = program(Part::cached, false);
+    if (failedPrograms_[programSlot(Part::cached, false)])
+        return false;
+    gl_.glActiveTexture(GL_TEXTURE3);
+    gl_.glBindTexture(GL_TEXTURE_2D, entryCache_.texture());
+    gl_.glActiveTexture(GL_TEXTURE0);
+    gl_.glEnable(GL_SCISSOR_TEST);
+    gl_.glScissor(x, y, width, height);
+    gl_.glUseProgram(entriesProgram);
+    gl_.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gl_.glDisable(GL_SCISSOR_TEST);
+    return true;
+}
+
+SpectrogramRenderer::PictureKey SpectrogramRenderer::pictureKey(const Parameters& parameters, int width,
+                                                               int height) const {
+    PictureKey key{*state_, parameters, width, height, {}};
+    key.state.palette = SpectrogramPalette{};
+    key.parameters.paletteMix = 0.0f;
+    key.parameters.elapsed = 0.0f;
+    key.textures = {overview_.generation, overview_.uploadedColumns, detail_.generation, detail_.uploadedColumns,
+                    overviewUploader_.texture(), detailUploader_.texture()};
+    return key;
 }
 
 void SpectrogramRenderer::clearToBacking() {

@@ -3,6 +3,7 @@
 #include "Tonaro/Rendering/GLMagnitudeTextureUploader.h"
 #include "Tonaro/Rendering/GLObject.h"
 #include "Tonaro/Rendering/MagnitudeTexture.h"
+#include "Tonaro/Rendering/PaletteEntryCache.h"
 #include "Tonaro/Rendering/PlotFramePainter.h"
 #include "Tonaro/Rendering/SpectrogramRenderState.h"
 #include "TonaroDomain/Logger.h"
@@ -24,7 +25,9 @@ namespace tonaro {
 // their stores, keeps two 256 × 1 palette textures for cross-fades and a third with the two mixed for the
 // frame, and draws the view as vertical strips, each with the fragment program made for what its columns show
 // (overview, detail, not analysed yet, or the complete rule next to a boundary) and, for analysed columns,
-// for the frequency scale. Every call needs the GL context the renderer was created in to be current.
+// for the frequency scale. A settled picture (no analysis running) also leaves the palette entry of each
+// pixel in an entry cache; the next frames of the same picture (a cross-fade's) are drawn from those entries
+// and the mixed palette alone. Every call needs the GL context the renderer was created in to be current.
 class SpectrogramRenderer {
   public:
     // Seconds on a monotonic clock.
@@ -77,6 +80,8 @@ class SpectrogramRenderer {
     // (transparent where there is no picture), then the frame set with setFrame. Ends a finished cross-fade.
     // Does not read the stores.
     void draw(int width, int height);
+    // Whether the last frame was drawn from the entry cache rather than from the magnitudes.
+    bool drewFromEntryCache() const { return drewFromEntryCache_; }
     // The rounded corners and the backing drawn with every frame from now on; none by default. When the
     // frame's program cannot be made, one error line is logged and frames are drawn without it.
     void setFrame(const PlotFramePainter::Frame& frame) { frame_ = frame; }
@@ -112,8 +117,9 @@ class SpectrogramRenderer {
     static std::vector<float> mixedPaletteTexels(const std::vector<uint8_t>& from,
                                                  const std::vector<uint8_t>& to, float amount);
 
-    // What a strip of the view shows; each has its own fragment program.
-    enum class Part { any, overview, detail, pending };
+    // What a strip of the view shows; each has its own fragment program. `cached` is the whole view drawn
+    // from the entry cache, never a strip.
+    enum class Part { any, overview, detail, pending, cached };
     // Pixel columns x … x + width − 1 drawn with one program.
     struct Strip {
         int x = 0;
@@ -127,7 +133,25 @@ class SpectrogramRenderer {
     static std::vector<Strip> strips(const Parameters& parameters, int width);
 
   private:
+    // Everything the palette entries of a frame depend on: the state but its palette, the parameters but
+    // the cross-fade and the clock, the view's size and what the magnitude textures hold.
+    struct PictureKey {
+        SpectrogramRenderState state;
+        Parameters parameters;
+        int width = 0;
+        int height = 0;
+        std::array<int64_t, 6> textures{}; // generation and uploaded columns of the overview and detail,
+                                           // then their texture names
+        friend bool operator==(const PictureKey&, const PictureKey&) = default;
+    };
+
     SpectrogramRenderer(QOpenGLExtraFunctions& gl, Clock clock, Logger logger);
+    PictureKey pictureKey(const Parameters& parameters, int width, int height) const;
+    // Slot in programs_ of a part's program on a frequency scale.
+    static size_t programSlot(Part part, bool logarithmic);
+    // Draws the pixels x … x + width − 1, y … y + height − 1 from the entry cache, with the view's textures
+    // and parameters bound. False, drawing nothing, when the program for it cannot be made.
+    bool drawFromEntries(int x, int y, int width, int height);
     std::shared_ptr<GLObject> makePaletteTexture(SpectrogramPalette palette);
     std::shared_ptr<GLObject> makeTexture(const std::vector<uint8_t>& texels);
     void updateMixedPalette(float amount);
@@ -142,10 +166,10 @@ class SpectrogramRenderer {
     QOpenGLExtraFunctions& gl_;
     Clock clock_;
     Logger logger_;
-    // Indexed by Part (the overview and detail on the linear scale), then the overview and detail on the
-    // logarithmic scale; made when first drawn with, except `any`.
-    std::array<GLObject, 6> programs_;
-    std::array<bool, 6> failedPrograms_{};
+    // Indexed by Part (the overview and detail on the linear scale) up to `pending`, then the overview and
+    // detail on the logarithmic scale, then `cached`; made when first drawn with, except `any`.
+    std::array<GLObject, 7> programs_;
+    std::array<bool, 7> failedPrograms_{};
     QByteArray vertexSource_;
     QByteArray fragmentSource_;
     GLObject vertexArray_;
@@ -169,6 +193,10 @@ class SpectrogramRenderer {
     std::optional<SpectrogramRenderState> state_;
     float logFloor_ = 0.001f;
     double startTime_ = 0.0;
+    PaletteEntryCache entryCache_;
+    // What the entry cache holds entries for; none while it holds none.
+    std::optional<PictureKey> entryKey_;
+    bool drewFromEntryCache_ = false;
     PlotFramePainter::Frame frame_;
     std::unique_ptr<PlotFramePainter> framePainter_; // made with the first frame that has something to draw
     bool framePainterFailed_ = false;

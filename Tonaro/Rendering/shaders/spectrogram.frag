@@ -1,7 +1,8 @@
 #version 330 core
 // The renderer compiles this stage once per part of the view, each with its own SPECTROGRAM_PART: 0 any pixel
 // (the complete rule, for the pixel columns next to a boundary), 1 analysed columns of the overview, 2 analysed
-// columns of the detail, 3 columns not analysed yet. A part draws only the columns it was chosen for, so it
+// columns of the detail, 3 columns not analysed yet, 4 the whole view from the palette entries a settled
+// picture left in the renderer's entry cache. A part draws only the columns it was chosen for, so it
 // leaves out the texture reads and branches the others need: a software rasteriser runs both sides of a
 // branch and pays for every texel fetch.
 #ifndef SPECTROGRAM_PART
@@ -15,7 +16,13 @@
 #endif
 
 in vec2 screenPoint;
-out vec4 fragColor;
+layout(location = 0) out vec4 fragColor;
+// What fragColor was made from, for the renderer's entry cache (written only while the renderer records it):
+// 0…255 a palette entry, noEntry a pixel left clear, faintEntry a column not analysed yet as drawn while no
+// analysis runs. A cross-fade then redraws the picture from these and the mixed palette alone.
+layout(location = 1) out uint fragEntry;
+const uint noEntry = 256u;
+const uint faintEntry = 257u;
 
 // 64 bytes. The detail window is two floats, not a vec2, so that it sits at byte 52 as the CPU record has it.
 layout(std140) uniform SpectrogramParameters {
@@ -38,6 +45,8 @@ uniform sampler2D overviewMagnitudes;
 uniform sampler2D detailMagnitudes;
 // 256 × 1 RGBA: the two palettes already mixed by paletteMix, so each pixel reads one entry.
 uniform sampler2D palette;
+// The entry cache: one fragEntry per pixel of the view (part 4 only).
+uniform usampler2D entries;
 
 // Scale position (0…1) to a fraction of the Nyquist frequency: s itself on the linear scale, m·(1/m)^s on the
 // logarithmic one, written as exp((1 − s)·ln m) to keep precision near the top.
@@ -72,6 +81,7 @@ float level(sampler2D magnitudes, float t, float f) {
 vec4 analysedColor(float decibels) {
     float normalised = clamp((decibels - levelRange.x) / (levelRange.y - levelRange.x), 0.0, 1.0);
     int entry = int(clamp(normalised * 255.0, 0.0, 255.0));
+    fragEntry = uint(entry);
     return vec4(texelFetch(palette, ivec2(entry, 0), 0).rgb, 1.0);
 }
 
@@ -79,13 +89,27 @@ vec4 analysedColor(float decibels) {
 // across them towards the growing edge. Outside the picture's span the view stays clear.
 vec4 pendingColor(float t) {
     // Outside the picture's own span (a compared file that starts later or ends sooner) there is nothing.
-    if (t < 0.0 || t > 1.0)
+    if (t < 0.0 || t > 1.0) {
+        fragEntry = noEntry;
         return vec4(0.0);
+    }
+    fragEntry = faintEntry;
     float wave = 0.5 + 0.5 * sin(6.2831853 * elapsed * 0.6 - (t - overviewFill) * 18.0);
     float alpha = isAnalyzing > 0.5 ? fixedParameter * (0.45 + 0.55 * wave) : fixedParameter;
     return vec4(texelFetch(palette, ivec2(0, 0), 0).rgb * alpha, alpha);
 }
 
+#if SPECTROGRAM_PART == 4
+// The colour each kind of entry stands for, exactly as the parts above make it (no analysis running).
+void main() {
+    uint entry = texelFetch(entries, ivec2(gl_FragCoord.xy), 0).r;
+    vec3 color = texelFetch(palette, ivec2(entry < noEntry ? int(entry) : 0, 0), 0).rgb;
+    fragColor = entry < noEntry      ? vec4(color, 1.0)
+                : entry == faintEntry ? vec4(color * fixedParameter, fixedParameter)
+                                      : vec4(0.0);
+    fragEntry = entry;
+}
+#else
 void main() {
     float t = timeWindow.x + screenPoint.x * (timeWindow.y - timeWindow.x);
 #if SPECTROGRAM_PART == 3
@@ -95,6 +119,7 @@ void main() {
     float unclamped = linearFraction(s);
     // Above the picture's own Nyquist frequency (a file at a lower rate on a shared axis) nothing is drawn.
     if (unclamped > 1.0001) {
+        fragEntry = noEntry;
         fragColor = vec4(0.0);
         return;
     }
@@ -116,3 +141,4 @@ void main() {
 #endif
 #endif
 }
+#endif

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -61,10 +62,17 @@ SpectrogramRenderState stateWith(std::shared_ptr<const SpectrogramStore> store,
     return state;
 }
 
+SpectrogramRenderState withPalette(SpectrogramRenderState state, SpectrogramPalette palette) {
+    state.palette = palette;
+    return state;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(SpectrogramRenderer::Parameters)
 Q_DECLARE_METATYPE(std::vector<SpectrogramRenderer::Strip>)
+Q_DECLARE_METATYPE(SpectrogramRenderState)
+Q_DECLARE_METATYPE(std::function<void(SpectrogramRenderState&, SpectrogramStore&, int&)>)
 
 class SpectrogramRendererTests : public QObject {
     Q_OBJECT
@@ -89,6 +97,18 @@ class SpectrogramRendererTests : public QObject {
         auto renderer = SpectrogramRenderer::create({.clock = clock.function(), .logSink = std::move(sink)});
         if (!renderer)
             qFatal("the renderer could not be created in a 3.3 core context");
+        return renderer;
+    }
+
+    // A renderer whose first state is `state` and which started fading to `palette` at `start`.
+    std::unique_ptr<SpectrogramRenderer> fadingRenderer(const ManualClock& clock, const SpectrogramRenderState& state,
+                                                        SpectrogramPalette palette, double start) {
+        const double now = *clock.seconds;
+        auto renderer = makeRenderer(clock);
+        renderer->apply(state);
+        clock.set(start);
+        renderer->apply(withPalette(state, palette));
+        clock.set(now);
         return renderer;
     }
 
@@ -528,6 +548,123 @@ class SpectrogramRendererTests : public QObject {
         // The two palettes differ enough that a picture of either one alone would fail.
         QVERIFY(!comparePictures(from, picture, pictureTolerance::renderer).withinAllowance());
         QVERIFY(!comparePictures(to, picture, pictureTolerance::renderer).withinAllowance());
+    }
+
+    // A settled picture leaves its palette entries behind; the cross-fade's frames drawn from them equal, pixel
+    // for pixel, the frames a renderer without them draws from the magnitudes: analysed, faint and clear
+    // pixels, on either scale, in a difference.
+    void crossFadeFromEntryCacheEqualsDirectFrame_data() {
+        QTest::addColumn<SpectrogramRenderState>("state");
+        auto whole = stateWith(makeStore(1, 64, 48, 64));
+        QTest::newRow("analysed, linear") << whole;
+        auto parts = stateWith(makeStore(1, 90, 48, 60));
+        parts.detailStore = makeStore(10001, 30, 48, 20, 44100.0, 20.0f);
+        parts.detailRange = std::pair(0.2, 0.4);
+        parts.viewport = {0.1, 0.9, 0.05, 0.95};
+        parts.scale = FrequencyScale::logarithmic;
+        QTest::newRow("detail and columns not analysed, logarithmic") << parts;
+        auto placed = stateWith(makeStore(1, 64, 48, 64, 22050.0));
+        placed.timeSpan = {0.25, 0.75};
+        placed.bandFraction = 0.5;
+        QTest::newRow("placed on shared axes") << placed;
+        auto difference = whole;
+        difference.isDifference = true;
+        QTest::newRow("difference") << difference;
+    }
+
+    void crossFadeFromEntryCacheEqualsDirectFrame() {
+        QFETCH(SpectrogramRenderState, state);
+        const int width = 72, height = 40;
+        ManualClock clock;
+        auto cached = makeRenderer(clock);
+        state.palette = SpectrogramPalette::spectrum;
+        cached->apply(state);
+        drawFrame(*cached, width, height);
+        QVERIFY(!cached->drewFromEntryCache());
+        clock.set(110.0);
+        cached->apply(withPalette(state, SpectrogramPalette::glacier));
+        for (double time : {110.15, 110.3, 111.0}) { // into the fade, later, after it
+            clock.set(time);
+            drawFrame(*cached, width, height);
+            QVERIFY(cached->drewFromEntryCache());
+            const QImage fromEntries = rawAlpha_;
+            // A renderer at the same point of the same fade, drawing its first frame.
+            auto direct = fadingRenderer(clock, state, SpectrogramPalette::glacier, 110.0);
+            drawFrame(*direct, width, height);
+            QVERIFY(!direct->drewFromEntryCache());
+            QCOMPARE(fromEntries, rawAlpha_);
+        }
+    }
+
+    // Whatever changes the picture, and not only its palette, draws it anew in the middle of a cross-fade: the
+    // frame equals that of a renderer that never saw the old picture. An analysis that runs never draws from
+    // the entries, since its columns not analysed yet move.
+    void changedPictureIsNotDrawnFromStaleEntries_data() {
+        using Change = std::function<void(SpectrogramRenderState&, SpectrogramStore&, int&)>;
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<bool>("newState");
+        QTest::newRow("view window") << Change([](auto& state, auto&, int&) { state.viewport = {0.2, 0.7, 0.0, 1.0}; })
+                                     << true;
+        QTest::newRow("frequency zoom")
+            << Change([](auto& state, auto&, int&) { state.viewport = {0.0, 1.0, 0.3, 0.6}; }) << true;
+        QTest::newRow("scale")
+            << Change([](auto& state, auto&, int&) { state.scale = FrequencyScale::logarithmic; }) << true;
+        QTest::newRow("level range")
+            << Change([](auto& state, auto&, int&) { state.decibelRange = DecibelRange(-30.0f, -80.0f); }) << true;
+        QTest::newRow("other store") << Change([](auto& state, auto&, int&) {
+            state.store = makeStore(2, 80, 48, 80, 44100.0, 15.0f);
+        }) << true;
+        QTest::newRow("columns arriving without a new state")
+            << Change([](auto&, SpectrogramStore& store, int&) {
+                   SpectrogramChunk chunk{60, 20, std::vector<float>(size_t(20 * 48), -20.0f)};
+                   store.apply(chunk);
+               })
+            << false;
+        QTest::newRow("size") << Change([](auto&, auto&, int& width) { width = 64; }) << false;
+        QTest::newRow("analysis running")
+            << Change([](auto& state, auto&, int&) { state.isAnalyzing = true; }) << true;
+    }
+
+    void changedPictureIsNotDrawnFromStaleEntries() {
+        using Change = std::function<void(SpectrogramRenderState&, SpectrogramStore&, int&)>;
+        QFETCH(Change, change);
+        QFETCH(bool, newState);
+        int width = 80;
+        const int height = 48;
+        ManualClock clock;
+        auto store = makeStore(1, 80, 48, 60);
+        auto state = stateWith(store, SpectrogramPalette::spectrum);
+        auto renderer = makeRenderer(clock);
+        auto fresh = makeRenderer(clock); // made at the same time: the same clock for the moving columns
+        renderer->apply(state);
+        drawFrame(*renderer, width, height);
+        clock.set(110.0);
+        state.palette = SpectrogramPalette::magma;
+        renderer->apply(state);
+        clock.set(110.1);
+        drawFrame(*renderer, width, height);
+        QVERIFY(renderer->drewFromEntryCache());
+
+        change(state, *store, width);
+        if (newState)
+            renderer->apply(state);
+        else
+            renderer->updateTextures();
+        clock.set(110.2);
+        drawFrame(*renderer, width, height);
+        QVERIFY(!renderer->drewFromEntryCache());
+        const QImage changed = rawAlpha_;
+
+        fresh->apply(withPalette(state, SpectrogramPalette::spectrum));
+        clock.set(110.0);
+        fresh->apply(state);
+        clock.set(110.2);
+        drawFrame(*fresh, width, height);
+        QCOMPARE(changed, rawAlpha_);
+        // The changed picture's own entries serve the next frame, unless an analysis runs.
+        clock.set(110.3);
+        drawFrame(*renderer, width, height);
+        QCOMPARE(renderer->drewFromEntryCache(), !state.isAnalyzing);
     }
 
     void unanalysedRowsAreFaintAndOpaqueRowsAreNot() {
