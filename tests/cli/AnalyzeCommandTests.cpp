@@ -106,8 +106,8 @@ TEST(AnalyzeCommandTests, JsonCarriesEveryPartWithTheChosenSettings) {
     EXPECT_EQ(keys(result["quality"]),
               (std::set<std::string>{"verdict", "confidence", "cutoffFrequency", "cutoffSteepness",
                                      "effectiveBitDepth", "declaredBitDepth", "declaredBitrate", "codecName",
-                                     "sampleRate", "spectralHoleRatio", "wallCrossingShare", "isSuspicious",
-                                     "hasPaddedBits"}));
+                                     "sampleRate", "spectralHoleRatio", "wallCrossingShare", "finding",
+                                     "isSuspicious", "hasPaddedBits"}));
     EXPECT_GE(result["elapsedSeconds"].get<double>(), 0.0);
 }
 
