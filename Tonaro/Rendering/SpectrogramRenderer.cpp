@@ -482,13 +482,13 @@ bool SpectrogramRenderer::drawFromEntries(int x, int y, int width, int height) {
 }
 
 SpectrogramRenderer::PictureKey SpectrogramRenderer::pictureKey(const Parameters& parameters, int width,
-                                                               int height) const {
+                                                                int height) const {
     PictureKey key{*state_, parameters, width, height, {}};
     key.state.palette = SpectrogramPalette{};
     key.parameters.paletteMix = 0.0f;
     key.parameters.elapsed = 0.0f;
-    key.textures = {overview_.generation, overview_.uploadedColumns, detail_.generation, detail_.uploadedColumns,
-                    overviewUploader_.texture(), detailUploader_.texture()};
+    key.textures = {overview_.generation,    overview_.uploadedColumns,   detail_.generation,
+                    detail_.uploadedColumns, overviewUploader_.texture(), detailUploader_.texture()};
     return key;
 }
 

@@ -101,7 +101,8 @@ class SpectrogramRendererTests : public QObject {
     }
 
     // A renderer whose first state is `state` and which started fading to `palette` at `start`.
-    std::unique_ptr<SpectrogramRenderer> fadingRenderer(const ManualClock& clock, const SpectrogramRenderState& state,
+    std::unique_ptr<SpectrogramRenderer> fadingRenderer(const ManualClock& clock,
+                                                        const SpectrogramRenderState& state,
                                                         SpectrogramPalette palette, double start) {
         const double now = *clock.seconds;
         auto renderer = makeRenderer(clock);
@@ -550,9 +551,9 @@ class SpectrogramRendererTests : public QObject {
         QVERIFY(!comparePictures(to, picture, pictureTolerance::renderer).withinAllowance());
     }
 
-    // A settled picture leaves its palette entries behind; the cross-fade's frames drawn from them equal, pixel
-    // for pixel, the frames a renderer without them draws from the magnitudes: analysed, faint and clear
-    // pixels, on either scale, in a difference.
+    // A settled picture leaves its palette entries behind; the cross-fade's frames drawn from them equal,
+    // pixel for pixel, the frames a renderer without them draws from the magnitudes: analysed, faint and
+    // clear pixels, on either scale, in a difference.
     void crossFadeFromEntryCacheEqualsDirectFrame_data() {
         QTest::addColumn<SpectrogramRenderState>("state");
         auto whole = stateWith(makeStore(1, 64, 48, 64));
@@ -596,21 +597,25 @@ class SpectrogramRendererTests : public QObject {
         }
     }
 
-    // Whatever changes the picture, and not only its palette, draws it anew in the middle of a cross-fade: the
-    // frame equals that of a renderer that never saw the old picture. An analysis that runs never draws from
-    // the entries, since its columns not analysed yet move.
+    // Whatever changes the picture, and not only its palette, draws it anew in the middle of a cross-fade:
+    // the frame equals that of a renderer that never saw the old picture. An analysis that runs never draws
+    // from the entries, since its columns not analysed yet move.
     void changedPictureIsNotDrawnFromStaleEntries_data() {
         using Change = std::function<void(SpectrogramRenderState&, SpectrogramStore&, int&)>;
         QTest::addColumn<Change>("change");
         QTest::addColumn<bool>("newState");
-        QTest::newRow("view window") << Change([](auto& state, auto&, int&) { state.viewport = {0.2, 0.7, 0.0, 1.0}; })
-                                     << true;
-        QTest::newRow("frequency zoom")
-            << Change([](auto& state, auto&, int&) { state.viewport = {0.0, 1.0, 0.3, 0.6}; }) << true;
-        QTest::newRow("scale")
-            << Change([](auto& state, auto&, int&) { state.scale = FrequencyScale::logarithmic; }) << true;
-        QTest::newRow("level range")
-            << Change([](auto& state, auto&, int&) { state.decibelRange = DecibelRange(-30.0f, -80.0f); }) << true;
+        QTest::newRow("view window") << Change([](auto& state, auto&, int&) {
+            state.viewport = {0.2, 0.7, 0.0, 1.0};
+        }) << true;
+        QTest::newRow("frequency zoom") << Change([](auto& state, auto&, int&) {
+            state.viewport = {0.0, 1.0, 0.3, 0.6};
+        }) << true;
+        QTest::newRow("scale") << Change([](auto& state, auto&, int&) {
+            state.scale = FrequencyScale::logarithmic;
+        }) << true;
+        QTest::newRow("level range") << Change([](auto& state, auto&, int&) {
+            state.decibelRange = DecibelRange(-30.0f, -80.0f);
+        }) << true;
         QTest::newRow("other store") << Change([](auto& state, auto&, int&) {
             state.store = makeStore(2, 80, 48, 80, 44100.0, 15.0f);
         }) << true;
