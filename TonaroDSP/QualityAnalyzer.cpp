@@ -12,6 +12,7 @@ namespace {
 
 using Verdict = QualityReport::Verdict;
 using Confidence = QualityReport::Confidence;
+using Finding = QualityReport::Finding;
 
 constexpr double lowSampleRateLimit = 43000.0;   // Hz: below this the cutoff rules do not apply
 constexpr double highResolutionRate = 50000.0;   // Hz
@@ -111,7 +112,7 @@ Decision decide(const CutoffDetector::Result& r, const AudioFileInfo& info) {
         const Confidence confidence =
             r.lossySegmentFraction >= partialHighConfidenceFraction ? Confidence::high : Confidence::medium;
         if (r.lossySegmentsCoverFile)
-            return Decision{Verdict::fakeLossless(source), confidence};
+            return Decision{Verdict::fakeLossless(source), confidence, Finding::segmentWalls};
         return Decision{Verdict::partiallyLossy(source, r.lossySegmentFraction), confidence};
     };
     const LossyEstimate estimate = lossyEstimateFromCutoff(f);
@@ -152,8 +153,10 @@ Decision decide(const CutoffDetector::Result& r, const AudioFileInfo& info) {
     if (nearFullBand) {
         if (partial)
             return partialDecision();
-        if (holey || crossedWall)
-            return {Verdict::fakeLossless(LossyEstimate::veryHigh), Confidence::low};
+        if (crossedWall)
+            return {Verdict::fakeLossless(LossyEstimate::veryHigh), Confidence::low, Finding::wallCrossing};
+        if (holey)
+            return {Verdict::fakeLossless(LossyEstimate::veryHigh), Confidence::low, Finding::spectralHoles};
         return {Verdict::lossless(), Confidence::high};
     }
 
@@ -169,7 +172,7 @@ Decision decide(const CutoffDetector::Result& r, const AudioFileInfo& info) {
     if (wallLike && f >= highestLossyWall) {
         // As high as a high-rate codec's wall; only a flat-topped one may be a codec's.
         if (r.shoulderDrop <= codecShoulderDrop)
-            return {Verdict::fakeLossless(estimate), Confidence::low};
+            return {Verdict::fakeLossless(estimate), Confidence::low, Finding::flatTopWall};
     } else if (wallLike) {
         return {Verdict::fakeLossless(estimate),
                 r.steepness >= steepWallSteepness ? Confidence::high : Confidence::medium};
@@ -177,9 +180,9 @@ Decision decide(const CutoffDetector::Result& r, const AudioFileInfo& info) {
     if (partial)
         return partialDecision();
     if (holey)
-        return {Verdict::fakeLossless(estimate), Confidence::medium};
+        return {Verdict::fakeLossless(estimate), Confidence::medium, Finding::spectralHoles};
     if (crossedWall)
-        return {Verdict::fakeLossless(estimate), Confidence::low};
+        return {Verdict::fakeLossless(estimate), Confidence::low, Finding::wallCrossing};
     if (highResolution)
         return {Verdict::lossless(), Confidence::medium};
     return {Verdict::inconclusive(), Confidence::low};
@@ -202,6 +205,7 @@ std::optional<QualityReport> analyze(const std::optional<CutoffDetector::Result>
                          info.codecName, info.sampleRate);
     report.spectralHoleRatio = evidence->spectralHoleRatio;
     report.wallCrossingShare = evidence->wallCrossingShare;
+    report.finding = decision.finding;
     report.segments = evidence->segments;
     return report;
 }

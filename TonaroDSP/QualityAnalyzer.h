@@ -22,6 +22,7 @@ std::optional<QualityReport> analyze(const std::optional<CutoffDetector::Result>
 struct Decision {
     QualityReport::Verdict verdict = QualityReport::Verdict::inconclusive();
     QualityReport::Confidence confidence = QualityReport::Confidence::low;
+    QualityReport::Finding finding = QualityReport::Finding::cutoff;
     friend bool operator==(const Decision&, const Decision&) = default;
 };
 // The verdict rules alone, on already measured evidence.

@@ -95,4 +95,35 @@ std::string caseName(QualityReport::Confidence confidence) {
     return "";
 }
 
+namespace {
+constexpr QualityReport::Finding allFindings[] = {QualityReport::Finding::cutoff,
+                                                  QualityReport::Finding::spectralHoles,
+                                                  QualityReport::Finding::wallCrossing,
+                                                  QualityReport::Finding::flatTopWall,
+                                                  QualityReport::Finding::segmentWalls};
+} // namespace
+
+std::string caseName(QualityReport::Finding finding) {
+    switch (finding) {
+    case QualityReport::Finding::cutoff:
+        return "cutoff";
+    case QualityReport::Finding::spectralHoles:
+        return "spectralHoles";
+    case QualityReport::Finding::wallCrossing:
+        return "wallCrossing";
+    case QualityReport::Finding::flatTopWall:
+        return "flatTopWall";
+    case QualityReport::Finding::segmentWalls:
+        return "segmentWalls";
+    }
+    return "";
+}
+
+std::optional<QualityReport::Finding> findingNamed(std::string_view name) {
+    for (const auto finding : allFindings)
+        if (caseName(finding) == name)
+            return finding;
+    return std::nullopt;
+}
+
 } // namespace tonaro

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tonaro {
@@ -13,6 +14,10 @@ namespace tonaro {
 // The verdict on one file's real quality with the evidence it rests on.
 struct QualityReport {
     enum class Confidence : int { low = 0, medium = 1, high = 2 };
+    // The measurement a lossless file was judged lossy by, named in the verdict's evidence line: the cutoff's
+    // wall itself, dead cells in the high band, a wall the content crosses now and then, a wall reached by a
+    // flat band as a codec's low-pass is, or the same codec wall in every stretch of the file.
+    enum class Finding { cutoff, spectralHoles, wallCrossing, flatTopWall, segmentWalls };
 
     // Tagged variant; only the payload fields of the current case are meaningful (the others stay at their
     // defaults, so field-wise equality is case-wise equality).
@@ -65,6 +70,7 @@ struct QualityReport {
     double wallCrossingShare = 0.0;
     // From this share on, the crossings are a codec's and not the odd loud click.
     static constexpr double codecWallCrossingShare = 0.05;
+    Finding finding = Finding::cutoff; // set after construction
     // The mixed-source analysis stretch by stretch, in time order (set after construction); empty for a file
     // too short to be cut into stretches.
     std::vector<SegmentEvidence> segments;
@@ -91,5 +97,8 @@ std::optional<QualityReport::Confidence> confidenceFromRawValue(int raw);
 inline int rawValue(QualityReport::Confidence confidence) { return static_cast<int>(confidence); }
 // "low", "medium", "high".
 std::string caseName(QualityReport::Confidence confidence);
+// "cutoff", "spectralHoles", "wallCrossing", "flatTopWall", "segmentWalls"; and back, nullopt for any other name.
+std::string caseName(QualityReport::Finding finding);
+std::optional<QualityReport::Finding> findingNamed(std::string_view name);
 
 } // namespace tonaro

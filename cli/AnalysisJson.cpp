@@ -93,6 +93,7 @@ nlohmann::json qualityJson(const QualityReport& report) {
             {"sampleRate", report.sampleRate},
             {"spectralHoleRatio", report.spectralHoleRatio},
             {"wallCrossingShare", report.wallCrossingShare},
+            {"finding", caseName(report.finding)},
             {"isSuspicious", report.isSuspicious()},
             {"hasPaddedBits", report.hasPaddedBits()}};
 }

@@ -193,6 +193,13 @@ QualityReport qualityOf(const json& quality) {
     // Lines written before the crossings were measured lack it.
     if (quality.contains("wallCrossingShare"))
         report.wallCrossingShare = ratio(quality, "wallCrossingShare");
+    // So do lines written before the deciding measurement was named; theirs reads as the cutoff.
+    if (quality.contains("finding")) {
+        const auto finding = findingNamed(text(quality, "finding"));
+        if (!finding)
+            throw ScanLine::Damaged("evidencia desconocida: " + text(quality, "finding"));
+        report.finding = *finding;
+    }
     return report;
 }
 

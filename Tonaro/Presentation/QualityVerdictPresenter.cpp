@@ -20,6 +20,33 @@ QString label(LossyEstimate estimate) {
     return QString::fromStdString(bitrateLabel(estimate));
 }
 
+QString tr(const char* text) {
+    return QCoreApplication::translate("QualityVerdictPresenter", text);
+}
+
+// "6 de 16 tramos con pared cerca de 16.0 kHz": of the analysed stretches, those whose wall the verdict counts
+// (agreeing, or all stretches with a wall when not given), and the walls' median as the mixed-source analysis
+// takes it (the upper one of an even count). Empty when no stretch shows a wall.
+QString segmentWallsLine(const QualityReport& report, std::optional<double> agreeingFraction) {
+    std::vector<double> walls;
+    qint64 analysed = 0;
+    for (const SegmentEvidence& segment : report.segments) {
+        analysed += segment.isAnalysed ? 1 : 0;
+        if (segment.wallFrequency)
+            walls.push_back(*segment.wallFrequency);
+    }
+    if (walls.empty() || analysed == 0)
+        return {};
+    std::sort(walls.begin(), walls.end());
+    const double median = walls[walls.size() / 2];
+    const double agreeing = agreeingFraction ? std::round(*agreeingFraction * static_cast<double>(analysed))
+                                             : static_cast<double>(walls.size());
+    return tr("%1 de %2 tramos con pared cerca de %3")
+        .arg(static_cast<qint64>(std::isfinite(agreeing) ? agreeing : 0))
+        .arg(analysed)
+        .arg(ValueFormatting::frequencyLabel(median, true));
+}
+
 } // namespace
 
 QString QualityVerdictPresenter::rawValue(Category category) {
@@ -236,10 +263,32 @@ QString QualityVerdictPresenter::explanation() const {
 
 QString QualityVerdictPresenter::evidence(const QLocale& locale) const {
     using ValueFormatting::frequencyLabel;
-    auto tr = [](const char* text) { return QCoreApplication::translate("QualityVerdictPresenter", text); };
+    using Finding = QualityReport::Finding;
     const QString cutoff = frequencyLabel(report.cutoffFrequency, true);
     const QString rate = frequencyLabel(report.sampleRate, false);
     const auto& verdict = report.verdict;
+    // A lossless file judged lossy: the line names the measurement that decided.
+    auto fakeEvidence = [&] {
+        switch (report.finding) {
+        case Finding::wallCrossing:
+            return tr("Corte en %1 que el contenido cruza en el %2 de los instantes: la banda de un códec, no "
+                      "un filtro fijo")
+                .arg(cutoff, ValueFormatting::percentLabel(report.wallCrossingShare, locale));
+        case Finding::spectralHoles:
+            return tr("Huecos en el %1 de la banda alta; contenido hasta %2")
+                .arg(ValueFormatting::percentLabel(report.spectralHoleRatio, locale), cutoff);
+        case Finding::flatTopWall:
+            return tr("Pared en %1 con una caída de %2 tras una banda llana, como la de un códec")
+                .arg(cutoff, steepnessLabel());
+        case Finding::segmentWalls:
+            if (const QString line = segmentWallsLine(report, std::nullopt); !line.isEmpty())
+                return line;
+            break;
+        case Finding::cutoff:
+            break;
+        }
+        return tr("Pared en %1 con una caída de %2").arg(cutoff, steepnessLabel());
+    };
     switch (category()) {
     case Category::lossless:
         return tr("Contenido hasta %1 en un archivo de %2").arg(cutoff, rate);
@@ -248,35 +297,13 @@ QString QualityVerdictPresenter::evidence(const QLocale& locale) const {
             .arg(report.effectiveBitDepth.value_or(0))
             .arg(report.declaredBitDepth.value_or(0));
     case Category::fakeLossless:
-        return tr("Pared en %1 con una caída de %2").arg(cutoff, steepnessLabel());
     case Category::possibleFakeLossless:
-        if (report.contentCrossesWall())
-            return tr("Corte en %1 que el contenido cruza en el %2 de los instantes: la banda de un códec, no "
-                      "un filtro fijo")
-                .arg(cutoff, ValueFormatting::percentLabel(report.wallCrossingShare, locale));
-        return tr("Huecos en el %1 de la banda alta; contenido hasta %2")
-            .arg(ValueFormatting::percentLabel(report.spectralHoleRatio, locale), cutoff);
-    case Category::partiallyLossy: {
-        std::vector<double> walls;
-        qint64 analysed = 0;
-        for (const SegmentEvidence& segment : report.segments) {
-            analysed += segment.isAnalysed ? 1 : 0;
-            if (segment.wallFrequency)
-                walls.push_back(*segment.wallFrequency);
-        }
-        if (walls.empty() || analysed == 0)
-            return tr("%1 de los tramos con la pared de %2")
-                .arg(ValueFormatting::percentLabel(verdict.fraction(), locale), label(verdict.source()));
-        // The walls' median, as the mixed-source analysis takes it (the upper one of an even count), and the
-        // analysed stretches that agree with it, as its fraction counts them.
-        std::sort(walls.begin(), walls.end());
-        const double median = walls[walls.size() / 2];
-        const double agreeing = std::round(verdict.fraction() * static_cast<double>(analysed));
-        return tr("%1 de %2 tramos con pared cerca de %3")
-            .arg(static_cast<qint64>(std::isfinite(agreeing) ? agreeing : 0))
-            .arg(analysed)
-            .arg(frequencyLabel(median, true));
-    }
+        return fakeEvidence();
+    case Category::partiallyLossy:
+        if (const QString line = segmentWallsLine(report, verdict.fraction()); !line.isEmpty())
+            return line;
+        return tr("%1 de los tramos con la pared de %2")
+            .arg(ValueFormatting::percentLabel(verdict.fraction(), locale), label(verdict.source()));
     case Category::upsampled:
         // What decided: the band above the source's Nyquist holds no more than the file's own dither.
         return tr("Contenido hasta %1 en un archivo de %2; nada por encima de %3")

@@ -586,7 +586,8 @@ def details(out, setting="viewer"):
               f"st={e.get('steepness', 0):5.1f} wall={int(bool(e.get('isWall')))} "
               f"above={e.get('levelAboveCutoff', 0):6.1f} holes={e.get('spectralHoleRatio', 0):.3f} "
               f"cross={e.get('wallCrossingShare', 0):.3f} seg={e.get('lossySegmentFraction', 0):.2f}@{e.get('lossySegmentCutoff') or 0:.0f} "
-              f"→ {p.get('headline', r['result'].get('error'))}")
+              f"→ {p.get('headline', r['result'].get('error'))}"
+              f"{' [' + q['finding'] + ']' if (q := r['result'].get('quality') or {}).get('finding', 'cutoff') != 'cutoff' else ''}")
 
 
 if __name__ == "__main__":

@@ -447,5 +447,5 @@ TEST(CutoffDetectorTests, AnAACEncodersWallIsCrossedWhereAResamplersIsNot) {
     EXPECT_GT(encoded->wallCrossingShare, 0.1);
     EXPECT_EQ(QualityAnalyzer::decide(*encoded, flac),
               (QualityAnalyzer::Decision{QualityReport::Verdict::fakeLossless(LossyEstimate::veryHigh),
-                                         QualityReport::Confidence::low}));
+                                         QualityReport::Confidence::low, QualityReport::Finding::wallCrossing}));
 }

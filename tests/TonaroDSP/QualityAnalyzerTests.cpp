@@ -470,6 +470,47 @@ TEST(QualityAnalyzerTests, ASteepCutoffThatContentCrossesIsACodecsBand) {
     });
 }
 
+// The evidence line names what decided a lossless file was lossy, so each rule must say which it was, also
+// when other measurements would have been enough on their own.
+TEST(QualityAnalyzerTests, ALossySourcedVerdictNamesTheMeasurementThatDecided) {
+    using Finding = QualityReport::Finding;
+    const struct {
+        const char* name;
+        Evidence evidence;
+        Finding finding;
+    } cases[] = {
+        {"a steep wall at 16 kHz", {.frequency = 16000, .steepness = 60, .isWall = true, .holes = 0.05},
+         Finding::cutoff},
+        {"a flat band up to a wall at 20.6 kHz",
+         {.frequency = 20600, .steepness = 37, .isWall = true, .shoulderDrop = 2, .crossings = 0.3},
+         Finding::flatTopWall},
+        {"a sloping high wall with holes below it",
+         {.frequency = 20600, .steepness = 37, .isWall = true, .holes = 0.05, .shoulderDrop = 5, .crossings = 0.3},
+         Finding::spectralHoles},
+        {"a sloping high wall, crossed", {.frequency = 20600, .steepness = 37, .isWall = true, .shoulderDrop = 5,
+                                          .crossings = 0.2},
+         Finding::wallCrossing},
+        {"near full band, holey and crossed: the crossings",
+         {.frequency = 21081, .steepness = 46, .isWall = true, .holes = 0.05, .crossings = 0.15},
+         Finding::wallCrossing},
+        {"near full band, holey", {.frequency = 22050, .holes = 0.05}, Finding::spectralHoles},
+        {"a gentle roll-off with holes", {.frequency = 19000, .steepness = 10, .holes = 0.05},
+         Finding::spectralHoles},
+        {"every stretch's wall, nothing above it anywhere",
+         {.frequency = 19900, .steepness = 19, .holes = 0.05, .segmentFraction = 0.81, .segmentCutoff = 19750,
+          .segmentsCoverFile = true},
+         Finding::segmentWalls},
+    };
+    for (const auto& c : cases) {
+        const auto decision = QualityAnalyzer::decide(c.evidence.result(), lossless44.info());
+        EXPECT_EQ(decision.verdict.verdictCase(), Verdict::Case::fakeLossless) << c.name;
+        EXPECT_EQ(caseName(decision.finding), caseName(c.finding)) << c.name;
+        const auto report = QualityAnalyzer::analyze(c.evidence.result(), lossless44.info(), 16);
+        ASSERT_TRUE(report) << c.name;
+        EXPECT_EQ(report->finding, c.finding) << c.name;
+    }
+}
+
 TEST(QualityAnalyzerTests, OtherLosslessFiles) {
     expectDecisions({
         {"wall at 16 kHz, steepness 60",

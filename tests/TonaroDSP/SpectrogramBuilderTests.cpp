@@ -61,10 +61,11 @@ void expectChunkTiling(const std::vector<SpectrogramChunk>& chunks, int64_t colu
     for (size_t i = 0; i < chunks.size(); ++i) {
         EXPECT_EQ(chunks[i].startColumn, next) << "chunk " << i;
         EXPECT_EQ(static_cast<int64_t>(chunks[i].values.size()), chunks[i].columnCount * binCount);
-        if (i + 1 < chunks.size())
+        if (i + 1 < chunks.size()) {
             EXPECT_EQ(chunks[i].columnCount, chunkSize) << "chunk " << i;
-        else
+        } else {
             EXPECT_LE(chunks[i].columnCount, chunkSize);
+        }
         EXPECT_GE(chunks[i].columnCount, 1);
         next = chunks[i].startColumn + chunks[i].columnCount;
     }

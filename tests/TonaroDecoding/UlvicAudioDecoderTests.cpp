@@ -188,10 +188,11 @@ TEST_F(UlvicAudioDecoderTest, ReportsTheFactsOfEachFormat) {
         EXPECT_EQ(info.codecName, expected.codecName);
         EXPECT_EQ(info.sampleRate, expected.sampleRate);
         EXPECT_EQ(info.channelCount, expected.channelCount);
-        if (expected.frameCount > 0)
+        if (expected.frameCount > 0) {
             EXPECT_EQ(info.frameCount, expected.frameCount);
-        else
+        } else {
             EXPECT_NEAR(static_cast<double>(info.frameCount), 44100.0, 1152.0);
+        }
         EXPECT_EQ(info.isLossless, expected.isLossless);
         EXPECT_EQ(info.bitsPerSample, expected.bitsPerSample);
         EXPECT_EQ(info.streamIndex, 0);

@@ -106,8 +106,8 @@ TEST(AnalyzeCommandTests, JsonCarriesEveryPartWithTheChosenSettings) {
     EXPECT_EQ(keys(result["quality"]),
               (std::set<std::string>{"verdict", "confidence", "cutoffFrequency", "cutoffSteepness",
                                      "effectiveBitDepth", "declaredBitDepth", "declaredBitrate", "codecName",
-                                     "sampleRate", "spectralHoleRatio", "wallCrossingShare", "isSuspicious",
-                                     "hasPaddedBits"}));
+                                     "sampleRate", "spectralHoleRatio", "wallCrossingShare", "finding",
+                                     "isSuspicious", "hasPaddedBits"}));
     EXPECT_GE(result["elapsedSeconds"].get<double>(), 0.0);
 }
 
@@ -297,11 +297,12 @@ TEST(AnalyzeCommandTests, StreamAndChannelValuesTheFileDoesNotHaveAreRefused) {
         arguments.insert(arguments.begin(), "--json");
         auto asJson = analyze(arguments);
         EXPECT_EQ(asJson.exitStatus, 2);
-        if (c.errorCase.empty())
+        if (c.errorCase.empty()) {
             EXPECT_EQ(asJson.standardOutput, "");
-        else
+        } else {
             EXPECT_EQ(json::parse(asJson.standardOutput),
                       (json{{"error", {{"case", c.errorCase}, {"message", c.message}}}}));
+        }
     }
     // The channels it has are still analysed.
     EXPECT_EQ(analyzeJson({"--channel", "1", "--columns", "20", path})["settings"]["channel"],

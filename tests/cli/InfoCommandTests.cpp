@@ -117,11 +117,12 @@ TEST_F(InfoCommandTest, StreamValuesTheFileDoesNotHaveAreRefused) {
         SCOPED_TRACE(stream);
         auto result = info({"--json", "--stream", stream, fixture("video-1ch-44100Hz-2ch-48000Hz.mkv")});
         EXPECT_EQ(result.exitStatus, 2);
-        if (isUsageError)
+        if (isUsageError) {
             EXPECT_EQ(result.standardOutput, "");
-        else
+        } else {
             EXPECT_EQ(Json::parse(result.standardOutput),
                       (Json{{"error", {{"case", "invalidStream"}, {"message", message}}}}));
+        }
         EXPECT_NE(result.standardError.find(message + "\n"), std::string::npos) << result.standardError;
 
         auto plain = info({"--stream", stream, fixture("video-1ch-44100Hz-2ch-48000Hz.mkv")});

@@ -256,3 +256,29 @@ TEST(ReportMergeTests, RowsSpilledToDiskGiveTheSameReport) {
     EXPECT_EQ(held.csv,
               CSVReport::text(rows).mid(qsizetype(std::strlen(CSVReport::header)) + 1).toStdString());
 }
+
+// The measurement that decided a verdict reads back from a scan line as it was written; a line written before
+// it was named reads as the cutoff, and a name no scan writes makes the line damaged.
+TEST(ReportMergeTests, TheDecidingMeasurementReadsBackFromAScanLine) {
+    const fs::path track = library / "a.flac";
+    BatchAnalysisItem item = itemFor(track);
+    auto analyzed = std::get<BatchAnalysisItem::Analyzed>(item.outcome);
+    analyzed.quality = QualityReport(QualityReport::Verdict::fakeLossless(LossyEstimate::veryHigh),
+                                     QualityReport::Confidence::low, 20420.0, 41.0, 16, 16, 900000, "flac",
+                                     44100.0);
+    analyzed.quality->finding = QualityReport::Finding::flatTopWall;
+    item.outcome = analyzed;
+    nlohmann::json line = ScanLine::fileJson(item, {track, library}, {1, 1});
+    auto quality = [](const nlohmann::json& written) {
+        return std::get<ScanLine::File>(ScanLine::read(written.dump())).item.quality();
+    };
+    ASSERT_TRUE(quality(line));
+    EXPECT_EQ(quality(line)->finding, QualityReport::Finding::flatTopWall);
+
+    nlohmann::json older = line;
+    older["quality"].erase("finding");
+    EXPECT_EQ(quality(older)->finding, QualityReport::Finding::cutoff);
+
+    line["quality"]["finding"] = "intuition";
+    EXPECT_THROW(quality(line), ScanLine::Damaged);
+}

@@ -253,30 +253,62 @@ class QualityVerdictPresenterTests : public QObject {
             << with(report(Verdict::fakeLossless(LossyEstimate::standard)),
                     [](QualityReport& r) { r.cutoffSteepness = 61.6; })
             << "Pared en 16.0 kHz con una caída de 62 dB";
+        // Each lossy-sourced verdict names the measurement that decided it, whatever the others measured.
+        using Finding = QualityReport::Finding;
         QTest::newRow("possibly fake: the dead cells of the top band")
             << with(report(Verdict::fakeLossless(LossyEstimate::veryHigh), Confidence::low),
                     [](QualityReport& r) {
                         r.cutoffFrequency = 21600;
                         r.spectralHoleRatio = 0.046;
+                        r.wallCrossingShare = 0.12;
+                        r.finding = Finding::spectralHoles;
                     })
             << "Huecos en el 5 % de la banda alta; contenido hasta 21.6 kHz";
+        QTest::newRow("fake at medium confidence by its holes: the holes, not a wall it lacks")
+            << with(report(Verdict::fakeLossless(LossyEstimate::good), Confidence::medium),
+                    [](QualityReport& r) {
+                        r.cutoffFrequency = 18400;
+                        r.cutoffSteepness = 8;
+                        r.spectralHoleRatio = 0.061;
+                        r.finding = Finding::spectralHoles;
+                    })
+            << "Huecos en el 6 % de la banda alta; contenido hasta 18.4 kHz";
         QTest::newRow("possibly fake: a cutoff that content crosses now and then")
             << with(report(Verdict::fakeLossless(LossyEstimate::veryHigh), Confidence::low),
                     [](QualityReport& r) {
                         r.cutoffFrequency = 21189;
                         r.spectralHoleRatio = 0.003;
                         r.wallCrossingShare = 0.338;
+                        r.finding = Finding::wallCrossing;
                     })
             << "Corte en 21.2 kHz que el contenido cruza en el 34 % de los instantes: la banda de un códec, no "
                "un filtro fijo";
-        QTest::newRow("possibly fake: crossings too rare to be a codec's leave the holes")
+        QTest::newRow("possibly fake: a flat band up to a high wall, as a codec's low-pass")
             << with(report(Verdict::fakeLossless(LossyEstimate::veryHigh), Confidence::low),
                     [](QualityReport& r) {
-                        r.cutoffFrequency = 21600;
-                        r.spectralHoleRatio = 0.046;
-                        r.wallCrossingShare = 0.049;
+                        r.cutoffFrequency = 20420;
+                        r.cutoffSteepness = 41.2;
+                        r.spectralHoleRatio = 0.004;
+                        r.wallCrossingShare = 0.088;
+                        r.finding = Finding::flatTopWall;
                     })
-            << "Huecos en el 5 % de la banda alta; contenido hasta 21.6 kHz";
+            << "Pared en 20.4 kHz con una caída de 41 dB tras una banda llana, como la de un códec";
+        QTest::newRow("fake: the same wall in every stretch")
+            << with(report(Verdict::fakeLossless(LossyEstimate::standard), Confidence::high),
+                    [&](QualityReport& r) {
+                        r.cutoffFrequency = 19800;
+                        r.cutoffSteepness = 14;
+                        r.segments = std::vector<SegmentEvidence>(mixed.begin(), mixed.begin() + 6);
+                        r.finding = Finding::segmentWalls;
+                    })
+            << "6 de 6 tramos con pared cerca de 16.0 kHz";
+        QTest::newRow("fake by the stretches, read back without them: the cutoff")
+            << with(report(Verdict::fakeLossless(LossyEstimate::standard), Confidence::high),
+                    [](QualityReport& r) {
+                        r.cutoffSteepness = 14;
+                        r.finding = Finding::segmentWalls;
+                    })
+            << "Pared en 16.0 kHz con una caída de 14 dB";
         QTest::newRow("mixed sources: agreeing stretches of the judged ones, near the walls' median")
             << with(report(Verdict::partiallyLossy(LossyEstimate::standard, 6.0 / 14.0)),
                     [&](QualityReport& r) { r.segments = mixed; })

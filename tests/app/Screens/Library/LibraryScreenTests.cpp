@@ -168,13 +168,14 @@ class LibraryScreenTests : public QObject {
     // The cell's delegate, once the table has laid it out (it does so on its next polish).
     QQuickItem* cell(int column, int row) const {
         QQuickItem* item = nullptr;
-        QTest::qWaitFor(
+        // A cell never laid out comes back null, which the caller's check reports.
+        static_cast<void>(QTest::qWaitFor(
             [&] {
                 QMetaObject::invokeMethod(table(), "itemAtCell", Q_RETURN_ARG(QQuickItem*, item),
                                           Q_ARG(QPoint, QPoint(column, row)));
                 return item != nullptr;
             },
-            2000);
+            2000));
         return item;
     }
 
@@ -294,7 +295,7 @@ class LibraryScreenTests : public QObject {
         screen = nullptr;
         // The display hands the input focus back once the window is gone; let that happen now, not after the
         // next case's window has become active (which would leave it without keyboard focus).
-        QTest::qWaitFor([] { return QGuiApplication::focusWindow() == nullptr; }, 1000);
+        static_cast<void>(QTest::qWaitFor([] { return QGuiApplication::focusWindow() == nullptr; }, 1000));
     }
 
     void emptyStateUntilTheFirstRunThenTheResults() {
