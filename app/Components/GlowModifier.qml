@@ -1,10 +1,10 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Tonaro.Theme
 
-// A glow for a layered item (`layer.effect`): two shadows without offset, `color` at 55 % with radius
-// `radius` / 2, then `color` at 30 % with radius `radius`, drawn behind the item. The result is kept in a texture
-// until the item changes: a software rasteriser would otherwise run the wide blur on every frame of the window.
+// A glow for a layered item (`layer.effect`): two shadows without offset around the item, in `color`, as wide
+// as `radius` (GlowShadows draws them). The shadows come from Qt5Compat's graphical effects, whose plugin loads
+// a shader compiler: a notable share of a launch. They are loaded by address when a glow is first made, so
+// the types of a window never import that module and a window without a glow on screen never loads it.
 Item {
     id: root
 
@@ -12,25 +12,8 @@ Item {
     property color color: "white"
     property real radius: Theme.glowMedium
 
-    DropShadow {
-        id: inner
-
+    Loader {
         anchors.fill: parent
-        source: root.source
-        color: Qt.rgba(root.color.r, root.color.g, root.color.b, root.color.a * 0.55)
-        radius: root.radius / 2
-        samples: Math.ceil(root.radius) * 2 + 1
-        transparentBorder: true
-        visible: false
-    }
-
-    DropShadow {
-        anchors.fill: parent
-        source: inner
-        color: Qt.rgba(root.color.r, root.color.g, root.color.b, root.color.a * 0.30)
-        radius: root.radius
-        samples: Math.ceil(root.radius) * 4 + 1
-        transparentBorder: true
-        cached: true
+        Component.onCompleted: setSource(Qt.resolvedUrl("GlowShadows.qml"), { glow: root })
     }
 }

@@ -13,6 +13,8 @@ Item {
     property bool brandFill: false
     // Lights the symbol's parts one after another, back and forth, while motion is on.
     property bool variableColor: false
+    // The picture: the theme's drawing of `name`, or a module's own SVG (its alpha is what is tinted).
+    property url source: Theme.symbolSource(name)
 
     implicitWidth: pixelSize
     implicitHeight: pixelSize
@@ -22,7 +24,7 @@ Item {
         id: picture
 
         anchors.fill: parent
-        source: Theme.symbolSource(root.name)
+        source: root.source
         sourceSize: Qt.size(Math.ceil(root.width * 2), Math.ceil(root.height * 2))
         smooth: true
         mipmap: true

@@ -714,6 +714,31 @@ class ComponentTests : public QObject {
         QVERIFY2(ratio >= 4.5, qPrintable(QString("contrast %1:1").arg(ratio)));
     }
 
+    // The glow's shadows are loaded on their own once it is made: they still take the item, its colour and
+    // radius, and follow a later change of colour.
+    void glowShinesAroundItsItemInItsColour() {
+        auto window = showWindow(engine, "id: root; property color glowColour: \"#ff0000\"\n"
+                                         "Rectangle { objectName: \"lit\"; x: 80; y: 80; width: 40; height: 40;"
+                                         " color: \"white\"; layer.enabled: true;"
+                                         " layer.effect: GlowModifier { color: root.glowColour; radius: 16 } }");
+        QVERIFY(window);
+        auto* item = child(*window, "lit");
+        QVERIFY(item);
+        const auto glowAt = [&](const QImage& image, double distance) {
+            return pixelAt(image, item, {20, -distance});
+        };
+        QImage image = window->grabWindow();
+        QCOMPARE(pixelAt(image, item, {20, 20}), QColor("white"));
+        // Just outside the edge, and gone well before 40 points.
+        QColor near = glowAt(image, 2);
+        QVERIFY2(near.red() > 12 && near.green() < 3 && near.blue() < 3, qPrintable(near.name()));
+        QCOMPARE(glowAt(image, 40), QColor("black"));
+
+        window->setProperty("glowColour", QColor("#00ff00"));
+        QTRY_VERIFY((near = glowAt(window->grabWindow(), 2)).green() > 12);
+        QVERIFY2(near.red() < 3 && near.blue() < 3, qPrintable(near.name()));
+    }
+
     void everySymbolOfTheTableHasItsPicture() {
         auto window = showWindow(engine, "Flow { anchors.fill: parent; Repeater { model: Theme.symbolNames;"
                                          " SymbolImage { required property string modelData; name: modelData;"
