@@ -18,6 +18,11 @@ scans=${3:-5}
 program=$build/tonaro
 [[ -x $program ]] || { echo "tonaro not found in $build (build the tonaro target first)" >&2; exit 1; }
 [[ -n ${DISPLAY:-}${WAYLAND_DISPLAY:-} ]] || { echo "no display: run under xvfb-run" >&2; exit 1; }
+# A bus of its own: the files are handed over on the session bus, so without one each `tonaro FILE` would open a
+# window of its own and never return; and with the user's bus they would go to a Tonaro the user has open.
+if [[ -z ${TONARO_MEMORY_OWN_BUS:-} ]] && command -v dbus-run-session >/dev/null; then
+    exec env TONARO_MEMORY_OWN_BUS=1 dbus-run-session -- "$0" "$build" "$count" "$scans"
+fi
 command -v ffmpeg >/dev/null || { echo "missing: ffmpeg" >&2; exit 1; }
 if [[ -w /run/systemd/journal/socket ]]; then
     # The program logs to the journal when there is one; this script reads its lines on standard error.
@@ -89,7 +94,8 @@ environment=(XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config" XDG_
 hand_over() { # path
     local attempt
     for attempt in 1 2 3; do
-        env "${environment[@]}" "$program" "$1" >/dev/null 2>>"$work/client.log" && return 0
+        # A launch that does not return within its time opened a window of its own instead of handing over.
+        timeout 30 env "${environment[@]}" "$program" "$1" >/dev/null 2>>"$work/client.log" && return 0
         sleep 1
     done
     echo "could not hand $1 over" >&2
