@@ -24,9 +24,9 @@ QString tr(const char* text) {
     return QCoreApplication::translate("QualityVerdictPresenter", text);
 }
 
-// "6 de 16 tramos con pared cerca de 16.0 kHz": of the analysed stretches, those whose wall the verdict counts
-// (agreeing, or all stretches with a wall when not given), and the walls' median as the mixed-source analysis
-// takes it (the upper one of an even count). Empty when no stretch shows a wall.
+// "6 de 16 tramos con pared cerca de 16.0 kHz": of the analysed stretches, those whose wall the verdict
+// counts (agreeing, or all stretches with a wall when not given), and the walls' median as the mixed-source
+// analysis takes it (the upper one of an even count). Empty when no stretch shows a wall.
 QString segmentWallsLine(const QualityReport& report, std::optional<double> agreeingFraction) {
     std::vector<double> walls;
     qint64 analysed = 0;
@@ -271,8 +271,8 @@ QString QualityVerdictPresenter::evidence(const QLocale& locale) const {
     auto fakeEvidence = [&] {
         switch (report.finding) {
         case Finding::wallCrossing:
-            return tr("Corte en %1 que el contenido cruza en el %2 de los instantes: la banda de un códec, no "
-                      "un filtro fijo")
+            return tr("Corte en %1 que el contenido cruza en el %2 de los instantes: la banda de un códec, "
+                      "no un filtro fijo")
                 .arg(cutoff, ValueFormatting::percentLabel(report.wallCrossingShare, locale));
         case Finding::spectralHoles:
             return tr("Huecos en el %1 de la banda alta; contenido hasta %2")

@@ -263,9 +263,9 @@ TEST(ReportMergeTests, TheDecidingMeasurementReadsBackFromAScanLine) {
     const fs::path track = library / "a.flac";
     BatchAnalysisItem item = itemFor(track);
     auto analyzed = std::get<BatchAnalysisItem::Analyzed>(item.outcome);
-    analyzed.quality = QualityReport(QualityReport::Verdict::fakeLossless(LossyEstimate::veryHigh),
-                                     QualityReport::Confidence::low, 20420.0, 41.0, 16, 16, 900000, "flac",
-                                     44100.0);
+    analyzed.quality =
+        QualityReport(QualityReport::Verdict::fakeLossless(LossyEstimate::veryHigh),
+                      QualityReport::Confidence::low, 20420.0, 41.0, 16, 16, 900000, "flac", 44100.0);
     analyzed.quality->finding = QualityReport::Finding::flatTopWall;
     item.outcome = analyzed;
     nlohmann::json line = ScanLine::fileJson(item, {track, library}, {1, 1});

@@ -281,8 +281,8 @@ class QualityVerdictPresenterTests : public QObject {
                         r.wallCrossingShare = 0.338;
                         r.finding = Finding::wallCrossing;
                     })
-            << "Corte en 21.2 kHz que el contenido cruza en el 34 % de los instantes: la banda de un códec, no "
-               "un filtro fijo";
+            << "Corte en 21.2 kHz que el contenido cruza en el 34 % de los instantes: la banda de un códec, "
+               "no un filtro fijo";
         QTest::newRow("possibly fake: a flat band up to a high wall, as a codec's low-pass")
             << with(report(Verdict::fakeLossless(LossyEstimate::veryHigh), Confidence::low),
                     [](QualityReport& r) {
